@@ -1,0 +1,48 @@
+#pragma once
+// The command line: which program, which front end.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/screen.h"
+#include "runtime/suite.h"
+
+namespace kolvari {
+
+struct run_options {
+  std::string program = "FOYER";
+  float mode = 0;
+  bool headless = false;
+  std::string keys;
+  std::string trace_path;
+  std::string shots_dir;
+  std::string screen_path;
+  double clock = 0;
+  bool clock_given = false;
+  double max_seconds = 3600;
+  bool mute = false;
+  bool fullscreen = false;
+  bool help = false;
+};
+
+// nullopt with `error` set when the arguments are wrong.
+std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
+extern const char* const usage_text;
+
+// Every program of the suite.
+void add_programs(suite& s);
+
+struct run_result {
+  int status = 0;
+  std::string reason;  // as on the trace's end line
+  float mode = 0;
+  screen final_screen;
+};
+
+// Runs the suite on a front end with the options' trace, shots and screen files.
+run_result run_suite(const run_options& options, frontend& front);
+
+// The whole program: returns the exit status.
+int run_app(const std::vector<std::string>& args);
+
+}  // namespace kolvari

@@ -1,0 +1,19 @@
+#include <memory>
+
+#include "app/lib/app.h"
+#include "menu/foyer.h"
+
+namespace kolvari {
+
+namespace {
+template <class P>
+program_maker maker() {
+  return [](services& rt) { return std::make_unique<P>(rt); };
+}
+}  // namespace
+
+void add_programs(suite& s) {
+  s.add("FOYER", maker<foyer>());
+}
+
+}  // namespace kolvari

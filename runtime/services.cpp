@@ -1,0 +1,267 @@
+#include "runtime/services.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "runtime/music.h"
+
+namespace kolvari {
+
+float text_to_number(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  double sign = 1;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
+  double v = 0;
+  bool digits = false;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, digits = true)
+    v = v * 10 + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    double place = 0.1;
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, place /= 10)
+      v += (text[i] - '0') * place, digits = true;
+  }
+  if (!digits) return 0;
+  // Single precision cannot hold more; a longer run of digits must not become infinity.
+  constexpr double largest = std::numeric_limits<float>::max();
+  return static_cast<float>(sign * (v > largest ? largest : v));
+}
+
+std::string data_list::read_data_item() {
+  if (pos_ > items_.size()) return {};
+  std::size_t comma = items_.find(',', pos_);
+  if (comma == std::string_view::npos) comma = items_.size();
+  std::string_view item = items_.substr(pos_, comma - pos_);
+  pos_ = comma + 1;
+  const auto first = item.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(item.substr(first, item.find_last_not_of(' ') - first + 1));
+}
+
+services::services(frontend& f, trace_sink* trace) : front_(f), trace_(trace) {}
+
+void services::trace(std::string_view event, std::string_view args) {
+  if (trace_) trace_->event(front_.now(), event, args);
+}
+
+void services::program_starting(std::string_view name) {
+  pen_ = pen{};
+  trace("start", std::string(name) + " mode=" + number_text(mode));
+  front_.program_started(name);
+}
+
+void services::set_screen_mode(screen_mode m) {
+  trace("screen_mode", m == screen_mode::text ? "text" : "graphics");
+  screen_.set_mode(m);
+  pen_.x = 160, pen_.y = 100, pen_.angle = 0, pen_.blank = false;
+}
+
+void services::set_width(int columns) {
+  trace("width", std::to_string(columns));
+  // Only the widths the screens have exist; asking for the present one keeps what it shows.
+}
+
+void services::set_colours(int a, int b, int c) {
+  std::string args = std::to_string(a) + " " + std::to_string(b);
+  if (c >= 0) args += " " + std::to_string(c);
+  trace("colours", args);
+  screen_.set_colours(a, b, c);
+}
+
+void services::hide_key_labels() { trace("key_labels", "off"); }
+
+void services::clear_screen() {
+  trace("clear_screen");
+  screen_.clear();
+  pen_.x = 160, pen_.y = 100;
+  front_.show(screen_);
+}
+
+void services::locate(int row, int column) {
+  trace("locate", std::to_string(row) + " " + std::to_string(column));
+  screen_.locate(row, column);
+}
+
+void services::print_text(std::string_view text, line ending) {
+  trace("print", quoted(text) + (ending == line::end ? " eol" : ""));
+  screen_.put_text(text);
+  if (ending == line::end) screen_.end_line();
+}
+
+void services::print_number(double value, line ending) {
+  const std::string text = number_text(value);
+  trace("print_number", text + (ending == line::end ? " eol" : ""));
+  screen_.put_text(text);
+  if (ending == line::end) screen_.end_line();
+}
+
+void services::tab_to(int column) {
+  trace("tab", std::to_string(column));
+  if (screen_.column() > column) screen_.end_line();
+  screen_.locate(screen_.row(), column);
+}
+
+void services::wait_for_key() {
+  front_.show(screen_);
+  while (keys_.empty()) {
+    if (front_.keys_exhausted()) throw run_ended{"keys-exhausted", 0};
+    front_.wait_until(std::numeric_limits<double>::infinity(), keys_, true);
+  }
+}
+
+key_text services::poll_key() {
+  front_.show(screen_);
+  if (keys_.empty()) {
+    if (front_.keys_exhausted()) throw run_ended{"keys-exhausted", 0};
+    front_.wait_until(front_.now() + poll_wait, keys_, true);
+    if (keys_.empty()) return {};
+  }
+  key_text key = keys_.pop();
+  const auto code = static_cast<unsigned char>(key[0]);
+  trace("key", code == 0 ? "0;" + std::to_string(static_cast<unsigned char>(key[1]))
+                         : std::to_string(code));
+  return key;
+}
+
+std::string services::input_line(std::string_view prompt) {
+  screen_.put_text(prompt);
+  screen_.put_text("? ");
+  screen_.clear_to_end_of_row();
+  screen_.show_cursor(true);
+  struct placed {
+    int row, column;
+    std::uint64_t scrolls;
+  };
+  std::string text;
+  std::vector<placed> cells;
+  for (;;) {
+    wait_for_key();
+    const key_text key = keys_.pop();
+    if (key.size() != 1) continue;  // keys without a character mean nothing here
+    const char c = key[0];
+    if (c == keys::esc && text.empty()) {
+      text = key;
+      break;
+    }
+    if (c == keys::enter) break;
+    if (c == keys::backspace) {
+      if (text.empty()) continue;
+      const placed p = cells.back();
+      const auto shift = static_cast<int>(screen_.scrolls() - p.scrolls);
+      if (p.row - shift >= 1) screen_.erase_back(p.row - shift, p.column);
+      text.pop_back();
+      cells.pop_back();
+      continue;
+    }
+    if (c < 32 || c > 126 || text.size() >= max_line) continue;
+    text += c;
+    screen_.put_text(std::string_view(&c, 1));
+    cells.push_back({screen_.row(), screen_.wrap_pending() ? screen_.column() : screen_.column() - 1,
+                     screen_.scrolls()});
+    front_.show(screen_);
+  }
+  screen_.show_cursor(false);
+  screen_.end_line();
+  trace("input", quoted(prompt) + " " + quoted(text));
+  return text;
+}
+
+float services::input_number(std::string_view prompt) { return text_to_number(input_line(prompt)); }
+
+void services::wait_for(double seconds) {
+  front_.show(screen_);
+  front_.wait_until(front_.now() + seconds, keys_, false);
+}
+
+void services::pause_seconds(double seconds) {
+  trace("pause", number_text(seconds));
+  if (on_hold) on_hold(screen_);
+  wait_for(seconds);
+}
+
+void services::counting_delay(long passes) {
+  trace("delay", std::to_string(passes));
+  wait_for(static_cast<double>(passes) * delay_pass);
+}
+
+void services::hold_seconds(double seconds) {
+  trace("hold", number_text(seconds));
+  if (on_hold) on_hold(screen_);
+  const double start = clock_seconds();
+  for (;;) {
+    const double elapsed = std::fmod(clock_seconds() - start + 86400.0, 86400.0);
+    if (elapsed >= seconds) break;
+    wait_for(std::max(seconds - elapsed, 1e-4));
+  }
+}
+
+double services::clock_seconds() { return std::fmod(front_.start_clock() + front_.now(), 86400.0); }
+
+namespace {
+std::uint64_t splitmix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+}  // namespace
+
+void services::seed_random_from_clock() {
+  // The clock may not have moved since the last seeding; the call count makes every
+  // seeding a new sequence all the same.
+  const double clock = clock_seconds();
+  std::uint64_t bits;
+  std::memcpy(&bits, &clock, sizeof bits);
+  random_state_ = splitmix(bits ^ splitmix(++seed_calls_));
+  if (random_state_ == 0) random_state_ = 1;
+}
+
+static float random_unit_from(std::uint64_t& state) {
+  state ^= state >> 12;
+  state ^= state << 25;
+  state ^= state >> 27;
+  const std::uint64_t r = state * 0x2545f4914f6cdd1dULL;
+  // 24 bits fit a float exactly, so the value is never rounded up to 1.
+  return static_cast<float>(r >> 40) / 16777216.0f;
+}
+
+float services::random_unit() { return random_unit_from(random_state_); }
+
+void services::tone(int hz, double ticks) {
+  trace("tone", std::to_string(hz) + " " + number_text(ticks));
+  const double seconds = ticks / 18.2;
+  const note n{static_cast<double>(hz), seconds};
+  front_.sound(std::span<const note>(&n, 1));
+  wait_for(seconds);
+}
+
+void services::play_tune(std::string_view music) {
+  trace("tune", quoted(music));
+  const std::vector<note> notes = parse_music(music);
+  double total = 0;
+  for (const note& n : notes) total += n.seconds;
+  front_.sound(notes);
+  wait_for(total);
+}
+
+void services::draw_macro(const macro_text& text) {
+  if (trace_) trace("draw", quoted(text.resolved()));
+  if (screen_.mode() == screen_mode::graphics) run_draw_macro(screen_, pen_, text);
+  front_.show(screen_);
+}
+
+void services::hand_over(std::string_view name) {
+  trace("hand_over", name);
+  throw hand_over_request{std::string(name)};
+}
+
+void services::end_program() {
+  trace("end_program");
+  throw program_ended{};
+}
+
+}  // namespace kolvari

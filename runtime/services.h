@@ -1,0 +1,115 @@
+#pragma once
+// The run-time services every program stands on, under the names the programs use. One
+// object serves the whole suite run: the screen, the key buffer and MODE carry over a
+// hand-over; the pen and the data list belong to the running program.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/draw_macro.h"
+#include "runtime/frontend.h"
+#include "runtime/keyboard.h"
+#include "runtime/screen.h"
+#include "runtime/trace.h"
+
+namespace kolvari {
+
+enum class line { stay, end };
+
+// Unwinds the running program; the suite starts the named one.
+struct hand_over_request {
+  std::string name;
+};
+// Unwinds the running program and ends the suite.
+struct program_ended {};
+
+// The number a text begins with (leading blanks, a sign, digits, a point, more digits), else 0.
+float text_to_number(std::string_view text);
+
+// A program's comma-separated item list, read item by item.
+class data_list {
+ public:
+  explicit data_list(std::string_view items) : items_(items) {}
+  // The next item with the blanks at its ends dropped; "" once the list is used up.
+  std::string read_data_item();
+
+ private:
+  std::string_view items_;
+  std::size_t pos_ = 0;
+};
+
+class services {
+ public:
+  static constexpr std::size_t max_line = 255;
+  // How long an empty poll waits for a key, so that a busy poll loop costs nothing.
+  static constexpr double poll_wait = 0.01;
+  // One pass of a counting delay.
+  static constexpr double delay_pass = 0.001;
+
+  explicit services(frontend& f, trace_sink* trace = nullptr);
+
+  // Screens.
+  void set_screen_mode(screen_mode m);
+  void set_width(int columns);
+  void set_colours(int a, int b, int c = -1);
+  void hide_key_labels();
+  void clear_screen();
+  void locate(int row, int column);
+  void print_text(std::string_view text, line ending);
+  void print_number(double value, line ending);
+  void tab_to(int column);
+
+  // Keyboard.
+  key_text poll_key();
+  std::string input_line(std::string_view prompt);
+  float input_number(std::string_view prompt);
+
+  // Time and chance.
+  void pause_seconds(double seconds);
+  // A counting delay of `passes` empty passes.
+  void counting_delay(long passes);
+  // Holds until at least `seconds` have passed on the clock, also across midnight.
+  void hold_seconds(double seconds);
+  double clock_seconds();
+  void seed_random_from_clock();
+  float random_unit();
+
+  // Sound.
+  void tone(int hz, double ticks);
+  void play_tune(std::string_view music);
+
+  // Drawing.
+  void draw_macro(const macro_text& text);
+  pen& drawing_pen() { return pen_; }
+
+  // Programs.
+  [[noreturn]] void hand_over(std::string_view name);
+  [[noreturn]] void end_program();
+  float mode = 0;  // MODE
+
+  // For the suite and the front ends.
+  void program_starting(std::string_view name);
+  const screen& current_screen() const { return screen_; }
+  screen& screen_for_suite() { return screen_; }
+  key_buffer& keys() { return keys_; }
+  frontend& front() { return front_; }
+  double now() { return front_.now(); }
+  void trace(std::string_view event, std::string_view args = {});
+  // Called with the screen at the start of every pause and hold.
+  std::function<void(const screen&)> on_hold;
+
+ private:
+  void wait_for(double seconds);
+  void wait_for_key();
+
+  frontend& front_;
+  trace_sink* trace_;
+  screen screen_;
+  key_buffer keys_;
+  pen pen_;
+  std::uint64_t random_state_ = 0x9e3779b97f4a7c15ULL;
+  std::uint64_t seed_calls_ = 0;
+};
+
+}  // namespace kolvari

@@ -1,0 +1,47 @@
+#include "runtime/suite.h"
+
+#include <cctype>
+
+namespace kolvari {
+
+std::string upper_case(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void suite::add(std::string name, program_maker make) {
+  programs_.emplace_back(upper_case(name), std::move(make));
+}
+
+const program_maker* suite::find(std::string_view name) const {
+  const std::string wanted = upper_case(name);
+  for (const auto& [n, make] : programs_)
+    if (n == wanted) return &make;
+  return nullptr;
+}
+
+void suite::run(std::string_view first) {
+  std::string name = upper_case(first);
+  for (;;) {
+    const program_maker* make = find(name);
+    if (!make) {
+      rt_.print_text("PROGRAM " + name + " IS NOT AVAILABLE.", line::end);
+      rt_.pause_seconds(2);
+      if (!find("FOYER")) return;
+      name = "FOYER";
+      continue;
+    }
+    rt_.program_starting(name);
+    try {
+      (*make)(rt_)->run();
+      return;
+    } catch (const hand_over_request& h) {
+      name = upper_case(h.name);
+    } catch (const program_ended&) {
+      return;
+    }
+  }
+}
+
+}  // namespace kolvari

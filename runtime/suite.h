@@ -1,0 +1,40 @@
+#pragma once
+// All programs of the suite, registered by name; hand_over unwinds the running program and
+// the suite starts the named one with MODE and the screen as they were.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/services.h"
+
+namespace kolvari {
+
+class program {
+ public:
+  virtual ~program() = default;
+  // Runs the program's flow; it ends by hand_over or end_program.
+  virtual void run() = 0;
+};
+
+using program_maker = std::function<std::unique_ptr<program>(services&)>;
+
+class suite {
+ public:
+  explicit suite(services& rt) : rt_(rt) {}
+  void add(std::string name, program_maker make);
+  // Runs programs from `first` until one ends the suite. A name no program has is a failed
+  // hand-over: one line says so, and FOYER starts two seconds later.
+  void run(std::string_view first);
+
+ private:
+  const program_maker* find(std::string_view name) const;
+
+  services& rt_;
+  std::vector<std::pair<std::string, program_maker>> programs_;
+};
+
+std::string upper_case(std::string_view s);
+
+}  // namespace kolvari

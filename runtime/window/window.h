@@ -1,0 +1,26 @@
+#pragma once
+// The window front end (SDL2): the screen at 4:3 with sharp scaling, keys from the keyboard,
+// tones as square waves, real time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/frontend.h"
+#include "runtime/headless/headless.h"
+
+namespace kolvari {
+
+struct window_options {
+  bool fullscreen = false;
+  bool mute = false;
+  // Keys typed ahead as a script, at real times ({WAIT s} in seconds).
+  std::vector<scripted_key> typed_ahead;
+  // Seconds since midnight at which the clock starts; below 0 for the local time of day.
+  double start_clock = -1;
+};
+
+// The front end, or nullptr with `error` set to one line when there is no display.
+// Offscreen and dummy video drivers are used only when SDL_VIDEODRIVER asks for them.
+std::unique_ptr<frontend> open_window(const window_options& options, std::string& error);
+
+}  // namespace kolvari
