@@ -1,0 +1,77 @@
+#pragma once
+// Runs the suite in-process on the headless front end and gives back the trace and the
+// final screen, for tests.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/lib/app.h"
+#include "runtime/headless/headless.h"
+
+namespace kolvari::testing {
+
+struct trace_line {
+  double t;
+  std::string event;
+  std::string args;
+};
+
+struct headless_run {
+  run_result result;
+  std::vector<trace_line> trace;
+
+  // The args of every line of `event`, in order.
+  std::vector<std::string> args_of(std::string_view event) const {
+    std::vector<std::string> out;
+    for (const trace_line& l : trace)
+      if (l.event == event) out.push_back(l.args);
+    return out;
+  }
+  std::size_t count(std::string_view event) const { return args_of(event).size(); }
+  const screen& final_screen() const { return result.final_screen; }
+};
+
+struct run_setup {
+  float mode = 0;
+  double clock = 0;
+  double max_seconds = 3600;
+  std::string shots_dir;
+};
+
+inline headless_run run_headless(std::string program, std::string keys, run_setup setup = {}) {
+  char path[] = "/tmp/kolvari-trace-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd >= 0) close(fd);
+  run_options o;
+  o.program = std::move(program);
+  o.keys = std::move(keys);
+  o.mode = setup.mode;
+  o.clock = setup.clock;
+  o.max_seconds = setup.max_seconds;
+  o.shots_dir = setup.shots_dir;
+  o.headless = true;
+  o.trace_path = path;
+  headless_frontend front(parse_key_script(o.keys), o.clock, o.max_seconds);
+  headless_run run;
+  run.result = run_suite(o, front);
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    trace_line l;
+    s >> l.t >> l.event;
+    std::getline(s, l.args);
+    if (!l.args.empty() && l.args[0] == ' ') l.args.erase(0, 1);
+    run.trace.push_back(std::move(l));
+  }
+  std::remove(path);
+  return run;
+}
+
+}  // namespace kolvari::testing
