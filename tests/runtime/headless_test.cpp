@@ -1,0 +1,121 @@
+#include "runtime/headless/headless.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/headless/png.h"
+#include "runtime/suite.h"
+#include "tests/support/run.h"
+
+namespace kolvari {
+namespace {
+
+TEST(KeyScript, ParsesKeysBracesAndWaits) {
+  const auto keys = parse_key_script("a{ENTER}{WAIT 1.5}{{b{F10}{WAIT 2}{ESC}");
+  const std::vector<scripted_key> expected = {{0, "a"},   {0, "\r"},  {1.5, "{"},
+                                              {1.5, "b"}, {1.5, keys::extended(68)}, {3.5, "\x1b"}};
+  ASSERT_EQ(keys.size(), expected.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].key, expected[i].key) << i;
+    EXPECT_DOUBLE_EQ(keys[i].at, expected[i].at) << i;
+  }
+}
+
+TEST(KeyScript, RefusesWhatItDoesNotKnow) {
+  for (const char* bad : {"{NOPE}", "{WAIT}", "{WAIT x}", "{WAIT -1}", "abc{ENTER", "{F11}"})
+    EXPECT_THROW(parse_key_script(bad), std::invalid_argument) << bad;
+}
+
+TEST(Clock, ParsesTimesOfDay) {
+  EXPECT_DOUBLE_EQ(parse_clock("00:00:00"), 0);
+  EXPECT_NEAR(parse_clock("23:59:59.99"), 86399.99, 1e-9);
+  EXPECT_DOUBLE_EQ(parse_clock("12:30:05"), 45005);
+  for (const char* bad : {"24:00:00", "12:60:00", "1:2", "noon", "12:00:00x"})
+    EXPECT_THROW(parse_clock(bad), std::invalid_argument) << bad;
+}
+
+TEST(Headless, KeysOfOneInstantQueueBehindAFullBuffer) {
+  headless_frontend f(parse_key_script(std::string(40, 'k')), 0, 3600);
+  key_buffer b;
+  f.wait_until(0, b, false);
+  EXPECT_EQ(b.size(), key_buffer::capacity);
+  int taken = 0;
+  while (!b.empty() || !f.keys_exhausted()) {
+    b.pop();
+    ++taken;
+    f.wait_until(0, b, false);
+  }
+  EXPECT_EQ(taken, 40);
+}
+
+TEST(Headless, TimeLimitEndsARunawayRun) {
+  const auto run = testing::run_headless("FOYER", "{WAIT 100}7{ENTER}", {.max_seconds = 50});
+  EXPECT_EQ(run.result.status, 3);
+  EXPECT_EQ(run.result.reason, "time-limit");
+  EXPECT_EQ(run.trace.back().event, "end");
+  EXPECT_EQ(run.trace.back().args, "time-limit");
+}
+
+TEST(Headless, OneScriptGivesOneTrace) {
+  auto flatten = [](const testing::headless_run& r) {
+    std::string s;
+    for (const auto& l : r.trace) s += std::to_string(l.t) + l.event + l.args + "\n";
+    return s;
+  };
+  const char* keys = "9{ENTER}2{ENTER}T{ENTER}Y{ENTER}{WAIT 3}1{ENTER}";
+  const auto a = testing::run_headless("FOYER", keys);
+  const auto b = testing::run_headless("FOYER", keys);
+  EXPECT_GT(a.trace.size(), 50u);
+  EXPECT_EQ(flatten(a), flatten(b));
+}
+
+TEST(Suite, FailedHandOverSaysSoWaitsAndStartsFoyer) {
+  const auto run = testing::run_headless("NOSUCH", "");
+  ASSERT_GE(run.trace.size(), 4u);
+  EXPECT_EQ(run.trace[0].event, "print");
+  EXPECT_EQ(run.trace[0].args, "\"PROGRAM NOSUCH IS NOT AVAILABLE.\" eol");
+  EXPECT_EQ(run.trace[1].event, "pause");
+  EXPECT_EQ(run.trace[1].args, "2");
+  EXPECT_EQ(run.trace[2].event, "start");
+  EXPECT_EQ(run.trace[2].args, "FOYER mode=0");
+  EXPECT_DOUBLE_EQ(run.trace[2].t, 2.0);
+}
+
+TEST(Suite, NamesIgnoreCaseAndModeCarriesOver) {
+  const auto run = testing::run_headless("foyer", "", {.mode = 2});
+  EXPECT_EQ(run.args_of("start").at(0), "FOYER mode=2");
+  EXPECT_FLOAT_EQ(run.result.mode, 2);
+}
+
+TEST(Png, WritesIndexedScreens) {
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  s.set_colours(1, 7, -1);
+  s.set_pixel(10, 20, 3);
+  s.set_pixel(319, 199, 2);
+  const std::string path = ::testing::TempDir() + "/g.png";
+  ASSERT_TRUE(write_png(screen_image(s), path));
+  const indexed_image g = read_png(path);
+  ASSERT_EQ(g.width, 320);
+  ASSERT_EQ(g.height, 200);
+  EXPECT_EQ(g.index[20 * 320 + 10], 3);
+  EXPECT_EQ(g.index[199 * 320 + 319], 2);
+  EXPECT_EQ(g.index[0], 0);
+  ASSERT_EQ(g.palette.size(), 4u);
+  EXPECT_EQ(g.palette[0].b, 0xaa);  // background blue
+
+  screen t;
+  t.set_colours(14, 1, 9);
+  t.clear();
+  t.locate(2, 3);
+  t.put_text("_");
+  ASSERT_TRUE(write_png(screen_image(t), path));
+  const indexed_image ti = read_png(path);
+  ASSERT_EQ(ti.width, 640);
+  EXPECT_EQ(ti.index[0], 1);
+  bool underscore = false;
+  for (int x = 16; x < 24; ++x) underscore |= ti.index[(8 + 7) * 640 + x] == 14;
+  EXPECT_TRUE(underscore);
+}
+
+}  // namespace
+}  // namespace kolvari
