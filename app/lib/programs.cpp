@@ -1,5 +1,7 @@
 #include <memory>
 
+#include "alphabet/handshow.h"
+#include "alphabet/wordhand.h"
 #include "app/lib/app.h"
 #include "menu/foyer.h"
 
@@ -14,6 +16,8 @@ program_maker maker() {
 
 void add_programs(suite& s) {
   s.add("FOYER", maker<foyer>());
+  s.add("HANDSHOW", maker<handshow>());
+  s.add("WORDHAND", maker<wordhand>());
 }
 
 }  // namespace kolvari

@@ -1,0 +1,33 @@
+#pragma once
+// The 26 hand shapes of the manual alphabet and show_letter, the one way a letter reaches the
+// screen: the hand, the letter printed under it, and the motion of J and Z.
+#include <string>
+#include <string_view>
+
+#include "runtime/services.h"
+
+namespace kolvari {
+
+// A row of the table of hand shapes. The hand is the finger part followed directly by the
+// palm part; ten hands are one text and have no palm part.
+struct hand_shape {
+  int index;  // 1 for A to 26 for Z: the code of the capital minus 64
+  char letter;
+  const char* finger;
+  const char* palm;  // nullptr when the finger part is the whole hand
+
+  std::string joined() const { return std::string(finger) + (palm ? palm : ""); }
+};
+
+inline constexpr int letter_count = 26;
+
+// The row of letter index k, 1 to 26.
+const hand_shape& letter_shape(int k);
+
+// Clears the screen, prints `letter_text` at row 20, column 22 and draws the hand of letter k
+// (1 to 26) from the centre, I from (150,100). J and Z move, holding `letter_hold` seconds at
+// each place; the call returns when the letter stands. Reads no key. An index outside 1 to 26
+// leaves the cleared screen with the text and no hand.
+void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold);
+
+}  // namespace kolvari
