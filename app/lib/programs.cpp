@@ -3,6 +3,7 @@
 #include "alphabet/handshow.h"
 #include "alphabet/wordhand.h"
 #include "app/lib/app.h"
+#include "menu/annex.h"
 #include "menu/foyer.h"
 
 namespace kolvari {
@@ -18,6 +19,7 @@ void add_programs(suite& s) {
   s.add("FOYER", maker<foyer>());
   s.add("HANDSHOW", maker<handshow>());
   s.add("WORDHAND", maker<wordhand>());
+  s.add("ANNEX", maker<annex>());
 }
 
 }  // namespace kolvari

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/run.h"
+
+namespace kolvari {
+namespace {
+
+using testing::run_headless;
+
+std::string trimmed_row(const screen& s, int row) {
+  std::string t = s.row_text(row);
+  return t.substr(0, t.find_last_not_of(' ') + 1);
+}
+
+std::string mode_of(const std::string& start_line) {
+  return start_line.substr(start_line.find(" mode=") + 6);
+}
+
+// The program ANNEX hands over to, and MODE as that program starts.
+TEST(Annex, AnswersLeadToTheirProgramAndMode) {
+  struct c {
+    const char* keys;
+    float mode_before;
+    const char* target;
+    const char* mode_after;
+  };
+  const c cases[] = {
+      {"1{ENTER}", 0, "TRAITS", "3"},
+      {"1{ENTER}", 1, "TRAITS", "3"},
+      {"2{ENTER}p{ENTER}", 0, "MOODS", "3"},
+      {"2{ENTER}T{ENTER}y{ENTER}", 3, "MOODS", "1"},
+      {"2{ENTER}t{ENTER}N{ENTER}", 0, "MOODS", "2"},
+      {"3{ENTER}P{ENTER}", 2, "HEARTS", "3"},
+      {"3{ENTER}t{ENTER}Y{ENTER}", 0, "HEARTS", "1"},
+      {"3{ENTER}T{ENTER}n{ENTER}", 1, "HEARTS", "2"},
+      {"4{ENTER}", 0, "FOYER", "0"},
+      {"4{ENTER}", 2, "FOYER", "2"},
+      {" 4{ENTER}", 3, "FOYER", "3"},
+      {"{ENTER}0{ENTER}5{ENTER}x{ENTER}2.5{ENTER}-1{ENTER}{ESC}{ENTER}1{ENTER}", 2, "TRAITS", "3"},
+      {"2{ENTER}{ENTER}x{ENTER}test{ENTER}t{ENTER}yes{ENTER}{ENTER}n{ENTER}", 0, "MOODS", "2"},
+  };
+  for (const c& t : cases) {
+    const auto run = run_headless("ANNEX", t.keys, {.mode = t.mode_before});
+    const auto hand_overs = run.args_of("hand_over");
+    ASSERT_FALSE(hand_overs.empty()) << t.keys;
+    EXPECT_EQ(hand_overs[0], t.target) << t.keys;
+    const auto starts = run.args_of("start");
+    ASSERT_GE(starts.size(), 2u) << t.keys;
+    EXPECT_EQ(mode_of(starts[1]), t.mode_after) << t.keys;
+  }
+}
+
+TEST(Annex, LaidOutInTheMainMenusStyle) {
+  const auto run = run_headless("ANNEX", "");
+  const screen& s = run.final_screen();
+  EXPECT_EQ(s.mode(), screen_mode::text);
+  EXPECT_NE(s.row_text(1).find("More Choices"), std::string::npos);
+  EXPECT_EQ(s.cell(1, 8).fg, 11);
+  EXPECT_EQ(s.cell(25, 80).bg, 1) << "the whole screen is blue";
+  EXPECT_EQ(s.border(), 9);
+  EXPECT_EQ(s.row_text(3).substr(4, 5), ">>>>>");
+  EXPECT_EQ(s.cell(3, 5).fg, 12);
+  EXPECT_EQ(s.row_text(21).substr(4, 5), ">>>>>");
+  EXPECT_EQ(s.cell(21, 5).fg, 12);
+  // Every choice row in yellow, numbered 1 to 4 in column 8; wrapped word lists go on at
+  // column 22 under the dash.
+  int choices = 0;
+  for (int r = 4; r <= 20; ++r) {
+    const std::string t = s.row_text(r);
+    if (t.find_first_not_of(' ') == std::string::npos) continue;
+    if (t[6] == '>') {
+      ++choices;
+      EXPECT_EQ(t[7], '0' + choices) << r;
+      EXPECT_EQ(t[21], '-') << r;
+      EXPECT_EQ(s.cell(r, 7).fg, 14) << r;
+    } else {
+      EXPECT_EQ(t.find_first_not_of(' '), 21u) << r;
+      EXPECT_EQ(t[21], '-') << r;
+      EXPECT_EQ(s.cell(r, 22).fg, 14) << r;
+    }
+  }
+  EXPECT_EQ(choices, 4);
+  EXPECT_EQ(trimmed_row(s, 23), "     Press number for choice?");
+  EXPECT_EQ(s.cell(23, 6).fg, 15);
+}
+
+TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
+  struct c {
+    const char* keys;
+    std::vector<std::pair<int, std::string>> rows;  // row -> its text, trimmed
+    int rules;                                      // times the red rule was written
+  };
+  const c cases[] = {
+      {"5{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 2},
+      {"0{ENTER}3.5{ENTER}abc{ENTER}{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 5},
+      {"2{ENTER}", {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}}, 1},
+      {"3{ENTER}q{ENTER}",
+       {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}},
+       1},
+      {"3{ENTER}t{ENTER}",
+       {{23, "     Practice {demonstation} or test {check skill} (P/T)? t"}, {24, "SOUND (Y/N)?"}},
+       1},
+      {"2{ENTER}T{ENTER}x{ENTER}",
+       {{23, "     Practice {demonstation} or test {check skill} (P/T)? T"},
+        {24, "SOUND (Y/N)? x"},
+        {25, "SOUND (Y/N)?"}},
+       1},
+  };
+  for (const c& t : cases) {
+    const auto run = run_headless("ANNEX", t.keys);
+    EXPECT_EQ(run.result.reason, "keys-exhausted") << t.keys;
+    EXPECT_EQ(run.count("hand_over"), 0u) << t.keys;
+    for (const auto& [r, text] : t.rows) EXPECT_EQ(trimmed_row(run.final_screen(), r), text) << t.keys;
+    std::size_t rules = 0;
+    for (const auto& p : run.args_of("print"))
+      if (p.find(" >>>>>====") == 1) ++rules;
+    EXPECT_EQ(rules, static_cast<std::size_t>(t.rules)) << t.keys;
+  }
+}
+
+TEST(Annex, MoreChoicesInTheMainMenuLeadsHereAndBack) {
+  const auto run = run_headless("FOYER", "6{ENTER}4{ENTER}", {.mode = 2});
+  const auto starts = run.args_of("start");
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[1], "ANNEX mode=2");
+  EXPECT_EQ(starts[2], "FOYER mode=2");
+  EXPECT_EQ(trimmed_row(run.final_screen(), 23), "     Press number for choice?");
+  EXPECT_NE(run.final_screen().row_text(1).find("Welcome to"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvari
