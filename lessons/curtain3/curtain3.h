@@ -1,0 +1,9 @@
+#pragma once
+// CURTAIN3: seven theater words of kinds of show and who watches them.
+#include "lesson/lesson.h"
+
+namespace kolvari {
+
+const lesson_description& curtain3_lesson();
+
+}  // namespace kolvari
