@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds with g++ and clang (warnings as errors) and with the
+# sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
+  libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+export SDL_AUDIODRIVER=dummy
+
+for preset in ci-gcc ci-clang asan; do
+  echo "== $preset" >&2
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
+done
+
+echo "== fuzzing the draw-macro interpreter" >&2
+for fuzzer in build/ci-clang/*_fuzz; do
+  [[ -x "$fuzzer" ]] || continue
+  corpus=$(mktemp -d)
+  cp tests/fuzz/corpus/* "$corpus"
+  "$fuzzer" -runs=200000 -max_len=512 "$corpus" 2>&1 | tail -n 2
+  rm -rf "$corpus"
+done
+echo "All tests passed." >&2

@@ -1,0 +1,49 @@
+// Arbitrary draw-macro texts with shape and numeric references: nothing may crash, hang or
+// write outside the screen, and the pen stays finite.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/draw_macro.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kolvari;
+  // Byte 0x01 stands for a shape reference and 0x02 for a numeric reference; the part after
+  // the first 0x00 is the shape's text, and the numbers come from the bytes around them.
+  std::string_view all(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = all.find('\0');
+  const std::string_view text = all.substr(0, split);
+  const std::string shape(split == std::string_view::npos ? std::string_view() : all.substr(split + 1));
+  std::vector<float> numbers;
+  std::vector<macro_piece> pieces;
+  numbers.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x01' && text[i] != '\x02') continue;
+    pieces.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\x01') {
+      pieces.emplace_back(shape);
+    } else {
+      const auto b = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
+      numbers.push_back(b == 0xff ? NAN : b == 0xfe ? 1e30f : (static_cast<float>(b) - 60.0f) * 3.7f);
+      pieces.emplace_back(numbers.back());
+    }
+    start = i + 1;
+  }
+  pieces.emplace_back(text.substr(start));
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  pen p;
+  const macro_text t(pieces);
+  run_draw_macro(s, p, t);
+  run_draw_macro(s, p, t);
+  (void)t.resolved();
+  for (std::uint8_t px : s.pixels())
+    if (px > 3) std::abort();
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+  return 0;
+}

@@ -1,0 +1,265 @@
+#include "runtime/draw_macro.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <utility>
+
+namespace kolvari {
+namespace {
+
+using pixel_set = std::set<std::pair<int, int>>;
+
+struct canvas {
+  screen s;
+  pen p;
+  canvas() { s.set_mode(screen_mode::graphics); }
+  void run(const macro_text& t) { run_draw_macro(s, p, t); }
+  pixel_set lit() const {
+    pixel_set out;
+    for (int y = 0; y < screen::height; ++y)
+      for (int x = 0; x < screen::width; ++x)
+        if (s.pixel(x, y) != 0) out.insert({x, y});
+    return out;
+  }
+  int lit_in(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (const auto& [x, y] : lit()) n += x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    return n;
+  }
+};
+
+pixel_set column(int x, int y0, int y1) {
+  pixel_set out;
+  for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) out.insert({x, y});
+  return out;
+}
+pixel_set row(int y, int x0, int x1) {
+  pixel_set out;
+  for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) out.insert({x, y});
+  return out;
+}
+
+// From the default pen (160,100), colour 3, scale 4, angle 0 unless the text changes it.
+TEST(DrawMacro, CommandsTable) {
+  struct c {
+    const char* text;
+    double x, y;
+    int scale, angle;
+    pixel_set pixels;
+  };
+  const c cases[] = {
+      {"DD4", 160, 105, 4, 0, column(160, 100, 105)},
+      {"U7", 160, 93, 4, 0, column(160, 93, 100)},
+      {"U 7", 160, 93, 4, 0, column(160, 93, 100)},
+      {"u 7", 160, 93, 4, 0, column(160, 93, 100)},
+      {"R3L1", 162, 100, 4, 0, row(100, 160, 163)},
+      {"E2", 162, 98, 4, 0, {{160, 100}, {161, 99}, {162, 98}}},
+      {"H1G1F1", 159, 101, 4, 0, {{160, 100}, {159, 99}, {158, 100}, {159, 101}}},
+      {"F0", 160, 100, 4, 0, {{160, 100}}},
+      {"BU5", 160, 95, 4, 0, {}},
+      {"BU5D2", 160, 97, 4, 0, column(160, 95, 97)},
+      {"S 8U1", 160, 98, 8, 0, column(160, 98, 100)},
+      {"S08U1", 160, 98, 8, 0, column(160, 98, 100)},
+      {"S8U1", 160, 98, 8, 0, column(160, 98, 100)},
+      {"S14U1", 160, 96.5, 14, 0, column(160, 97, 100)},
+      {"S14U2", 160, 93, 14, 0, column(160, 93, 100)},
+      {"S14R1R1", 167, 100, 14, 0, row(100, 160, 167)},
+      {"M 150,100", 150, 100, 4, 0, row(100, 150, 160)},
+      {"M150 , 100", 150, 100, 4, 0, row(100, 150, 160)},
+      {"TA180U3", 160, 103, 4, 180, column(160, 100, 103)},
+      {"TA90R2", 160, 98, 4, 90, column(160, 98, 100)},
+      {"TA-90R2", 160, 102, 4, -90, column(160, 100, 102)},
+      {"TA+45S8U2TA0U1", 160 - 2 * std::sqrt(2.0), 100 - 2 * std::sqrt(2.0) - 2, 8, 0,
+       {{160, 100}, {159, 99}, {158, 98}, {157, 97}, {157, 96}, {157, 95}}},
+      {"TA90M10,100", 10, 100, 4, 90, row(100, 10, 160)},
+      {"ta-45s14", 160, 100, 14, -45, {}},
+  };
+  for (const c& t : cases) {
+    canvas k;
+    k.run({t.text});
+    EXPECT_NEAR(k.p.x, t.x, 1e-9) << t.text;
+    EXPECT_NEAR(k.p.y, t.y, 1e-9) << t.text;
+    EXPECT_EQ(k.p.scale, t.scale) << t.text;
+    EXPECT_EQ(k.p.angle, t.angle) << t.text;
+    EXPECT_EQ(k.lit(), t.pixels) << t.text;
+  }
+}
+
+TEST(DrawMacro, TurnsAreCounterClockwiseAndAbsolute) {
+  auto end_of = [](const char* text) {
+    canvas k;
+    k.run({text});
+    return std::pair{k.p.x, k.p.y};
+  };
+  const auto a = end_of("TA-200U10");
+  const auto b = end_of("TA160U10");
+  EXPECT_NEAR(a.first, b.first, 1e-9);
+  EXPECT_NEAR(a.second, b.second, 1e-9);
+  EXPECT_LT(a.first, 160) << "160 degrees counter-clockwise from up points down and left";
+  EXPECT_GT(a.second, 100);
+  const auto h = end_of("TA+45U4");
+  const auto diag = end_of("H4");
+  EXPECT_NEAR(std::hypot(160 - h.first, 100 - h.second), 4.0, 1e-9);
+  EXPECT_NEAR(160 - h.first, 100 - h.second, 1e-9);
+  EXPECT_LT(diag.first, 160);
+  const auto absolute = end_of("TA45TA90R1");
+  EXPECT_NEAR(absolute.first, 160, 1e-9);
+  EXPECT_NEAR(absolute.second, 99, 1e-9);
+}
+
+TEST(DrawMacro, ReferencesResolveWhenTheTextRuns) {
+  canvas k;
+  std::string shape = "U2";
+  float x = 150.4f, y = 119.6f;
+  const macro_text text{"C0M=", x, ",=", y, "C3X", shape};
+  k.run(text);
+  EXPECT_NEAR(k.p.x, 150, 1e-9);
+  EXPECT_NEAR(k.p.y, 118, 1e-9);
+  EXPECT_EQ(text.resolved(), "C0M150,120C3U2");
+  shape = "R2";
+  x = 10;
+  k.run(text);
+  EXPECT_NEAR(k.p.x, 12, 1e-9);
+  EXPECT_EQ(text.resolved(), "C0M10,120C3R2");
+  // A shape alone is the whole text; changes inside it hold after it.
+  std::string turned = "TA+45S8";
+  k.run({turned});
+  EXPECT_EQ(k.p.angle, 45);
+  EXPECT_EQ(k.p.scale, 8);
+  EXPECT_EQ(macro_text({turned}).resolved(), "TA+45S8");
+  EXPECT_EQ(macro_text({"C0M135,130  X", shape, "M215,150X", shape}).resolved(),
+            "C0M135,130  R2M215,150R2");
+}
+
+TEST(DrawMacro, EmptyAndBlankShapesDrawNothing) {
+  for (const std::string& shape : {std::string(), std::string(10, ' ')}) {
+    canvas k;
+    k.run({"X", shape});
+    k.run({shape});
+    EXPECT_TRUE(k.lit().empty());
+    EXPECT_EQ(k.p.x, 160);
+    EXPECT_EQ(k.p.y, 100);
+  }
+}
+
+TEST(DrawMacro, ErasingColourPersistsIntoTheNextText) {
+  canvas k;
+  std::string hand = "U3R3D3L3";
+  k.run({"C0M150,100C3X", hand});
+  const pixel_set drawn = k.lit();
+  EXPECT_EQ(drawn.size(), 12u);
+  k.run({"C0M150,100X", hand});
+  EXPECT_TRUE(k.lit().empty());
+  EXPECT_EQ(k.p.colour, 0);
+  k.run({"M 150,150C3X", hand});  // no visible carrying line
+  EXPECT_EQ(k.lit_in(150, 101, 150, 146), 0);
+  EXPECT_EQ(k.lit().size(), 12u);
+}
+
+TEST(DrawMacro, OffScreenPenIsAnOrdinaryPosition) {
+  canvas k;
+  k.run({"C0M120,220C3U40"});
+  EXPECT_EQ(k.lit(), column(120, 180, 199));
+  canvas far;
+  far.run({"C0M5000,5000C3M0,0"});  // through the screen on the diagonal
+  EXPECT_EQ(far.lit().size(), 200u);
+  EXPECT_EQ(far.s.pixel(199, 199), 3);
+  EXPECT_EQ(far.s.pixel(0, 0), 3);
+  canvas huge;
+  huge.run({"S255U999999999L999999999M100,100"});
+  EXPECT_EQ(huge.s.pixel(100, 100), 3);
+  EXPECT_TRUE(std::isfinite(huge.p.x));
+}
+
+TEST(DrawMacro, OutsideTheLanguageIsSkipped) {
+  // Each text next to the one it must act like.
+  struct c {
+    const char* odd;
+    const char* same_as;
+  };
+  for (const c& t : {c{"QU2", "U2"}, c{"N5U2", "U2"}, c{"C9U2", "U2"}, c{"S999U2", "U2"},
+                     c{"M10U2", "U2"}, c{"M10,U2", "U2"}, c{"M-10,5U2", "U2"}, c{"TU2", "U2"},
+                     c{"TAxU2", "U2"}, c{"XU2", "U2"}, c{"U2=", "U2"}, c{";U2;", "U2"},
+                     c{"A1P3U2", "U2"}, c{"\x01\xffU2", "U2"}, c{"B", ""}, c{"M", ""}}) {
+    canvas a, b;
+    a.run({t.odd});
+    b.run({t.same_as});
+    EXPECT_EQ(a.lit(), b.lit()) << t.odd;
+    EXPECT_EQ(a.p.x, b.p.x) << t.odd;
+    EXPECT_EQ(a.p.y, b.p.y) << t.odd;
+    EXPECT_EQ(a.p.colour, b.p.colour) << t.odd;
+    EXPECT_EQ(a.p.scale, b.p.scale) << t.odd;
+  }
+}
+
+// The face of the signer, drawn from (185,100) at scale 16.
+TEST(DrawMacro, HeadFromItsStartPoint) {
+  canvas k;
+  const std::string head = "L3H4U5E3R5F3D5G4L3C0BE1BU1C3R2L1BU1U3H1L2R2F1E1R2";
+  k.run({"C0M185,100C3S16"});
+  k.s.pixels_for_drawing().fill(0);  // the carrying line is not the face
+  k.run({"X", head});
+  const pixel_set lit = k.lit();
+  int x0 = 999, x1 = -1, y0 = 999, y1 = -1;
+  for (const auto& [x, y] : lit) {
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  EXPECT_EQ(x0, 157);
+  EXPECT_EQ(x1, 201);
+  EXPECT_EQ(y0, 52);
+  EXPECT_EQ(y1, 100);
+  for (const auto& p : row(92, 177, 185)) EXPECT_TRUE(lit.count(p)) << "mouth " << p.first;
+  for (const auto& p : column(181, 76, 88)) EXPECT_TRUE(lit.count(p)) << "nose " << p.second;
+  for (const auto& p : row(72, 169, 177)) EXPECT_TRUE(lit.count(p)) << "left brow " << p.first;
+  for (const auto& p : row(72, 185, 193)) EXPECT_TRUE(lit.count(p)) << "right brow " << p.first;
+  EXPECT_EQ(k.lit_in(176, 89, 184, 98), 8) << "between chin and nose only the mouth";
+  EXPECT_EQ(k.p.x, 193);
+  EXPECT_EQ(k.p.y, 72);
+  EXPECT_EQ(k.p.colour, 3);
+}
+
+// The law that erasing by redrawing rests on: the same text from the same pen state sets the
+// same pixels, whatever the scale, the angle and where the pen starts.
+TEST(DrawMacro, RedrawingInColourZeroLeavesAnEmptyScreen) {
+  std::mt19937 rng(20261222);
+  const int scales[] = {7, 8, 9, 10, 11, 12, 14, 16, 18};
+  const int angles[] = {-200, -90, -45, -20, -15, 0, 15, 45, 120, 180};
+  const char moves[] = "UDLREFGH";
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string text;
+    const int commands = 1 + pick(60);
+    for (int i = 0; i < commands; ++i) {
+      const int kind = pick(20);
+      if (kind == 0) text += "S" + std::to_string(scales[pick(9)]);
+      else if (kind == 1) text += "TA" + std::string(pick(2) ? "+" : "") + std::to_string(angles[pick(10)]);
+      else if (kind == 2) text += "M" + std::to_string(pick(400) - 40) + "," + std::to_string(pick(300) - 40);
+      else {
+        if (kind == 3) text += "B";
+        text += moves[pick(8)];
+        if (pick(4)) text += std::to_string(pick(18));
+        if (pick(5) == 0) text += "  ";
+      }
+    }
+    pen start;
+    start.x = pick(500) - 90 + pick(4) * 0.25;
+    start.y = pick(400) - 100 + pick(4) * 0.25;
+    start.scale = scales[pick(9)];
+    start.angle = angles[pick(10)];
+    canvas k;
+    k.p = start;
+    k.p.colour = 3;
+    k.run({text});
+    k.p = start;
+    k.p.colour = 0;
+    k.run({text});
+    ASSERT_TRUE(k.lit().empty()) << text << " from (" << start.x << "," << start.y << ") S"
+                                 << start.scale << " TA" << start.angle;
+  }
+}
+
+}  // namespace
+}  // namespace kolvari
