@@ -22,68 +22,78 @@ constexpr int number_token = 257;
 constexpr long number_limit = 1'000'000;
 constexpr double pen_limit = 1e8;
 
+// Walks the pieces of a text; inside a literal it is a plain pointer walk.
 class reader {
  public:
-  explicit reader(const std::vector<macro_piece>& pieces) : pieces_(pieces) {}
+  reader(const macro_piece* first, const macro_piece* last) : piece_(first), last_(last) {
+    enter();
+  }
 
   // The next character (0-255), a reference token, or end_token; blanks are skipped.
   int peek() {
     for (;;) {
-      if (piece_ >= pieces_.size()) return end_token;
-      const macro_piece& p = pieces_[piece_];
-      if (p.what() == macro_piece::kind::shape) return shape_token;
-      if (p.what() == macro_piece::kind::number) return number_token;
-      if (pos_ >= p.literal().size()) {
-        ++piece_;
-        pos_ = 0;
-        continue;
-      }
-      const char c = p.literal()[pos_];
-      if (c == ' ') {
-        ++pos_;
-        continue;
-      }
-      return static_cast<unsigned char>(c);
+      while (cur_ < end_ && *cur_ == ' ') ++cur_;
+      if (cur_ < end_) return static_cast<unsigned char>(*cur_);
+      if (piece_ == last_) return end_token;
+      if (piece_->what() == macro_piece::kind::shape) return shape_token;
+      if (piece_->what() == macro_piece::kind::number) return number_token;
+      ++piece_;
+      enter();
     }
   }
-  const macro_piece& current() const { return pieces_[piece_]; }
+  const macro_piece& current() const { return *piece_; }
   void advance() {
-    if (pieces_[piece_].what() == macro_piece::kind::literal) {
-      ++pos_;
+    if (cur_ < end_) {
+      ++cur_;
     } else {
       ++piece_;
-      pos_ = 0;
+      enter();
     }
   }
+  // Digits of one number stand together: a blank ends it. Blanks before it are skipped.
   std::optional<long> number() {
-    int c = peek();
+    const int c = peek();
     if (c < '0' || c > '9') return std::nullopt;
     long n = 0;
-    while (c >= '0' && c <= '9') {
-      n = std::min(number_limit, n * 10 + (c - '0'));
-      advance();
-      c = peek_here();
+    while (cur_ < end_ && *cur_ >= '0' && *cur_ <= '9') {
+      n = std::min(number_limit, n * 10 + (*cur_ - '0'));
+      ++cur_;
     }
     return n;
   }
 
  private:
-  // Digits of one number stand together: a blank ends the number.
-  int peek_here() const {
-    if (piece_ >= pieces_.size()) return end_token;
-    const macro_piece& p = pieces_[piece_];
-    if (p.what() != macro_piece::kind::literal || pos_ >= p.literal().size()) return end_token;
-    return static_cast<unsigned char>(p.literal()[pos_]);
+  void enter() {
+    cur_ = end_ = nullptr;
+    if (piece_ != last_ && piece_->what() == macro_piece::kind::literal) {
+      cur_ = piece_->literal().data();
+      end_ = cur_ + piece_->literal().size();
+    }
   }
 
-  const std::vector<macro_piece>& pieces_;
-  std::size_t piece_ = 0, pos_ = 0;
+  const macro_piece* piece_;
+  const macro_piece* last_;
+  const char* cur_ = nullptr;
+  const char* end_ = nullptr;
 };
 
-long to_pixel(double v) { return static_cast<long>(std::floor(v + 0.5)); }
+// floor(v + 0.5) without a library call; v is within the pen limit.
+long to_pixel(double v) {
+  const double h = v + 0.5;
+  const auto i = static_cast<long>(h);
+  return static_cast<double>(i) > h ? i - 1 : i;
+}
 
-// i along the major axis -> offset on the minor axis, rounded; the same for every call with
-// the same ends, so a line redrawn in colour 0 covers exactly its pixels.
+struct target {
+  screen& s;
+  std::vector<std::uint32_t>* written;
+  int angle = 0;  // the angle cos_a and sin_a belong to
+  double cos_a = 1, sin_a = 0;
+};
+
+// Pixel i of a line (0 at its start) steps once along the major axis and moves
+// floor((2 i minor + major) / (2 major)) along the minor one: a function of the two ends
+// alone, so a line redrawn in colour 0 covers exactly its pixels, clipped or not.
 struct line_walk {
   std::int64_t x0, y0, sx, sy, major, minor;
   bool x_major;
@@ -108,7 +118,7 @@ std::int64_t first_true(std::int64_t lo, std::int64_t hi, Pred pred) {
 
 // Narrows [lo, hi] to the i whose coordinate c(i), monotone in i, lies in [0, limit].
 template <class Coord>
-void clip(std::int64_t& lo, std::int64_t& hi, std::int64_t limit, int direction, Coord c) {
+void clip(std::int64_t& lo, std::int64_t& hi, std::int64_t limit, std::int64_t direction, Coord c) {
   if (lo > hi) return;
   if (direction >= 0) {
     lo = first_true(lo, hi, [&](std::int64_t i) { return c(i) >= 0; });
@@ -119,60 +129,73 @@ void clip(std::int64_t& lo, std::int64_t& hi, std::int64_t limit, int direction,
   }
 }
 
-void draw_line(screen& s, long x0, long y0, long x1, long y1, int colour) {
+bool on_screen(long x, long y) { return x >= 0 && x < screen::width && y >= 0 && y < screen::height; }
+
+void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
   const std::int64_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  line_walk w{x0, y0, x1 >= x0 ? 1 : -1, y1 >= y0 ? 1 : -1, std::max(dx, dy), std::min(dx, dy),
-              dx >= dy};
+  const line_walk w{x0, y0, x1 >= x0 ? 1 : -1, y1 >= y0 ? 1 : -1, std::max(dx, dy), std::min(dx, dy),
+                    dx >= dy};
   std::int64_t lo = 0, hi = w.major;
-  clip(lo, hi, screen::width - 1, static_cast<int>(w.sx), [&](std::int64_t i) { return w.x(i); });
-  clip(lo, hi, screen::height - 1, static_cast<int>(w.sy), [&](std::int64_t i) { return w.y(i); });
-  if (lo > hi) return;
-  auto& px = s.pixels_for_drawing();
+  if (std::max(x0, x1) < 0 || std::min(x0, x1) >= screen::width || std::max(y0, y1) < 0 ||
+      std::min(y0, y1) >= screen::height)
+    return;
+  if (!on_screen(x0, y0) || !on_screen(x1, y1)) {
+    clip(lo, hi, screen::width - 1, w.sx, [&](std::int64_t i) { return w.x(i); });
+    clip(lo, hi, screen::height - 1, w.sy, [&](std::int64_t i) { return w.y(i); });
+    if (lo > hi) return;
+  }
+  // The same walk as minor_at, kept as a quotient and a remainder.
+  const std::int64_t den = 2 * std::max<std::int64_t>(w.major, 1);
+  std::int64_t rem = lo == 0 ? w.major : (2 * lo * w.minor + w.major) % den;
+  const std::int64_t major_step = w.x_major ? w.sx : w.sy * screen::width;
+  const std::int64_t minor_step = w.x_major ? w.sy * screen::width : w.sx;
+  std::int64_t at = w.y(lo) * screen::width + w.x(lo);
+  std::uint8_t* px = t.s.pixels_for_drawing().data();
   const auto c = static_cast<std::uint8_t>(colour);
-  for (std::int64_t i = lo; i <= hi; ++i) px[w.y(i) * screen::width + w.x(i)] = c;
-}
-
-struct direction {
-  char letter;
-  int dx, dy;
-};
-constexpr direction directions[] = {{'U', 0, -1}, {'D', 0, 1},  {'L', -1, 0}, {'R', 1, 0},
-                                    {'E', 1, -1}, {'F', 1, 1},  {'G', -1, 1}, {'H', -1, -1}};
-
-void turn(double& dx, double& dy, int angle) {
-  const int a = ((angle % 360) + 360) % 360;
-  double c, s;
-  switch (a) {  // exact for the right angles, so half-pixel positions stay exact
-    case 0: return;
-    case 90: c = 0, s = 1; break;
-    case 180: c = -1, s = 0; break;
-    case 270: c = 0, s = -1; break;
-    default: {
-      const double r = a * (3.14159265358979323846 / 180.0);
-      c = std::cos(r);
-      s = std::sin(r);
+  const std::int64_t rise = 2 * w.minor;
+  std::vector<std::uint32_t>* const written = t.written;  // a byte store may alias the member
+  for (std::int64_t i = lo; i <= hi; ++i) {
+    px[at] = c;
+    if (written) written->push_back(static_cast<std::uint32_t>(at));
+    at += major_step;
+    rem += rise;
+    if (rem >= den) {
+      rem -= den;
+      at += minor_step;
     }
   }
-  const double tx = dx * c + dy * s;
-  const double ty = -dx * s + dy * c;
-  dx = tx;
-  dy = ty;
 }
 
-void move_to(screen& s, pen& p, double nx, double ny, bool draw) {
+void set_turn(target& t, int angle) {
+  t.angle = angle;
+  const int a = ((angle % 360) + 360) % 360;
+  switch (a) {  // exact for the right angles, so half-pixel positions stay exact
+    case 0: t.cos_a = 1, t.sin_a = 0; return;
+    case 90: t.cos_a = 0, t.sin_a = 1; return;
+    case 180: t.cos_a = -1, t.sin_a = 0; return;
+    case 270: t.cos_a = 0, t.sin_a = -1; return;
+    default: {
+      const double r = a * (3.14159265358979323846 / 180.0);
+      t.cos_a = std::cos(r);
+      t.sin_a = std::sin(r);
+    }
+  }
+}
+
+void move_to(target& t, pen& p, double nx, double ny, bool draw) {
   nx = std::clamp(nx, -pen_limit, pen_limit);
   ny = std::clamp(ny, -pen_limit, pen_limit);
-  if (draw) draw_line(s, to_pixel(p.x), to_pixel(p.y), to_pixel(nx), to_pixel(ny), p.colour);
+  if (draw) draw_line(t, to_pixel(p.x), to_pixel(p.y), to_pixel(nx), to_pixel(ny), p.colour);
   p.x = nx;
   p.y = ny;
 }
 
-void run(screen& s, pen& p, reader& r);
+void run(target& t, pen& p, reader& r);
 
-void run_shape(screen& s, pen& p, const std::string& shape) {
-  const std::vector<macro_piece> one{macro_piece(std::string_view(shape))};
-  reader r(one);
-  run(s, p, r);
+void run_shape(target& t, pen& p, const std::string& shape) {
+  const macro_piece one{std::string_view(shape)};
+  reader r(&one, &one + 1);
+  run(t, p, r);
 }
 
 std::optional<double> coordinate(reader& r) {
@@ -187,48 +210,58 @@ std::optional<double> coordinate(reader& r) {
   return std::nullopt;
 }
 
-void run(screen& s, pen& p, reader& r) {
+void direction_move(target& t, pen& p, reader& r, int ux, int uy) {
+  const double n = static_cast<double>(r.number().value_or(1));
+  const double unit = n * p.scale / 4.0;
+  double dx = ux * unit, dy = uy * unit;
+  if (p.angle != 0) {
+    if (p.angle != t.angle) set_turn(t, p.angle);
+    const double tx = dx * t.cos_a + dy * t.sin_a;
+    dy = -dx * t.sin_a + dy * t.cos_a;
+    dx = tx;
+  }
+  move_to(t, p, p.x + dx, p.y + dy, !p.blank);
+  p.blank = false;
+}
+
+void run(target& t, pen& p, reader& r) {
   for (int c = r.peek(); c != end_token; c = r.peek()) {
     if (c == shape_token) {  // a shape standing alone is the whole text
       const std::string& shape = r.current().shape();
       r.advance();
-      run_shape(s, p, shape);
+      run_shape(t, p, shape);
       continue;
     }
     r.advance();
-    if (c == number_token) continue;
-    const char cmd = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    switch (cmd) {
-      case 'U': case 'D': case 'L': case 'R': case 'E': case 'F': case 'G': case 'H': {
-        const direction* d = std::find_if(std::begin(directions), std::end(directions),
-                                          [&](const direction& e) { return e.letter == cmd; });
-        const double n = static_cast<double>(r.number().value_or(1));
-        double dx = d->dx * n * p.scale / 4.0, dy = d->dy * n * p.scale / 4.0;
-        turn(dx, dy, p.angle);
-        move_to(s, p, p.x + dx, p.y + dy, !p.blank);
-        p.blank = false;
-        break;
-      }
-      case 'B': p.blank = true; break;
-      case 'M': {
+    switch (c) {
+      case 'U': case 'u': direction_move(t, p, r, 0, -1); break;
+      case 'D': case 'd': direction_move(t, p, r, 0, 1); break;
+      case 'L': case 'l': direction_move(t, p, r, -1, 0); break;
+      case 'R': case 'r': direction_move(t, p, r, 1, 0); break;
+      case 'E': case 'e': direction_move(t, p, r, 1, -1); break;
+      case 'F': case 'f': direction_move(t, p, r, 1, 1); break;
+      case 'G': case 'g': direction_move(t, p, r, -1, 1); break;
+      case 'H': case 'h': direction_move(t, p, r, -1, -1); break;
+      case 'B': case 'b': p.blank = true; break;
+      case 'M': case 'm': {
         const auto x = coordinate(r);
         if (!x || r.peek() != ',') break;
         r.advance();
         const auto y = coordinate(r);
-        if (y) move_to(s, p, *x, *y, true);
+        if (y) move_to(t, p, *x, *y, true);
         break;
       }
-      case 'C': {
+      case 'C': case 'c': {
         const auto n = r.number();
         if (n && *n <= 3) p.colour = static_cast<int>(*n);
         break;
       }
-      case 'S': {
+      case 'S': case 's': {
         const auto n = r.number();
         if (n && *n <= 255) p.scale = static_cast<int>(*n);
         break;
       }
-      case 'T': {
+      case 'T': case 't': {
         if (r.peek() != 'A' && r.peek() != 'a') break;
         r.advance();
         int sign = 1;
@@ -239,14 +272,14 @@ void run(screen& s, pen& p, reader& r) {
         if (const auto n = r.number()) p.angle = sign * static_cast<int>(*n % 360);
         break;
       }
-      case 'X':
+      case 'X': case 'x':
         if (r.peek() == shape_token) {
           const std::string& shape = r.current().shape();
           r.advance();
-          run_shape(s, p, shape);
+          run_shape(t, p, shape);
         }
         break;
-      default: break;
+      default: break;  // number tokens out of place and unknown characters
     }
   }
 }
@@ -271,8 +304,9 @@ std::string macro_text::resolved() const {
           const auto last = lit.find_last_not_of(' ');
           if (last != std::string_view::npos) {
             const char c = lit[last];
-            const bool introduces =
-                pieces_[i + 1].what() == macro_piece::kind::shape ? (c == 'X' || c == 'x') : c == '=';
+            const bool introduces = pieces_[i + 1].what() == macro_piece::kind::shape
+                                        ? (c == 'X' || c == 'x')
+                                        : c == '=';
             if (introduces) lit = lit.substr(0, last);
           }
         }
@@ -286,9 +320,11 @@ std::string macro_text::resolved() const {
   return out;
 }
 
-void run_draw_macro(screen& target, pen& p, const macro_text& text) {
-  reader r(text.pieces());
-  run(target, p, r);
+void run_draw_macro(screen& s, pen& p, const macro_text& text, std::vector<std::uint32_t>* written) {
+  const auto& pieces = text.pieces();
+  reader r(pieces.data(), pieces.data() + pieces.size());
+  target t{s, written};
+  run(t, p, r);
 }
 
 }  // namespace kolvari

@@ -1,6 +1,7 @@
 #pragma once
 // The draw-macro language: one-letter turtle commands run on the graphics screen with a pen
 // that persists from text to text.
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -56,8 +57,10 @@ class macro_text {
   std::vector<macro_piece> pieces_;
 };
 
-// Runs a draw-macro text on the graphics screen, updating the pen.
-void run_draw_macro(screen& target, pen& p, const macro_text& text);
+// Runs a draw-macro text on the graphics screen, updating the pen. With `written`, every
+// pixel write is also appended there as y * 320 + x (for measuring the interpreter).
+void run_draw_macro(screen& target, pen& p, const macro_text& text,
+                    std::vector<std::uint32_t>* written = nullptr);
 
 // A numeric reference's value as a whole pixel coordinate.
 long round_reference(float value);

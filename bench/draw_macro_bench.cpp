@@ -1,0 +1,86 @@
+// The draw-macro interpreter against setting the same pixels from a precomputed list: the
+// ratio of the two is the interpreter's overhead.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/draw_macro.h"
+
+namespace {
+
+using namespace kolvari;
+
+// Hand shapes of the kind the lessons draw, shown and erased at several scales and angles,
+// on the screen and partly off it.
+const char* const hands[] = {
+    "U3H3U6E1R2D2G1L1H1F1R1E1U3E1R2D4G1L1H1F1R1E1U4E1R2D5G1L1H1F1R1E1U5E1R1F1D4G1L1H1F1R1E1F1H1U6R1F4D7G3D4",
+    "U2  H3U5r2f2g1l1h1f1r1e1h2u2r2f2g1l1h1f1r1e1 h3H5U1E1R1F6U7E1R1F1D7 D1    F3  R1L2H4L1G1D2F3H3U2E1R1F4R2F1D4G2D2",
+    "U3H2U12E1R1  D6U9E1R1  D7U9E1R1  D8U8E1R1F1D11   L3G1D1F1  R1F1 D2U2H1L1H1U1E1R4F1D7G1D5",
+    "U1H1U3H4U2E2R1D1G1D1F1U2E2R1D1G1D2F1U3E3R1D2G1D2F1E3R2F2D1L3G1D2F1R1E1U2R2D3G3L1G2",
+};
+const char* const scales[] = {"S8", "S10", "S14", "S16", "S18"};
+const char* const angles[] = {"TA0", "TA-45", "TA+45", "TA180", "TA-200", "TA120"};
+const char* const places[] = {"M150,100", "M120,220", "M300,190", "M40,20", "M200,140"};
+
+struct workload {
+  std::string text;
+  long commands = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+const workload& realistic() {
+  static const workload w = [] {
+    workload out;
+    for (const char* place : places)
+      for (const char* scale : scales)
+        for (const char* angle : angles)
+          for (const char* hand : hands)
+            for (const char* colour : {"C3", "C0"})
+              out.text += std::string("C0") + place + scale + angle + colour + hand + "TA0";
+    for (char c : out.text)
+      out.commands += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    screen s;
+    s.set_mode(screen_mode::graphics);
+    pen p;
+    run_draw_macro(s, p, {std::string_view(out.text)}, &out.pixels);
+    return out;
+  }();
+  return w;
+}
+
+void interpret(benchmark::State& state) {
+  const workload& w = realistic();
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  const macro_text text{std::string_view(w.text)};
+  for (auto _ : state) {
+    pen p;
+    run_draw_macro(s, p, text);
+    benchmark::DoNotOptimize(s.pixels().data());
+  }
+  state.counters["commands/s"] =
+      benchmark::Counter(static_cast<double>(w.commands), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(w.pixels.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(interpret);
+
+void set_precomputed_pixels(benchmark::State& state) {
+  const workload& w = realistic();
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  for (auto _ : state) {
+    auto& px = s.pixels_for_drawing();
+    std::uint8_t colour = 3;
+    for (std::uint32_t i : w.pixels) px[i] = colour;
+    benchmark::DoNotOptimize(px.data());
+  }
+  state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(w.pixels.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(set_precomputed_pixels);
+
+}  // namespace
+
+BENCHMARK_MAIN();
