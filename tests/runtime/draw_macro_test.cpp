@@ -221,6 +221,32 @@ TEST(DrawMacro, HeadFromItsStartPoint) {
   EXPECT_EQ(k.p.colour, 3);
 }
 
+// Lines against a plain reference: every step of the longer axis, the other axis rounded half
+// toward the end; what lies off the screen is cut, the rest unchanged.
+TEST(DrawMacro, LinesMatchAReferenceAlsoWhenCut) {
+  std::mt19937 rng(7);
+  auto coordinate = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int x0 = coordinate(-400, 700), y0 = coordinate(-300, 500);
+    // M takes no sign, so the far end lies right of and below the origin; the start may not.
+    const int x1 = trial % 3 ? coordinate(0, 700) : std::max(0, x0 + coordinate(-20, 20));
+    const int y1 = trial % 3 ? coordinate(0, 500) : std::max(0, y0 + coordinate(-20, 20));
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0), n = std::max(dx, dy);
+    pixel_set expected;
+    for (int i = 0; i <= n; ++i) {
+      const double along = n == 0 ? 0 : std::floor(static_cast<double>(i) * std::min(dx, dy) / n + 0.5);
+      const int x = x0 + (x1 >= x0 ? 1 : -1) * (dx >= dy ? i : static_cast<int>(along));
+      const int y = y0 + (y1 >= y0 ? 1 : -1) * (dx >= dy ? static_cast<int>(along) : i);
+      if (x >= 0 && x < 320 && y >= 0 && y < 200) expected.insert({x, y});
+    }
+    canvas k;
+    k.p.x = x0;
+    k.p.y = y0;
+    k.run({std::string_view("M" + std::to_string(x1) + "," + std::to_string(y1))});
+    ASSERT_EQ(k.lit(), expected) << "(" << x0 << "," << y0 << ") to (" << x1 << "," << y1 << ")";
+  }
+}
+
 // The law that erasing by redrawing rests on: the same text from the same pen state sets the
 // same pixels, whatever the scale, the angle and where the pen starts.
 TEST(DrawMacro, RedrawingInColourZeroLeavesAnEmptyScreen) {
