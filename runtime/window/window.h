@@ -21,6 +21,11 @@ struct window_options {
 
 // The front end, or nullptr with `error` set to one line when there is no display.
 // Offscreen and dummy video drivers are used only when SDL_VIDEODRIVER asks for them.
+// Only one window can be open at a time.
 std::unique_ptr<frontend> open_window(const window_options& options, std::string& error);
+
+// Closes the open window as the user would, so the run ends with "window-closed". Safe from
+// any thread while the window is open.
+void request_window_close();
 
 }  // namespace kolvari

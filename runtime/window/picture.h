@@ -1,0 +1,26 @@
+#pragma once
+// What the window shows of a screen, worked out without SDL: the screen's pixels in colour
+// with the text cursor, the colour around them, and where they go on a 4:3 picture.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/screen.h"
+
+namespace kolvari {
+
+struct picture {
+  int width = 0, height = 0;          // 640 x 200 for text, 320 x 200 for graphics
+  std::vector<std::uint32_t> argb;    // row by row, 0xAARRGGBB
+  std::uint32_t surround = 0;         // the border colour, or the graphics background
+};
+
+void paint(const screen& s, picture& out);
+
+struct placement {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The largest 4:3 rectangle centred in an output of `width` x `height` pixels.
+placement four_by_three(int width, int height);
+
+}  // namespace kolvari

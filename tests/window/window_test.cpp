@@ -1,0 +1,228 @@
+#include "runtime/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/lib/app.h"
+
+namespace {
+
+using namespace kolvari;
+
+// Sets an environment variable for one test and puts the old value back.
+class scoped_env {
+ public:
+  scoped_env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~scoped_env() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Closes the window if the run has not ended in time, so a lost key fails the test instead
+// of hanging it.
+class watchdog {
+ public:
+  explicit watchdog(double seconds)
+      : thread_([this, seconds] {
+          std::unique_lock lock(m_);
+          if (!cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; })) {
+            fired_ = true;
+            request_window_close();
+          }
+        }) {}
+  ~watchdog() { stop(); }
+  void stop() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+class WindowFrontend : public testing::Test {
+ protected:
+  scoped_env video_{"SDL_VIDEODRIVER", std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER")
+                                                                       : "offscreen"};
+  scoped_env audio_{"SDL_AUDIODRIVER", "dummy"};
+
+  std::unique_ptr<frontend> open(window_options o = {}) {
+    std::string error;
+    auto f = open_window(o, error);
+    EXPECT_TRUE(f) << error;
+    return f;
+  }
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The time of the first trace line with this event and these arguments, or -1.
+double trace_time(const std::string& trace, const std::string& event_and_args) {
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const auto space = line.find(' ');
+    if (space != std::string::npos && line.substr(space + 1) == event_and_args)
+      return std::stod(line.substr(0, space));
+  }
+  return -1;
+}
+
+TEST_F(WindowFrontend, FoyerTakesTypedKeysAtTheirTimes) {
+  struct test_case {
+    const char* keys;
+    double at;
+  };
+  for (const test_case& c : {test_case{"7{ENTER}", 0.0}, test_case{"{WAIT 0.3}7{ENTER}", 0.3}}) {
+    SCOPED_TRACE(c.keys);
+    run_options o;
+    o.trace_path = testing::TempDir() + "window_foyer_trace.txt";
+    window_options w;
+    w.typed_ahead = parse_key_script(c.keys);
+    auto front = open(w);
+    ASSERT_TRUE(front);
+    run_result r;
+    {
+      watchdog guard(20);
+      r = run_suite(o, *front);
+      guard.stop();
+      EXPECT_FALSE(guard.fired()) << "FOYER never took the keys";
+    }
+    EXPECT_EQ(r.reason, "program-ended");
+    EXPECT_EQ(r.status, 0);
+    for (int row = 1; row <= screen::rows; ++row)
+      EXPECT_EQ(r.final_screen.row_text(row), std::string(80, ' ')) << "row " << row;
+    const std::string trace = read_file(o.trace_path);
+    const double typed = trace_time(trace, R"(input "Press number for choice" "7")");
+    EXPECT_GE(typed, c.at) << trace;
+    EXPECT_GE(trace_time(trace, "end program-ended"), typed);
+  }
+}
+
+TEST_F(WindowFrontend, ClosingTheWindowEndsTheRunWhileItWaits) {
+  run_options o;
+  o.trace_path = testing::TempDir() + "window_close_trace.txt";
+  auto front = open();
+  ASSERT_TRUE(front);
+  std::thread closer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    request_window_close();
+  });
+  run_result r;
+  {
+    watchdog guard(20);
+    r = run_suite(o, *front);
+  }
+  closer.join();
+  EXPECT_EQ(r.reason, "window-closed");
+  EXPECT_EQ(r.status, 0);
+  const std::string trace = read_file(o.trace_path);
+  // It was waiting at FOYER's prompt when the window closed.
+  EXPECT_GE(trace_time(trace, "locate 23 6"), 0) << trace;
+  EXPECT_GE(trace_time(trace, "end window-closed"), 0.3) << trace;
+}
+
+TEST_F(WindowFrontend, WaitsMeetTheirDeadlinesAndWakeOnKeys) {
+  struct test_case {
+    const char* name;
+    double wait;
+    const char* keys;  // typed ahead, in seconds since the window opened
+    bool wake_on_key;
+    std::size_t expect_keys;
+  };
+  const std::vector<test_case> cases = {
+      {"half a millisecond", 0.0005, "", false, 0},
+      {"under the event timeout", 0.0015, "", false, 0},
+      {"one poll", 0.0101, "", false, 0},
+      {"a pause", 0.25, "", false, 0},
+      {"longer than one sleep", 0.35, "", false, 0},
+      {"a key wakes it", 5, "{WAIT 0.2}a", true, 1},
+      {"keys do not end a pause", 0.3, "{WAIT 0.1}ab", false, 2},
+      {"a key that comes too late", 0.1, "{WAIT 0.6}a", true, 0},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_options w;
+    w.typed_ahead = parse_key_script(c.keys);
+    auto front = open(w);
+    ASSERT_TRUE(front);
+    key_buffer keys;
+    const double start = front->now();
+    front->wait_until(start + c.wait, keys, c.wake_on_key);
+    const double end = front->now();
+    EXPECT_EQ(keys.size(), c.expect_keys);
+    if (c.wake_on_key && c.expect_keys > 0) {
+      EXPECT_GE(end, w.typed_ahead[0].at) << "woke before the key came";
+      EXPECT_LT(end, w.typed_ahead[0].at + 1) << "did not wake on the key";
+    } else {
+      EXPECT_GE(end, start + c.wait) << "ended early";
+      EXPECT_LT(end, start + c.wait + 0.5);
+    }
+  }
+}
+
+TEST_F(WindowFrontend, ClockStartsAtTheGivenTimeOrTheTimeOfDay) {
+  window_options w;
+  w.start_clock = 3723.5;
+  auto fixed = open(w);
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed->start_clock(), 3723.5);
+  EXPECT_FALSE(fixed->keys_exhausted());
+  fixed.reset();
+
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const double expected = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec;
+  auto local = open();
+  ASSERT_TRUE(local);
+  const double got = local->start_clock();
+  EXPECT_LT(std::fabs(std::fmod(got - expected + 86400 + 43200, 86400) - 43200), 2.0) << got;
+}
+
+TEST_F(WindowFrontend, WithoutADisplayTellsToRunHeadless) {
+  scoped_env video("SDL_VIDEODRIVER", nullptr);
+  scoped_env x("DISPLAY", nullptr);
+  scoped_env wayland("WAYLAND_DISPLAY", nullptr);
+  std::string error;
+  auto front = open_window({}, error);
+  EXPECT_FALSE(front);
+  EXPECT_NE(error.find("--headless"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+}
+
+}  // namespace
