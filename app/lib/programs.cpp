@@ -3,6 +3,9 @@
 #include "alphabet/handshow.h"
 #include "alphabet/wordhand.h"
 #include "app/lib/app.h"
+#include "lesson/engine.h"
+#include "lessons/curtain1/curtain1.h"
+#include "lessons/quizabc/quizabc.h"
 #include "menu/annex.h"
 #include "menu/foyer.h"
 
@@ -17,6 +20,8 @@ program_maker maker() {
 
 void add_programs(suite& s) {
   s.add("FOYER", maker<foyer>());
+  s.add("QUIZABC", maker<quizabc>());
+  s.add("CURTAIN1", lesson_maker(curtain1_lesson()));
   s.add("HANDSHOW", maker<handshow>());
   s.add("WORDHAND", maker<wordhand>());
   s.add("ANNEX", maker<annex>());

@@ -1,0 +1,116 @@
+#pragma once
+// The lesson engine: practice and test around one lesson_description, and the test games it
+// shares with the alphabet test.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "lesson/figure.h"
+#include "lesson/lesson.h"
+#include "runtime/suite.h"
+
+namespace kolvari {
+
+// floor(unit x N) + 1 for a unit in [0, 1): a whole number from 1 to N, never above N.
+float pick_from_unit(float unit, int count);
+
+// The start-up of every lesson screen: key labels off, cleared, graphics, blue with set 7.
+void set_up_lesson_screen(services& rt);
+
+// Test games of ten questions about items 1..N picked at random, two tries each, the score
+// screen with the missed list and the play-again question. What an item is, how it is shown
+// and which key names it is the question source's business: the hooks below.
+class test_flow {
+ public:
+  static constexpr int questions = 10;
+
+  // Program-wide state; all numbers single precision, as the lessons keep them.
+  float score = 0;          // right answers in this game, 0..10
+  float question = 0;       // current question, 0..9
+  float pick = 0;           // the item asked
+  float previous_pick = 0;  // the item of the question before; kept from game to game
+  float tries = 0;          // wrong answers to this question, 0..2
+  float answer = 0;         // what the key named
+  key_text key;
+  std::array<std::string, questions> missed;  // entry q: the item of question q if missed
+  float delay_counter = 0;
+  std::string yes_no;
+
+  void play_right_tune();
+  void play_wrong_sweep();
+  void pause_one_second();
+  void show_score();
+  // Asks until Y or N: returns for Y; N hands over.
+  void ask_play_again();
+
+ protected:
+  test_flow(services& rt, const char* return_program, double retry_pause)
+      : rt_(rt), return_program_(return_program), retry_pause_(retry_pause) {}
+  ~test_flow() = default;
+
+  // Games for ever: every path out is a hand-over.
+  [[noreturn]] void run_games();
+  void play_game();
+  // A whole number from 1 to N, never the item just asked, the generator seeded anew from
+  // the clock before every draw.
+  void draw_pick();
+
+  // The question source.
+  virtual int item_count() const = 0;
+  // After the screen is cleared for a question, before the draw.
+  virtual void begin_question() {}
+  // After the draw: what stays on the screen while the item is shown.
+  virtual void show_question_help() {}
+  // Shows item k once; called again and again until a key comes.
+  virtual void show_item(int k) = 0;
+  // The item a key names; out of 0..N (such as -1) when the key means nothing.
+  virtual float answer_for(const key_text& typed) const = 0;
+  // What the missed list and "NO, IT'S " say for item k.
+  virtual std::string item_name(int k) const = 0;
+  virtual void print_right_answer(int k) = 0;
+
+  services& rt_;
+
+ private:
+  void count_delay(float from, float to);
+
+  const char* return_program_;
+  double retry_pause_;
+};
+
+class lesson_engine : public program, public test_flow {
+ public:
+  lesson_engine(services& rt, const lesson_description& lesson);
+
+  void run() override { run_lesson(); }
+
+  [[noreturn]] void run_lesson();
+  [[noreturn]] void run_practice();
+  [[noreturn]] void run_test();
+  void show_legend();
+  // Sign script k; nothing for k outside 1..N.
+  void run_sign(int k);
+  void load_word_list();
+
+  std::vector<std::string> word_table;  // index 1..N; entry 0 unused
+
+  const lesson_description& lesson() const { return lesson_; }
+  script_player& player() { return player_; }
+
+ private:
+  int item_count() const override { return lesson_.word_count; }
+  void begin_question() override;
+  void show_question_help() override { show_legend(); }
+  void show_item(int k) override { run_sign(k); }
+  float answer_for(const key_text& typed) const override;
+  std::string item_name(int k) const override;
+  void print_right_answer(int k) override;
+
+  const lesson_description& lesson_;
+  script_player player_;
+};
+
+// Registers a lesson in one line: s.add("CURTAIN1", lesson_maker(curtain1_lesson())).
+program_maker lesson_maker(const lesson_description& lesson);
+
+}  // namespace kolvari

@@ -1,0 +1,236 @@
+#include "lesson/figure.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace kolvari {
+
+namespace {
+
+constexpr const char* shape_names[] = {
+    "HEAD",   "TORSO",  "HEAD_ANGRY", "HEAD_SAD", "TORSO_HIGH", "TORSO_MID", "HAND_A",
+    "HAND_B", "HAND_C", "HAND_D",     "HAND_E",   "HAND_F",     "HAND_G",    "HAND_H",
+    "HAND_I", "HAND_J", "HAND_K",     "HAND_L",   "CIRCLE_SHAPE"};
+static_assert(std::size(shape_names) == shape_name_count);
+
+std::string name_of(shape_name n) {
+  return n < shape_name_count ? shape_names[n] : "shape " + std::to_string(int{n});
+}
+
+bool named_by_set_step(const sign_script& sign, shape_name n) {
+  for (const step& s : sign.steps)
+    if (s.what == action::set)
+      for (shape_name named : s.shapes)
+        if (named == n) return true;
+  return false;
+}
+
+bool ends_in_x(const char* literal) {
+  const std::string_view text(literal);
+  const auto last = text.find_last_not_of(' ');
+  return last != std::string_view::npos && (text[last] == 'X' || text[last] == 'x');
+}
+
+}  // namespace
+
+const char* figure_string(shape_name name) {
+  switch (name) {
+    case HEAD: return figure_text::HEAD;
+    case TORSO: return figure_text::TORSO;
+    case HEAD_ANGRY: return figure_text::HEAD_ANGRY;
+    case HEAD_SAD: return figure_text::HEAD_SAD;
+    case TORSO_HIGH: return figure_text::TORSO_HIGH;
+    case TORSO_MID: return figure_text::TORSO_MID;
+    default: return nullptr;
+  }
+}
+
+void draw_head(services& rt, head_form form, std::string& head_string) {
+  if (form == head_form::none) return;
+  head_string = figure_text::HEAD;
+  switch (form) {
+    case head_form::curtain:
+      rt.draw_macro({"C0M185,100C3S16"});
+      rt.draw_macro({"X", head_string});
+      break;
+    case head_form::traits:
+      rt.draw_macro({"C0M185,100C3S16"});
+      rt.draw_macro({head_string});
+      break;
+    case head_form::moods: rt.draw_macro({"C0M185,100C3S16X", head_string, "S14"}); break;
+    case head_form::none: break;
+  }
+}
+
+void circle_path(services& rt, const circle_parameters& circle, const std::string& shape) {
+  if (circle.step <= 0 || circle.radius < 0) return;  // a path that would never end
+  const auto r = static_cast<float>(circle.radius);
+  const auto d = static_cast<float>(circle.step);
+  // The screen coordinates of the point, read through the numeric references of the texts.
+  float point_x = 0, point_y = 0;
+  auto frame = [&] {
+    if (circle.three_texts) {
+      rt.draw_macro({"C0M=", point_x, ",=", point_y});
+      rt.draw_macro({"C3"});
+      rt.draw_macro({"X", shape});
+    } else {
+      rt.draw_macro({"C0M=", point_x, ",=", point_y, "C3X", shape});
+    }
+    if (circle.hold > 0) rt.hold_seconds(circle.hold);
+    if (circle.three_texts) {
+      rt.draw_macro({"C0M=", point_x, ",=", point_y});
+      rt.draw_macro({"X", shape});
+    } else {
+      rt.draw_macro({"C0M=", point_x, ",=", point_y, "X", shape});
+    }
+  };
+  // The lower half from right to left, then the upper half from left to right: the leftmost
+  // point is shown twice in a row.
+  for (float x = r; x >= -r; x -= d) {
+    const float h = std::sqrt(r * r - x * x);
+    point_x = 150 + x;
+    point_y = 140 + h;
+    frame();
+  }
+  for (float x = -r; x <= r; x += d) {
+    const float h = std::sqrt(r * r - x * x);
+    point_x = 150 + x;
+    point_y = 140 - h;
+    frame();
+  }
+  if (circle.three_texts) rt.draw_macro({"M150,140  X", shape});
+  else rt.draw_macro({"M150,140X", shape});
+}
+
+void script_player::assign(const shape_entry& entry) {
+  std::string value;
+  for (const text_part& p : entry.value) {
+    if (p.literal) value += p.literal;
+    else if (p.shape < shape_name_count) value += shape[p.shape];
+  }
+  shape[entry.name] = std::move(value);
+}
+
+macro_text script_player::text_of(const std::vector<text_part>& parts) const {
+  std::vector<macro_piece> pieces;
+  pieces.reserve(parts.size());
+  for (const text_part& p : parts) {
+    if (p.literal) pieces.emplace_back(p.literal);
+    else if (p.shape < shape_name_count) pieces.emplace_back(shape[p.shape]);
+  }
+  return macro_text(std::move(pieces));
+}
+
+void script_player::run(const sign_script& sign) {
+  for (int n = 0; n < shape_name_count; ++n)
+    if (const char* text = figure_string(static_cast<shape_name>(n))) shape[n] = text;
+  for (const shape_entry& e : sign.shapes)
+    if (!named_by_set_step(sign, e.name)) assign(e);
+
+  const int count = static_cast<int>(sign.steps.size());
+  std::vector<int> passes_done(sign.steps.size(), 0);
+  for (int i = 0; i < count; ++i) {
+    const step& s = sign.steps[i];
+    switch (s.what) {
+      case action::draw: rt_.draw_macro(text_of(s.text)); break;
+      case action::head: draw_head(rt_, head_, shape[HEAD]); break;
+      case action::pause: rt_.pause_seconds(s.seconds); break;
+      case action::set:
+        for (shape_name n : s.shapes)
+          for (const shape_entry& e : sign.shapes)
+            if (e.name == n) assign(e);
+        break;
+      case action::repeat: {
+        // The steps first..last have run once when this row is reached. A row that does not
+        // close a run of earlier steps is not followed, so bad data cannot loop for ever.
+        const bool closes = s.first >= 1 && s.first <= s.last && s.last <= i;
+        if (closes && ++passes_done[i] < s.passes) {
+          i = s.first - 2;
+        } else {
+          passes_done[i] = 0;  // ready for an enclosing loop's next pass
+        }
+        break;
+      }
+      case action::circle:
+        if (s.shapes.empty() || s.shapes[0] >= shape_name_count) break;
+        if (s.shapes[0] != CIRCLE_SHAPE) shape[CIRCLE_SHAPE] = shape[s.shapes[0]];
+        circle_path(rt_, circle_, shape[CIRCLE_SHAPE]);
+        break;
+    }
+  }
+}
+
+std::vector<std::string> script_problems(const sign_script& sign) {
+  std::vector<std::string> out;
+  const std::string word = sign.word ? sign.word : "(no word)";
+  std::array<bool, shape_name_count> in_table{}, assigned{};
+  for (int n = 0; n < shape_name_count; ++n)
+    assigned[n] = figure_string(static_cast<shape_name>(n)) != nullptr;
+
+  auto check_parts = [&](const std::vector<text_part>& parts, const std::string& where) {
+    for (const text_part& p : parts) {
+      if (p.literal) continue;
+      if (p.shape >= shape_name_count) out.push_back(where + ": a part that is neither text nor shape");
+      else if (!assigned[p.shape]) out.push_back(where + ": " + name_of(p.shape) + " is not assigned yet");
+    }
+  };
+
+  for (const shape_entry& e : sign.shapes) {
+    if (e.name >= shape_name_count) {
+      out.push_back(word + ": a shape table row without a shape name");
+      continue;
+    }
+    if (in_table[e.name]) out.push_back(word + ": " + name_of(e.name) + " is in the shape table twice");
+    in_table[e.name] = true;
+  }
+  for (const shape_entry& e : sign.shapes) {
+    if (e.name >= shape_name_count || named_by_set_step(sign, e.name)) continue;
+    check_parts(e.value, word + ": " + name_of(e.name));
+    assigned[e.name] = true;
+  }
+
+  for (std::size_t i = 0; i < sign.steps.size(); ++i) {
+    const step& s = sign.steps[i];
+    const std::string where = word + " step " + std::to_string(i + 1);
+    const int number = static_cast<int>(i + 1);
+    switch (s.what) {
+      case action::draw:
+        if (s.text.empty()) out.push_back(where + ": an empty draw");
+        check_parts(s.text, where);
+        for (std::size_t j = 0; j < s.text.size(); ++j) {
+          if (s.text[j].literal || s.text.size() == 1) continue;
+          if (j == 0 || !s.text[j - 1].literal || !ends_in_x(s.text[j - 1].literal))
+            out.push_back(where + ": " + name_of(s.text[j].shape) + " does not follow an X");
+        }
+        break;
+      case action::head: break;
+      case action::pause:
+        if (!(s.seconds > 0)) out.push_back(where + ": a pause of no time");
+        break;
+      case action::set:
+        if (s.shapes.empty()) out.push_back(where + ": a set step that sets nothing");
+        for (shape_name n : s.shapes) {
+          if (n >= shape_name_count || !in_table[n]) {
+            out.push_back(where + ": " + name_of(n) + " is not in the shape table");
+            continue;
+          }
+          for (const shape_entry& e : sign.shapes)
+            if (e.name == n) check_parts(e.value, where + ": " + name_of(n));
+          assigned[n] = true;
+        }
+        break;
+      case action::repeat:
+        if (s.first < 1 || s.first > s.last || s.last >= number)
+          out.push_back(where + ": the repeat does not close a run of earlier steps");
+        if (s.passes < 1) out.push_back(where + ": a repeat of no passes");
+        break;
+      case action::circle:
+        if (s.shapes.size() != 1) out.push_back(where + ": a circle moves exactly one shape");
+        else check_parts({text_part(s.shapes[0])}, where);
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace kolvari
