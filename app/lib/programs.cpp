@@ -5,6 +5,8 @@
 #include "app/lib/app.h"
 #include "lesson/engine.h"
 #include "lessons/curtain1/curtain1.h"
+#include "lessons/curtain2/curtain2.h"
+#include "lessons/curtain3/curtain3.h"
 #include "lessons/quizabc/quizabc.h"
 #include "menu/annex.h"
 #include "menu/foyer.h"
@@ -22,6 +24,8 @@ void add_programs(suite& s) {
   s.add("FOYER", maker<foyer>());
   s.add("QUIZABC", maker<quizabc>());
   s.add("CURTAIN1", lesson_maker(curtain1_lesson()));
+  s.add("CURTAIN2", lesson_maker(curtain2_lesson()));
+  s.add("CURTAIN3", lesson_maker(curtain3_lesson()));
   s.add("HANDSHOW", maker<handshow>());
   s.add("WORDHAND", maker<wordhand>());
   s.add("ANNEX", maker<annex>());
