@@ -1,6 +1,8 @@
 #include "runtime/window/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -121,6 +123,30 @@ key_text key_for(const SDL_Keysym& k) {
   return {};
 }
 
+// The sound libraries print complaints of their own when they find no device; the one
+// notice the front end gives says it all.
+class quiet_stderr {
+ public:
+  quiet_stderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~quiet_stderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  quiet_stderr(const quiet_stderr&) = delete;
+  quiet_stderr& operator=(const quiet_stderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 bool is_enter(SDL_Keycode k) { return k == SDLK_RETURN || k == SDLK_KP_ENTER; }
 
 bool ends_the_run(const SDL_Event& e) {
@@ -214,7 +240,8 @@ bool window_frontend::open(const window_options& o, std::string& error) {
     error = std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
+  // Narrower than the text screen's 640 pixels, whole columns of every letter would go.
+  SDL_SetWindowMinimumSize(window_, 640, 480);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -252,36 +279,27 @@ void window_frontend::open_audio() {
   want.samples = 512;
   want.callback = &window_frontend::fill_audio;
   want.userdata = this;
-  SDL_AudioSpec have{};
-  auto open_device = [&] {
-    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  };
-  std::string why;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    audio_ = open_device();
-    if (audio_) {
-      synth_ = std::make_unique<square_wave>(have.freq);
-      SDL_PauseAudioDevice(audio_, 0);
-      return;
-    }
-    why = SDL_GetError();
-    // The subsystem stays counted as started, so SDL_Quit shuts the dummy driver down.
-    SDL_AudioQuit();
-  } else {
-    why = SDL_GetError();
-    audio_started_by_us_ = true;
-  }
-  std::fprintf(stderr, "kolvari: no audio device (%s); going on without sound\n", why.c_str());
-  // Silent, but through the same path, so nothing else has to know.
-  if (SDL_AudioInit("dummy") != 0) {
-    audio_started_by_us_ = false;
-    return;
-  }
-  audio_ = open_device();
-  if (audio_) {
+  auto start_device = [&] {
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!audio_) return false;
     synth_ = std::make_unique<square_wave>(have.freq);
     SDL_PauseAudioDevice(audio_, 0);
+    return true;
+  };
+  bool subsystem;
+  {
+    quiet_stderr quiet;
+    subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (subsystem && start_device()) return;
   }
+  std::fprintf(stderr, "kolvari: no audio device (%s); going on without sound\n", SDL_GetError());
+  // SDL does not fall back by itself. Silent through the same path, so nothing else changes;
+  // when the subsystem was started, SDL_Quit also shuts down what replaces it.
+  if (subsystem) SDL_AudioQuit();
+  if (SDL_AudioInit("dummy") != 0) return;
+  audio_started_by_us_ = !subsystem;
+  start_device();
 }
 
 void SDLCALL window_frontend::fill_audio(void* self, Uint8* stream, int bytes) {
