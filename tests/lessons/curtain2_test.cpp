@@ -1,0 +1,234 @@
+#include "lessons/curtain2/curtain2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lesson/engine.h"
+#include "lesson/figure.h"
+#include "runtime/headless/headless.h"
+#include "tests/support/run.h"
+
+namespace kolvari {
+namespace {
+
+using testing::run_headless;
+
+// A draw event's text without its quotes.
+std::string unquoted(const std::string& arg) {
+  return arg.size() >= 2 ? arg.substr(1, arg.size() - 2) : arg;
+}
+
+std::vector<std::string> draw_texts(const testing::headless_run& run) {
+  std::vector<std::string> out;
+  for (const std::string& a : run.args_of("draw")) out.push_back(unquoted(a));
+  return out;
+}
+
+long starting_with(const std::vector<std::string>& draws, std::string_view prefix) {
+  return std::count_if(draws.begin(), draws.end(),
+                       [&](const std::string& d) { return d.rfind(prefix, 0) == 0; });
+}
+
+long heads_drawn(const std::vector<std::string>& draws) {
+  return std::count(draws.begin(), draws.end(), std::string("C0M185,100C3S16"));
+}
+
+long torsos_drawn(const std::vector<std::string>& draws) {
+  return std::count_if(draws.begin(), draws.end(), [](const std::string& d) {
+    return d.find(figure_text::TORSO) != std::string::npos;
+  });
+}
+
+struct pictures {
+  screen first_hold;
+  screen end;
+};
+
+// Sign k as the engine runs it on a cleared lesson screen after `scale`.
+pictures sign_pictures(int k, const char* scale = "S14") {
+  headless_frontend front({}, 0, 3600);
+  services rt(front);
+  set_up_lesson_screen(rt);
+  lesson_engine engine(rt, curtain2_lesson());
+  pictures p;
+  bool held = false;
+  rt.on_hold = [&](const screen& s) {
+    if (!held) p.first_hold = s;
+    held = true;
+  };
+  rt.draw_macro({scale});
+  engine.run_sign(k);
+  p.end = rt.current_screen();
+  return p;
+}
+
+// The figure of sign k drawn the same way with every hand left empty: the head steps and the
+// torso texts, pen moves and all.
+screen figure_alone(int k) {
+  const lesson_description& l = curtain2_lesson();
+  const sign_script& s = l.signs[static_cast<std::size_t>(k - 1)];
+  sign_script f{s.word, {}, {}};
+  for (const shape_entry& e : s.shapes) f.shapes.push_back({e.name, {""}});
+  for (const step& st : s.steps) {
+    const bool figure = std::any_of(st.text.begin(), st.text.end(), [](const text_part& p) {
+      return !p.literal && p.shape < HAND_A;
+    });
+    if (st.what == action::head || (st.what == action::draw && figure)) f.steps.push_back(st);
+  }
+  headless_frontend front({}, 0, 3600);
+  services rt(front);
+  set_up_lesson_screen(rt);
+  rt.draw_macro({"S14"});
+  script_player(rt, l.draw_head, l.circle).run(f);
+  return rt.current_screen();
+}
+
+int lit_beyond(const screen& shown, const screen& figure) {
+  int n = 0;
+  for (int y = 0; y < screen::height; ++y)
+    for (int x = 0; x < screen::width; ++x)
+      if (shown.pixel(x, y) != 0 && figure.pixel(x, y) == 0) ++n;
+  return n;
+}
+
+TEST(Curtain2, EverySignIsWellFormedData) {
+  const lesson_description& l = curtain2_lesson();
+  ASSERT_EQ(l.signs.size(), 7u);
+  EXPECT_EQ(l.word_count, 7);
+  for (const sign_script& s : l.signs) EXPECT_EQ(script_problems(s), std::vector<std::string>{});
+}
+
+TEST(Curtain2, EachSignsHoldsPassesFigureAndWhatItLeaves) {
+  struct c {
+    const char* word;
+    std::size_t pauses;
+    const char* show;  // a show text of the repeated (or only) frame
+    long passes;
+    long heads, torsos;
+  };
+  const c cases[] = {
+      {"IMPROVISE", 4, "C0M150,150C3", 2, 1, 1},
+      {"SCENE", 3, "C0M150,120C3", 1, 1, 1},
+      {"ROLE", 2, "C0M210,145C3", 1, 1, 1},
+      {"SCRIPT", 5, "C0M155,140S10C3", 1, 3, 2},
+      {"COSTUME", 2, "C0M160,170C3", 1, 1, 1},
+      {"MAKE UP", 4, "C0M130,120C3", 2, 1, 1},
+      {"REHEARSE", 4, "C0M150,150C3", 2, 1, 1},
+  };
+  const lesson_description& l = curtain2_lesson();
+  for (int k = 1; k <= 7; ++k) {
+    const c& t = cases[k - 1];
+    ASSERT_STREQ(l.signs[static_cast<std::size_t>(k - 1)].word, t.word);
+    const auto run = run_headless("CURTAIN2", std::to_string(k) + "{ESC}", {.mode = 3});
+    EXPECT_EQ(run.count("pause"), t.pauses) << t.word;
+    for (const std::string& p : run.args_of("pause")) EXPECT_EQ(p, "1") << t.word;
+    EXPECT_EQ(run.count("hold"), 0u) << t.word;
+    const auto draws = draw_texts(run);
+    EXPECT_EQ(starting_with(draws, t.show), t.passes) << t.word;
+    EXPECT_EQ(heads_drawn(draws), t.heads) << t.word;
+    EXPECT_EQ(torsos_drawn(draws), t.torsos) << t.word;
+
+    const pictures p = sign_pictures(k);
+    const screen figure = figure_alone(k);
+    EXPECT_GT(lit_beyond(p.first_hold, figure), 0) << t.word << ": a hand is held";
+    EXPECT_EQ(lit_beyond(p.end, figure), 0) << t.word << " leaves a hand";
+  }
+}
+
+// A test shows a sign again over what it left, without the engine's "S14": every sign sets
+// its own scales, so it draws the same.
+TEST(Curtain2, SignsDrawTheSameWhateverScaleCameBefore) {
+  for (int k = 1; k <= 7; ++k) {
+    const pictures at_14 = sign_pictures(k);
+    for (const char* before : {"S8", "S10", "S18"}) {
+      const pictures p = sign_pictures(k, before);
+      EXPECT_TRUE(p.first_hold.pixels() == at_14.first_hold.pixels()) << k << " " << before;
+      EXPECT_TRUE(p.end.pixels() == at_14.end.pixels()) << k << " " << before;
+    }
+  }
+}
+
+TEST(Curtain2, RoleCirclesThroughTenPointsAndComesToRest) {
+  const auto run = run_headless("CURTAIN2", "3{ESC}", {.mode = 3});
+  const auto draws = draw_texts(run);
+  std::vector<std::string> points;
+  std::size_t last_show = 0;
+  for (std::size_t i = 1; i < draws.size(); ++i)
+    if (draws[i] == "C3") {
+      points.push_back(draws[i - 1]);
+      last_show = i;
+    }
+  const std::vector<std::string> expected = {
+      "C0M160,140", "C0M155,149", "C0M150,150", "C0M145,149", "C0M140,140",
+      "C0M140,140", "C0M145,131", "C0M150,130", "C0M155,131", "C0M160,140",
+  };
+  EXPECT_EQ(points, expected);
+
+  // After the circle: one erase from the centre, then the hand shown at rest and held.
+  const auto centre = std::find_if(draws.begin(), draws.end(), [](const std::string& d) {
+    return d.rfind("M150,140  ", 0) == 0;
+  });
+  ASSERT_NE(centre, draws.end());
+  EXPECT_GT(centre - draws.begin(), static_cast<long>(last_show));
+  EXPECT_EQ(starting_with(draws, "M150,140  "), 1);
+  ASSERT_NE(std::next(centre), draws.end());
+  EXPECT_EQ(std::next(centre)->rfind("C0M160,140C3", 0), 0u);
+
+  // Nothing of the circle is held: its two pauses stand before and after it.
+  std::vector<std::string> order;
+  for (const auto& l : run.trace)
+    if (l.event == "pause" || (l.event == "draw" && l.args == "\"C3\"")) order.push_back(l.event);
+  ASSERT_EQ(order.size(), 12u);
+  EXPECT_EQ(order.front(), "pause");
+  EXPECT_EQ(order.back(), "pause");
+}
+
+TEST(Curtain2, EveryHandOverGoesToFoyer) {
+  struct c {
+    const char* keys;
+    float mode;
+  };
+  // Ten questions answered 0 twice each (always wrong), then N or n at the play-again question.
+  const std::string game_n = std::string(20, '0') + "n{ENTER}";
+  const std::string game_yes_then_n = std::string(20, '0') + "YES{ENTER}N{ENTER}";
+  const c cases[] = {
+      {"{ESC}", 3}, {"6{ESC}", 3},          {"{ESC}", 2},
+      {"0{ESC}", 1}, {game_n.c_str(), 2}, {game_yes_then_n.c_str(), 0},
+  };
+  for (const c& t : cases) {
+    const auto run = run_headless("CURTAIN2", t.keys, {.mode = t.mode});
+    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"FOYER"}) << t.keys;
+    const auto starts = run.args_of("start");
+    ASSERT_EQ(starts.size(), 2u) << t.keys;
+    EXPECT_EQ(starts[1].substr(0, 6), "FOYER ") << t.keys;
+  }
+}
+
+// Every question answered wrong twice: the score screen lists each question's word on its
+// own row, MAKE UP with its inner blank.
+TEST(Curtain2, MissedWordsAreListedAsWritten) {
+  const char* words[] = {"",        "IMPROVISE", "SCENE",   "ROLE",
+                         "SCRIPT",  "COSTUME",   "MAKE UP", "REHEARSE"};
+  const auto run = run_headless("CURTAIN2", std::string(20, '0'), {.mode = 2});
+  std::vector<int> picks;
+  for (const std::string& n : run.args_of("print_number"))
+    if (n.size() > 4 && n.substr(n.size() - 4) == " eol") picks.push_back(std::stoi(n));
+  ASSERT_EQ(picks.size(), 10u);
+  ASSERT_NE(std::find(picks.begin(), picks.end(), 6), picks.end()) << "MAKE UP was asked";
+  const screen& s = run.final_screen();
+  EXPECT_EQ(s.row_text(1).substr(0, 21), "         YOUR SCORE =");
+  EXPECT_NE(s.row_text(1).find("0 OUT OF 10."), std::string::npos);
+  EXPECT_EQ(s.row_text(3).substr(9, 12), "MISSED WERE:");
+  for (int q = 0; q < 10; ++q) {
+    const std::string row = s.row_text(5 + q);
+    const std::string word = words[picks[static_cast<std::size_t>(q)]];
+    EXPECT_EQ(row, std::string(9, ' ') + word + std::string(31 - word.size(), ' ')) << q;
+  }
+}
+
+}  // namespace
+}  // namespace kolvari
