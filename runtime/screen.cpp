@@ -39,7 +39,7 @@ void screen::set_colours(int a, int b, int c) {
 
 std::array<std::uint8_t, 4> screen::graphics_palette() const {
   const auto bg = static_cast<std::uint8_t>(graphics_background_);
-  if (colour_set_ == 1) return {bg, 3, 5, 7};  // cyan, magenta, white
+  if (colour_set_ == 1) return {bg, 3, 5, 15};  // cyan, magenta, white
   return {bg, 2, 4, 6};                        // green, red, brown
 }
 

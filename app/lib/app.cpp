@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -118,6 +119,10 @@ run_result run_suite(const run_options& options, frontend& front) {
   services rt(front, sink.get());
   rt.mode = options.mode;
   int shot = 0;
+  if (!options.shots_dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(options.shots_dir, ignored);
+  }
   if (!options.shots_dir.empty())
     rt.on_hold = [&](const screen& s) {
       char name[32];

@@ -117,7 +117,7 @@ TEST(Screen, SetColoursAndClear) {
   EXPECT_EQ(palette[0], 1);  // blue
   EXPECT_EQ(palette[1], 3);  // cyan
   EXPECT_EQ(palette[2], 5);  // magenta
-  EXPECT_EQ(palette[3], 7);  // white
+  EXPECT_EQ(palette[3], 15);  // white
 }
 
 TEST(Screen, ClearPutsCursorHomeAndPenAtCentreKeepingPenState) {
