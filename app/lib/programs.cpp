@@ -7,7 +7,10 @@
 #include "lessons/curtain1/curtain1.h"
 #include "lessons/curtain2/curtain2.h"
 #include "lessons/curtain3/curtain3.h"
+#include "lessons/hearts/hearts.h"
+#include "lessons/moods/moods.h"
 #include "lessons/quizabc/quizabc.h"
+#include "lessons/traits/traits.h"
 #include "menu/annex.h"
 #include "menu/foyer.h"
 
@@ -29,6 +32,9 @@ void add_programs(suite& s) {
   s.add("HANDSHOW", maker<handshow>());
   s.add("WORDHAND", maker<wordhand>());
   s.add("ANNEX", maker<annex>());
+  s.add("TRAITS", lesson_maker(traits_lesson()));
+  s.add("MOODS", lesson_maker(moods_lesson()));
+  s.add("HEARTS", lesson_maker(hearts_lesson()));
 }
 
 }  // namespace kolvari

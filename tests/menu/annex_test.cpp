@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "lesson/lesson.h"
+#include "lessons/hearts/hearts.h"
+#include "lessons/moods/moods.h"
+#include "lessons/traits/traits.h"
+#include "runtime/services.h"
 #include "tests/support/run.h"
 
 namespace kolvari {
@@ -14,10 +20,6 @@ using testing::run_headless;
 std::string trimmed_row(const screen& s, int row) {
   std::string t = s.row_text(row);
   return t.substr(0, t.find_last_not_of(' ') + 1);
-}
-
-std::string mode_of(const std::string& start_line) {
-  return start_line.substr(start_line.find(" mode=") + 6);
 }
 
 // The program ANNEX hands over to, and MODE as that program starts.
@@ -50,7 +52,7 @@ TEST(Annex, AnswersLeadToTheirProgramAndMode) {
     EXPECT_EQ(hand_overs[0], t.target) << t.keys;
     const auto starts = run.args_of("start");
     ASSERT_GE(starts.size(), 2u) << t.keys;
-    EXPECT_EQ(mode_of(starts[1]), t.mode_after) << t.keys;
+    EXPECT_EQ(starts[1], std::string(t.target) + " mode=" + t.mode_after) << t.keys;
   }
 }
 
@@ -88,6 +90,50 @@ TEST(Annex, LaidOutInTheMainMenusStyle) {
   EXPECT_EQ(s.cell(23, 6).fg, 15);
 }
 
+// The words after the dash of choice `choice` and of its rows that go on at column 22.
+std::vector<std::string> listed_words(const screen& s, int choice) {
+  std::vector<std::string> words;
+  bool in_choice = false;
+  for (int r = 4; r <= 20; ++r) {
+    const std::string t = s.row_text(r);
+    if (t[6] == '>')
+      in_choice = t[7] == '0' + choice;
+    else if (t[21] != '-')
+      continue;
+    if (!in_choice) continue;
+    std::string list = t.substr(22);
+    list = list.substr(0, list.find(" ("));  // a remark after the words
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t comma = list.find(',', from);
+      std::string w =
+          list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      w.erase(0, w.find_first_not_of(' '));
+      w.erase(w.find_last_not_of(' ') + 1);
+      if (!w.empty()) words.push_back(w);
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  return words;
+}
+
+TEST(Annex, ListsEachLessonsWordsInLowerCase) {
+  const auto run = run_headless("ANNEX", "");
+  const std::pair<int, const lesson_description*> lessons[] = {
+      {1, &traits_lesson()}, {2, &moods_lesson()}, {3, &hearts_lesson()}};
+  for (const auto& [choice, lesson] : lessons) {
+    std::vector<std::string> expected;
+    data_list items(lesson->words);
+    for (int k = 0; k < lesson->word_count; ++k) {
+      std::string w = items.read_data_item();
+      for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      expected.push_back(w);
+    }
+    EXPECT_EQ(listed_words(run.final_screen(), choice), expected) << lesson->name;
+  }
+}
+
 TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
   struct c {
     const char* keys;
@@ -97,7 +143,9 @@ TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
   const c cases[] = {
       {"5{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 2},
       {"0{ENTER}3.5{ENTER}abc{ENTER}{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 5},
-      {"2{ENTER}", {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}}, 1},
+      {"2{ENTER}",
+       {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}},
+       1},
       {"3{ENTER}q{ENTER}",
        {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}},
        1},
@@ -114,7 +162,8 @@ TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
     const auto run = run_headless("ANNEX", t.keys);
     EXPECT_EQ(run.result.reason, "keys-exhausted") << t.keys;
     EXPECT_EQ(run.count("hand_over"), 0u) << t.keys;
-    for (const auto& [r, text] : t.rows) EXPECT_EQ(trimmed_row(run.final_screen(), r), text) << t.keys;
+    for (const auto& [r, text] : t.rows)
+      EXPECT_EQ(trimmed_row(run.final_screen(), r), text) << t.keys;
     std::size_t rules = 0;
     for (const auto& p : run.args_of("print"))
       if (p.find(" >>>>>====") == 1) ++rules;

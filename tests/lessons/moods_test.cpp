@@ -1,0 +1,194 @@
+#include "lessons/moods/moods.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "lesson/figure.h"
+#include "runtime/headless/headless.h"
+#include "tests/support/run.h"
+
+namespace kolvari {
+namespace {
+
+using testing::run_headless;
+
+// The text a shape of the sign's table holds, joined shapes put together.
+std::string shape_value(const sign_script& s, shape_name n) {
+  for (const shape_entry& e : s.shapes) {
+    if (e.name != n) continue;
+    std::string v;
+    for (const text_part& p : e.value) v += p.literal ? p.literal : shape_value(s, p.shape);
+    return v;
+  }
+  return {};
+}
+
+// How often the first draw that shows one of the sign's hands is drawn: once per pass.
+long first_frame_shows(const sign_script& s, const std::vector<std::string>& draws) {
+  for (const std::string& d : draws)
+    for (const shape_entry& e : s.shapes)
+      if (d.find(shape_value(s, e.name)) != std::string::npos)
+        return std::count(draws.begin(), draws.end(), d);
+  return 0;
+}
+
+// The screen when the sign's script ends, drawn as the engine starts it: a cleared graphics
+// screen and "S14".
+screen picture_of(const lesson_description& l, const sign_script& s) {
+  headless_frontend front({}, 0, 3600);
+  services rt(front);
+  rt.set_screen_mode(screen_mode::graphics);
+  rt.set_colours(1, 7);
+  rt.clear_screen();
+  rt.draw_macro({"S14"});
+  script_player player(rt, l.draw_head, l.circle);
+  player.run(s);
+  return rt.current_screen();
+}
+
+// The sign with its hands left out: its figure steps, each draw cut before its first hand.
+sign_script figure_of(const sign_script& s) {
+  sign_script f{s.word, s.shapes, {}};
+  for (const step& st : s.steps) {
+    if (st.what == action::head) f.steps.push_back(st);
+    if (st.what != action::draw) continue;
+    step cut = st;
+    const auto hand = std::find_if(cut.text.begin(), cut.text.end(), [](const text_part& p) {
+      return !p.literal && p.shape >= HAND_A;
+    });
+    cut.text.erase(hand == cut.text.begin() || !std::prev(hand)->literal ? hand : std::prev(hand),
+                   cut.text.end());
+    if (std::any_of(cut.text.begin(), cut.text.end(),
+                    [](const text_part& p) { return !p.literal; }))
+      f.steps.push_back(cut);
+  }
+  return f;
+}
+
+// Pixels lit when the script ends that the figure drawn alone does not light.
+int pixels_beyond_figure(const lesson_description& l, const sign_script& s) {
+  const screen end = picture_of(l, s);
+  const screen figure = picture_of(l, figure_of(s));
+  int extra = 0;
+  for (int y = 0; y < screen::height; ++y)
+    for (int x = 0; x < screen::width; ++x)
+      if (end.pixel(x, y) != 0 && figure.pixel(x, y) == 0) ++extra;
+  return extra;
+}
+
+TEST(Moods, EverySignIsWellFormedData) {
+  const lesson_description& l = moods_lesson();
+  ASSERT_EQ(l.signs.size(), 8u);
+  for (const sign_script& s : l.signs) EXPECT_EQ(script_problems(s), std::vector<std::string>{});
+}
+
+TEST(Moods, EachSignsHoldsPassesAndWhatItLeaves) {
+  struct c {
+    const char* word;
+    std::size_t pauses;
+    long first_frame;  // passes; FRUSTRATED comes back to its small first frame once more
+  };
+  const c cases[] = {
+      {"EMBARRASSED", 4, 2},  {"RELIEVED", 2, 1}, {"JEALOUS", 2, 1},     {"SURPRISED", 2, 1},
+      {"ENTHUSIASTIC", 4, 2}, {"CURIOUS", 4, 2},  {"DISCOURAGED", 2, 1}, {"FRUSTRATED", 3, 2},
+  };
+  const lesson_description& l = moods_lesson();
+  for (int k = 1; k <= 8; ++k) {
+    const c& t = cases[k - 1];
+    const sign_script& s = l.signs[k - 1];
+    ASSERT_STREQ(s.word, t.word);
+    const auto run = run_headless("MOODS", std::to_string(k) + "{ESC}", {.mode = 3});
+    EXPECT_EQ(run.count("pause"), t.pauses) << t.word;
+    for (const std::string& p : run.args_of("pause")) EXPECT_EQ(p, "2") << t.word;
+    EXPECT_EQ(run.count("hold"), 0u) << t.word;
+    EXPECT_EQ(first_frame_shows(s, run.args_of("draw")), t.first_frame) << t.word;
+    EXPECT_EQ(pixels_beyond_figure(l, s), 0) << t.word << " leaves a hand";
+  }
+}
+
+// The scale a draw-macro text leaves, or `before` when it sets none.
+int scale_after(const std::string& text, int before) {
+  static const std::regex scale_command("[Ss] *([0-9]+)");
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), scale_command);
+       m != std::sregex_iterator(); ++m)
+    before = std::stoi((*m)[1]);
+  return before;
+}
+
+// The first hand of every sign comes out at the scale its own frame sets, so a sign shown
+// again over whatever the last one left (a test waiting for its answer) looks the same.
+TEST(Moods, FirstHandFrameSetsItsOwnScale) {
+  const lesson_description& l = moods_lesson();
+  for (int k = 1; k <= 8; ++k) {
+    const sign_script& s = l.signs[k - 1];
+    const auto run = run_headless("MOODS", std::to_string(k) + "{ESC}", {.mode = 3});
+    bool seen = false;
+    for (const std::string& d : run.args_of("draw")) {
+      std::size_t at = std::string::npos;
+      std::string hand;
+      for (const shape_entry& e : s.shapes) {
+        const std::string v = shape_value(s, e.name);
+        const std::size_t i = d.find(v);
+        if (i < at) at = i, hand = v;
+      }
+      if (at == std::string::npos) continue;
+      // The scale in force when the first hand starts, counting a scale it begins with.
+      const std::string lead = hand.substr(0, hand.find_first_not_of("Ss0123456789 "));
+      const int scale = scale_after(d.substr(0, at) + lead, -1);
+      EXPECT_TRUE(scale == 8 || scale == 10 || scale == 12) << s.word << ": " << scale;
+      seen = true;
+      break;
+    }
+    EXPECT_TRUE(seen) << s.word;
+  }
+}
+
+TEST(Moods, TheHeadLeavesScaleFourteen) {
+  const auto run = run_headless("MOODS", "1{ESC}", {.mode = 3});
+  const auto draws = run.args_of("draw");
+  ASSERT_GE(draws.size(), 2u);
+  // The engine's "S14", then the head as one text that ends by setting scale 14 again.
+  EXPECT_EQ(draws[1].rfind("\"C0M185,100C3S16", 0), 0u);
+  EXPECT_EQ(draws[1].substr(draws[1].size() - 4), "S14\"");
+}
+
+TEST(Moods, WrongFirstAnswerPausesTwoSecondsBeforeTheSignAgain) {
+  const auto run = run_headless("MOODS", "0", {.mode = 2});
+  const auto& tr = run.trace;
+  const auto again = std::find_if(tr.begin(), tr.end(), [](const testing::trace_line& l) {
+    return l.event == "print" && l.args == "\"TRY AGAIN.\" eol";
+  });
+  ASSERT_NE(again, tr.end());
+  ASSERT_NE(std::next(again), tr.end());
+  EXPECT_EQ(std::next(again)->event, "pause");
+  EXPECT_EQ(std::next(again)->args, "2");
+  EXPECT_EQ(std::prev(again)->args, "5 10") << "at row 5, column 10";
+  ASSERT_NE(std::next(again, 2), tr.end());
+  EXPECT_EQ(std::next(again, 2)->event, "draw") << "the sign again";
+}
+
+TEST(Moods, EveryHandOverGoesToAnnex) {
+  struct c {
+    const char* keys;
+    float mode;
+  };
+  // Ten questions answered 0 twice each (always wrong), then N at the play-again question.
+  const std::string whole_game = std::string(20, '0') + "n{ENTER}";
+  const c cases[] = {
+      {"{ESC}", 3}, {"4{ESC}", 3}, {"{ESC}", 2}, {"0{ESC}", 1}, {whole_game.c_str(), 2},
+  };
+  for (const c& t : cases) {
+    const auto run = run_headless("MOODS", t.keys, {.mode = t.mode});
+    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"}) << t.keys;
+    const auto starts = run.args_of("start");
+    ASSERT_EQ(starts.size(), 2u) << t.keys;
+    EXPECT_EQ(starts[1].substr(0, 6), "ANNEX ") << t.keys;
+  }
+}
+
+}  // namespace
+}  // namespace kolvari
