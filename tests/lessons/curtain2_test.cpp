@@ -111,12 +111,9 @@ TEST(Curtain2, EachSignsHoldsPassesFigureAndWhatItLeaves) {
     long heads, torsos;
   };
   const c cases[] = {
-      {"IMPROVISE", 4, "C0M150,150C3", 2, 1, 1},
-      {"SCENE", 3, "C0M150,120C3", 1, 1, 1},
-      {"ROLE", 2, "C0M210,145C3", 1, 1, 1},
-      {"SCRIPT", 5, "C0M155,140S10C3", 1, 3, 2},
-      {"COSTUME", 2, "C0M160,170C3", 1, 1, 1},
-      {"MAKE UP", 4, "C0M130,120C3", 2, 1, 1},
+      {"IMPROVISE", 4, "C0M150,150C3", 2, 1, 1}, {"SCENE", 3, "C0M150,120C3", 1, 1, 1},
+      {"ROLE", 2, "C0M210,145C3", 1, 1, 1},      {"SCRIPT", 5, "C0M155,140S10C3", 1, 3, 2},
+      {"COSTUME", 2, "C0M160,170C3", 1, 1, 1},   {"MAKE UP", 4, "C0M130,120C3", 2, 1, 1},
       {"REHEARSE", 4, "C0M150,150C3", 2, 1, 1},
   };
   const lesson_description& l = curtain2_lesson();
@@ -196,7 +193,7 @@ TEST(Curtain2, EveryHandOverGoesToFoyer) {
   const std::string game_n = std::string(20, '0') + "n{ENTER}";
   const std::string game_yes_then_n = std::string(20, '0') + "YES{ENTER}N{ENTER}";
   const c cases[] = {
-      {"{ESC}", 3}, {"6{ESC}", 3},          {"{ESC}", 2},
+      {"{ESC}", 3},  {"6{ESC}", 3},       {"{ESC}", 2},
       {"0{ESC}", 1}, {game_n.c_str(), 2}, {game_yes_then_n.c_str(), 0},
   };
   for (const c& t : cases) {
@@ -211,8 +208,8 @@ TEST(Curtain2, EveryHandOverGoesToFoyer) {
 // Every question answered wrong twice: the score screen lists each question's word on its
 // own row, MAKE UP with its inner blank.
 TEST(Curtain2, MissedWordsAreListedAsWritten) {
-  const char* words[] = {"",        "IMPROVISE", "SCENE",   "ROLE",
-                         "SCRIPT",  "COSTUME",   "MAKE UP", "REHEARSE"};
+  const char* words[] = {"",       "IMPROVISE", "SCENE",   "ROLE",
+                         "SCRIPT", "COSTUME",   "MAKE UP", "REHEARSE"};
   const auto run = run_headless("CURTAIN2", std::string(20, '0'), {.mode = 2});
   std::vector<int> picks;
   for (const std::string& n : run.args_of("print_number"))

@@ -1,0 +1,218 @@
+#include "lessons/curtain3/curtain3.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lesson/engine.h"
+#include "lesson/figure.h"
+#include "runtime/headless/headless.h"
+#include "tests/support/run.h"
+
+namespace kolvari {
+namespace {
+
+using testing::run_headless;
+
+// A draw event's text without its quotes.
+std::string unquoted(const std::string& arg) {
+  return arg.size() >= 2 ? arg.substr(1, arg.size() - 2) : arg;
+}
+
+std::vector<std::string> draw_texts(const testing::headless_run& run) {
+  std::vector<std::string> out;
+  for (const std::string& a : run.args_of("draw")) out.push_back(unquoted(a));
+  return out;
+}
+
+long starting_with(const std::vector<std::string>& draws, std::string_view prefix) {
+  return std::count_if(draws.begin(), draws.end(),
+                       [&](const std::string& d) { return d.rfind(prefix, 0) == 0; });
+}
+
+long heads_drawn(const std::vector<std::string>& draws) {
+  return std::count(draws.begin(), draws.end(), std::string("C0M185,100C3S16"));
+}
+
+long torsos_drawn(const std::vector<std::string>& draws) {
+  return std::count_if(draws.begin(), draws.end(), [](const std::string& d) {
+    return d.find(figure_text::TORSO) != std::string::npos;
+  });
+}
+
+struct pictures {
+  screen first_hold;
+  screen end;
+};
+
+// Sign k as the engine runs it on a cleared lesson screen after `scale`.
+pictures sign_pictures(int k, const char* scale = "S14") {
+  headless_frontend front({}, 0, 3600);
+  services rt(front);
+  set_up_lesson_screen(rt);
+  lesson_engine engine(rt, curtain3_lesson());
+  pictures p;
+  bool held = false;
+  rt.on_hold = [&](const screen& s) {
+    if (!held) p.first_hold = s;
+    held = true;
+  };
+  rt.draw_macro({scale});
+  engine.run_sign(k);
+  p.end = rt.current_screen();
+  return p;
+}
+
+// The figure of sign k drawn the same way with every hand left empty: the head steps and the
+// torso texts, pen moves and all.
+screen figure_alone(int k) {
+  const lesson_description& l = curtain3_lesson();
+  const sign_script& s = l.signs[static_cast<std::size_t>(k - 1)];
+  sign_script f{s.word, {}, {}};
+  for (const shape_entry& e : s.shapes) f.shapes.push_back({e.name, {""}});
+  for (const step& st : s.steps) {
+    const bool figure = std::any_of(st.text.begin(), st.text.end(), [](const text_part& p) {
+      return !p.literal && p.shape < HAND_A;
+    });
+    if (st.what == action::head || (st.what == action::draw && figure)) f.steps.push_back(st);
+  }
+  headless_frontend front({}, 0, 3600);
+  services rt(front);
+  set_up_lesson_screen(rt);
+  rt.draw_macro({"S14"});
+  script_player(rt, l.draw_head, l.circle).run(f);
+  return rt.current_screen();
+}
+
+int lit_beyond(const screen& shown, const screen& figure) {
+  int n = 0;
+  for (int y = 0; y < screen::height; ++y)
+    for (int x = 0; x < screen::width; ++x)
+      if (shown.pixel(x, y) != 0 && figure.pixel(x, y) == 0) ++n;
+  return n;
+}
+
+TEST(Curtain3, EverySignIsWellFormedData) {
+  const lesson_description& l = curtain3_lesson();
+  ASSERT_EQ(l.signs.size(), 7u);
+  EXPECT_EQ(l.word_count, 7);
+  for (const sign_script& s : l.signs) EXPECT_EQ(script_problems(s), std::vector<std::string>{});
+}
+
+TEST(Curtain3, EachSignsHoldsPassesFigureAndWhatItLeaves) {
+  struct c {
+    const char* word;
+    std::size_t pauses;
+    const char* show;  // a show text of the repeated (or only) frame
+    long passes;
+    long heads, torsos;
+  };
+  const c cases[] = {
+      {"ACT", 4, "C0M135,130C3", 2, 1, 1},     {"DRAMA", 4, "C0M150,130C3", 2, 1, 1},
+      {"COMEDY", 4, "C0M170,120C3", 2, 1, 1},  {"TRAGEDY", 2, "C0M150,110C3", 1, 1, 1},
+      {"PROGRAM", 4, "C0M125,110C3", 1, 0, 0}, {"AUDIENCE", 2, "C0S14M135,150C3", 1, 1, 1},
+      {"BALLET", 4, "C0M155,130C3", 2, 1, 1},
+  };
+  const lesson_description& l = curtain3_lesson();
+  for (int k = 1; k <= 7; ++k) {
+    const c& t = cases[k - 1];
+    ASSERT_STREQ(l.signs[static_cast<std::size_t>(k - 1)].word, t.word);
+    const auto run = run_headless("CURTAIN3", std::to_string(k) + "{ESC}", {.mode = 3});
+    EXPECT_EQ(run.count("pause"), t.pauses) << t.word;
+    for (const std::string& p : run.args_of("pause")) EXPECT_EQ(p, "1") << t.word;
+    EXPECT_EQ(run.count("hold"), 0u) << t.word;
+    const auto draws = draw_texts(run);
+    EXPECT_EQ(starting_with(draws, t.show), t.passes) << t.word;
+    EXPECT_EQ(heads_drawn(draws), t.heads) << t.word;
+    EXPECT_EQ(torsos_drawn(draws), t.torsos) << t.word;
+
+    const pictures p = sign_pictures(k);
+    const screen figure = figure_alone(k);
+    EXPECT_GT(lit_beyond(p.first_hold, figure), 0) << t.word << ": a hand is held";
+    EXPECT_EQ(lit_beyond(p.end, figure), 0) << t.word << " leaves a hand";
+  }
+}
+
+// The head comes first; AUDIENCE's torso is a text of its own, so the pen goes straight from
+// the head to the torso's anchor; the others pass below the screen first. PROGRAM has no
+// figure: its first text after the engine's "S14" shows the flat hand at scale 10.
+TEST(Curtain3, HowEachSignBegins) {
+  const std::string below = std::string("C0M120,220C3") + figure_text::TORSO;
+  for (int k = 1; k <= 7; ++k) {
+    const auto draws =
+        draw_texts(run_headless("CURTAIN3", std::to_string(k) + "{ESC}", {.mode = 3}));
+    ASSERT_GE(draws.size(), 4u) << k;
+    EXPECT_EQ(draws[0], "S14") << k;
+    if (k == 5) {
+      EXPECT_EQ(draws[1].rfind("C0M165,120C3S10", 0), 0u);
+      continue;
+    }
+    EXPECT_EQ(draws[1], "C0M185,100C3S16") << k;
+    if (k == 6)
+      EXPECT_EQ(draws[3], figure_text::TORSO);
+    else
+      EXPECT_EQ(draws[3].rfind(below, 0), 0u) << k;
+  }
+}
+
+TEST(Curtain3, ProgramLeavesNothingOnTheScreen) {
+  const pictures p = sign_pictures(5);
+  EXPECT_TRUE(std::all_of(p.end.pixels().begin(), p.end.pixels().end(),
+                          [](std::uint8_t c) { return c == 0; }));
+}
+
+// A test shows a sign again over what it left, without the engine's "S14": every sign sets
+// its own scales and turns back to 0, so it draws the same.
+TEST(Curtain3, SignsDrawTheSameWhateverScaleCameBefore) {
+  for (int k = 1; k <= 7; ++k) {
+    const pictures at_14 = sign_pictures(k);
+    for (const char* before : {"S8", "S10", "S18"}) {
+      const pictures p = sign_pictures(k, before);
+      EXPECT_TRUE(p.first_hold.pixels() == at_14.first_hold.pixels()) << k << " " << before;
+      EXPECT_TRUE(p.end.pixels() == at_14.end.pixels()) << k << " " << before;
+    }
+  }
+}
+
+TEST(Curtain3, EveryHandOverGoesToFoyer) {
+  struct c {
+    const char* keys;
+    float mode;
+  };
+  // Ten questions answered 0 twice each (always wrong), then N or n at the play-again question.
+  const std::string game_n = std::string(20, '0') + "n{ENTER}";
+  const std::string game_empty_then_n = std::string(20, '0') + "{ENTER}N{ENTER}";
+  const c cases[] = {
+      {"{ESC}", 3},  {"5{ESC}", 3},       {"{ESC}", 2},
+      {"0{ESC}", 1}, {game_n.c_str(), 1}, {game_empty_then_n.c_str(), 2},
+  };
+  for (const c& t : cases) {
+    const auto run = run_headless("CURTAIN3", t.keys, {.mode = t.mode});
+    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"FOYER"}) << t.keys;
+    const auto starts = run.args_of("start");
+    ASSERT_EQ(starts.size(), 2u) << t.keys;
+    EXPECT_EQ(starts[1].substr(0, 6), "FOYER ") << t.keys;
+  }
+}
+
+// Every question answered wrong twice: the score screen lists each question's word.
+TEST(Curtain3, MissedWordsAreListedAsWritten) {
+  const char* words[] = {"", "ACT", "DRAMA", "COMEDY", "TRAGEDY", "PROGRAM", "AUDIENCE", "BALLET"};
+  const auto run = run_headless("CURTAIN3", std::string(20, '0'), {.mode = 2});
+  std::vector<int> picks;
+  for (const std::string& n : run.args_of("print_number"))
+    if (n.size() > 4 && n.substr(n.size() - 4) == " eol") picks.push_back(std::stoi(n));
+  ASSERT_EQ(picks.size(), 10u);
+  const screen& s = run.final_screen();
+  for (int q = 0; q < 10; ++q) {
+    const std::string word = words[picks[static_cast<std::size_t>(q)]];
+    EXPECT_EQ(s.row_text(5 + q), std::string(9, ' ') + word + std::string(31 - word.size(), ' '))
+        << q;
+  }
+}
+
+}  // namespace
+}  // namespace kolvari
