@@ -15,7 +15,7 @@ class square_wave {
   static constexpr double amplitude = 0.25;
   static constexpr double ramp_seconds = 0.003;
   // Sound that is further behind the program than this is dropped, so it cannot lag for ever.
-  static constexpr double most_behind = 0.05;
+  static constexpr double most_behind = 0.1;
 
   explicit square_wave(int sample_rate);
 

@@ -28,7 +28,10 @@ constexpr const char* title = "KOLVARI for Theater";
 constexpr double longest_sleep = 0.1;
 // Below this a wait sleeps on the clock instead of on events, whose timeout counts whole
 // milliseconds.
-constexpr double shortest_event_wait = 0.002;
+constexpr double shortest_event_wait = 0.001;
+// Events are looked at about this often in a busy poll loop, and at least this often
+// through a run of very short waits.
+constexpr double pump_interval = 0.02;
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -179,6 +182,7 @@ class window_frontend final : public frontend {
   void open_audio();
   static void SDLCALL fill_audio(void* self, Uint8* stream, int bytes);
   void handle(const SDL_Event& e, key_buffer& keys);
+  void take_events(key_buffer& keys);
   void check_for_close();
   void toggle_fullscreen();
   void read_frame_period();
@@ -195,6 +199,7 @@ class window_frontend final : public frontend {
   bool redraw_ = false;
   double frame_period_ = 1.0 / 60;
   double last_present_ = -1;
+  double last_pump_ = -1;
 
   SDL_AudioDeviceID audio_ = 0;
   bool audio_started_by_us_ = false;  // SDL_AudioInit outside SDL_InitSubSystem
@@ -276,7 +281,9 @@ void window_frontend::open_audio() {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 512;
+  // 21 ms a buffer: late by no more than that, and half the wakeups of a smaller one while
+  // the speaker is silent.
+  want.samples = 1024;
   want.callback = &window_frontend::fill_audio;
   want.userdata = this;
   auto start_device = [&] {
@@ -385,22 +392,36 @@ void window_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on
   for (;;) {
     while (next_typed_ < typed_.size() && typed_[next_typed_].at <= now() && !keys.full())
       keys.push(typed_[next_typed_++].key);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e, keys);
+    // Waiting on events looks at them too; looking at them costs more than a wakeup.
+    if (now() - last_pump_ > pump_interval) take_events(keys);
     if (redraw_) present();
     if (wake_on_key && !keys.empty()) return;
     const double t = now();
     if (t >= deadline) return;
     double wait = std::min(deadline - t, longest_sleep);
     if (next_typed_ < typed_.size()) wait = std::min(wait, std::max(typed_[next_typed_].at - t, 0.0));
-    if (wait >= shortest_event_wait) {
-      // Whole milliseconds, one short, so the last bit is slept on the clock below.
-      const int ms = static_cast<int>(wait * 1000) - 1;
-      if (SDL_WaitEventTimeout(&e, ms)) handle(e, keys);
+    // A short wait soon after a look at the events sleeps without another: a busy poll loop
+    // then looks every pump_interval, late by no more than that for a key.
+    const bool looked_lately = t - last_pump_ < pump_interval && wait < pump_interval;
+    if (wait >= shortest_event_wait && !looked_lately) {
+      // Whole milliseconds, rounded down: the rest, if any, is slept on the clock below.
+      SDL_Event e;
+      const bool got = SDL_WaitEventTimeout(&e, static_cast<int>(wait * 1000)) != 0;
+      last_pump_ = now();
+      if (got) {
+        handle(e, keys);
+        take_events(keys);
+      }
     } else {
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
   }
+}
+
+void window_frontend::take_events(key_buffer& keys) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e, keys);
+  last_pump_ = now();
 }
 
 void window_frontend::show(const screen& s) {
