@@ -4,7 +4,7 @@
 # Prints "cpu-idle: X.XX% of one core" (goal: under 1%).
 set -euo pipefail
 
-bin=${1:-build/default/kolvari}
+bin=${1:-$(dirname "$0")/../build/default/kolvari}
 shift || true
 settle=2
 span=10

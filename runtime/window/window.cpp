@@ -236,7 +236,7 @@ bool window_frontend::open(const window_options& o, std::string& error) {
   int scale = 3;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-    scale = std::max(1, std::min(usable.w * 4 / 5 / 320, usable.h * 4 / 5 / 240));
+    scale = std::max(2, std::min(usable.w * 4 / 5 / 320, usable.h * 4 / 5 / 240));
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
@@ -483,6 +483,30 @@ void request_window_close() {
   SDL_Event e{};
   e.type = SDL_QUIT;
   e.quit.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&e);
+}
+
+void press_window_key(std::string_view name, held_keys held) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.timestamp = SDL_GetTicks();
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_GetScancodeFromName(std::string(name).c_str());
+  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  int mod = KMOD_NONE;
+  if (held.alt) mod |= KMOD_LALT;
+  if (held.ctrl) mod |= KMOD_LCTRL;
+  if (held.num_lock) mod |= KMOD_NUM;
+  e.key.keysym.mod = static_cast<Uint16>(mod);
+  SDL_PushEvent(&e);
+}
+
+void type_window_text(std::string_view text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.timestamp = SDL_GetTicks();
+  const std::size_t n = std::min(text.size(), sizeof e.text.text - 1);
+  std::copy_n(text.data(), n, e.text.text);
   SDL_PushEvent(&e);
 }
 

@@ -3,6 +3,7 @@
 // tones as square waves, real time.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/frontend.h"
@@ -27,5 +28,13 @@ std::unique_ptr<frontend> open_window(const window_options& options, std::string
 // Closes the open window as the user would, so the run ends with "window-closed". Safe from
 // any thread while the window is open.
 void request_window_close();
+
+// For tests, as the keyboard would while the window is open: a key pressed by its SDL name
+// ("Return", "F1", "Keypad 8", "C"), and text typed (UTF-8, up to 31 bytes).
+struct held_keys {
+  bool alt = false, ctrl = false, num_lock = false;
+};
+void press_window_key(std::string_view name, held_keys held = {});
+void type_window_text(std::string_view text);
 
 }  // namespace kolvari

@@ -195,6 +195,84 @@ TEST_F(WindowFrontend, WaitsMeetTheirDeadlinesAndWakeOnKeys) {
   }
 }
 
+std::string shown(key_buffer& keys) {
+  std::string out;
+  while (!keys.empty()) {
+    const key_text k = keys.pop();
+    if (k[0] == '\0') out += "{0;" + std::to_string(static_cast<unsigned char>(k[1])) + "}";
+    else out += k;
+  }
+  return out;
+}
+
+TEST_F(WindowFrontend, KeysReachProgramsAsTheyExpectThem) {
+  struct test_case {
+    const char* key;  // SDL key name, or nullptr for typed text
+    held_keys held;
+    const char* text;
+    std::string expect;
+  };
+  const std::vector<test_case> cases = {
+      {"Return", {}, nullptr, "\r"},
+      {"Keypad Enter", {}, nullptr, "\r"},
+      {"Escape", {}, nullptr, "\x1b"},
+      {"Backspace", {}, nullptr, "\b"},
+      {"Tab", {}, nullptr, "\t"},
+      {"F1", {}, nullptr, "{0;59}"},
+      {"F10", {}, nullptr, "{0;68}"},
+      {"Up", {}, nullptr, "{0;72}"},
+      {"Down", {}, nullptr, "{0;80}"},
+      {"Left", {}, nullptr, "{0;75}"},
+      {"Right", {}, nullptr, "{0;77}"},
+      {"Home", {}, nullptr, "{0;71}"},
+      {"End", {}, nullptr, "{0;79}"},
+      {"Delete", {}, nullptr, "{0;83}"},
+      {"Keypad 8", {}, nullptr, "{0;72}"},
+      {"Keypad 8", {.num_lock = true}, nullptr, ""},  // a digit, which comes as text
+      {"A", {}, nullptr, ""},                           // letters come as text
+      {"Return", {.alt = true}, nullptr, ""},           // fullscreen, not a key
+      {"F11", {}, nullptr, ""},
+      {"F12", {}, nullptr, ""},
+      {nullptr, {}, "Hello, 7!", "Hello, 7!"},
+      {nullptr, {}, "~ {}", "~ {}"},
+      {nullptr, {}, "caf\xc3\xa9!", "caf!"},  // no key for a letter outside ASCII
+      {nullptr, {}, "a\x7f" "b", "ab"},
+  };
+  auto front = open();
+  ASSERT_TRUE(front);
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.key ? c.key : c.text);
+    if (c.key) press_window_key(c.key, c.held);
+    else type_window_text(c.text);
+    key_buffer keys;
+    front->wait_until(front->now() + 0.05, keys, false);
+    EXPECT_EQ(shown(keys), c.expect);
+  }
+  // The fullscreen toggles above left the window usable.
+  type_window_text("x");
+  key_buffer keys;
+  front->wait_until(front->now() + 0.05, keys, false);
+  EXPECT_EQ(shown(keys), "x");
+
+  press_window_key("C", {.ctrl = true});
+  try {
+    front->wait_until(front->now() + 5, keys, true);
+    ADD_FAILURE() << "Ctrl+C did not end the run";
+  } catch (const run_ended& e) {
+    EXPECT_STREQ(e.reason, "window-closed");
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+TEST_F(WindowFrontend, KeysBeyondTheBufferAreDropped) {
+  auto front = open();
+  ASSERT_TRUE(front);
+  for (int i = 0; i < 20; ++i) type_window_text(std::string(1, static_cast<char>('a' + i)));
+  key_buffer keys;
+  front->wait_until(front->now() + 0.05, keys, false);
+  EXPECT_EQ(shown(keys), "abcdefghijklmnop");
+}
+
 TEST_F(WindowFrontend, ClockStartsAtTheGivenTimeOrTheTimeOfDay) {
   window_options w;
   w.start_clock = 3723.5;
