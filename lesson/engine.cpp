@@ -9,7 +9,9 @@ namespace {
 
 constexpr int esc_code = 27;
 
-int first_code(const key_text& key) { return static_cast<unsigned char>(key[0]); }
+int first_code(const key_text& key) {
+  return static_cast<unsigned char>(key[0]);
+}
 
 }  // namespace
 
@@ -29,13 +31,17 @@ void set_up_lesson_screen(services& rt) {
 
 // ---- The test games --------------------------------------------------------------------
 
-void test_flow::play_right_tune() { rt_.play_tune("L64O3CDEFGAB>C"); }
+void test_flow::play_right_tune() {
+  rt_.play_tune("L64O3CDEFGAB>C");
+}
 
 void test_flow::play_wrong_sweep() {
   for (int hz = 130; hz >= 115; hz -= 5) rt_.tone(hz, 2);
 }
 
-void test_flow::pause_one_second() { rt_.pause_seconds(1); }
+void test_flow::pause_one_second() {
+  rt_.pause_seconds(1);
+}
 
 // The waits after an answer were empty counting loops; how long they last is the machine's.
 void test_flow::count_delay(float from, float to) {
@@ -191,7 +197,9 @@ void lesson_engine::load_word_list() {
   missed.fill("");
 }
 
-void lesson_engine::begin_question() { rt_.draw_macro({"S14"}); }
+void lesson_engine::begin_question() {
+  rt_.draw_macro({"S14"});
+}
 
 float lesson_engine::answer_for(const key_text& typed) const {
   return static_cast<float>(first_code(typed) - 48);
@@ -202,7 +210,9 @@ std::string lesson_engine::item_name(int k) const {
   return word_table[static_cast<std::size_t>(k)];
 }
 
-void lesson_engine::print_right_answer(int k) { rt_.print_number(k, line::end); }
+void lesson_engine::print_right_answer(int k) {
+  rt_.print_number(k, line::end);
+}
 
 program_maker lesson_maker(const lesson_description& lesson) {
   return [&lesson](services& rt) -> std::unique_ptr<program> {

@@ -94,9 +94,6 @@ class lesson_engine : public program, public test_flow {
 
   std::vector<std::string> word_table;  // index 1..N; entry 0 unused
 
-  const lesson_description& lesson() const { return lesson_; }
-  script_player& player() { return player_; }
-
  private:
   int item_count() const override { return lesson_.word_count; }
   void begin_question() override;

@@ -1,6 +1,7 @@
 #include "lesson/figure.h"
 
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 namespace kolvari {
@@ -8,8 +9,8 @@ namespace kolvari {
 namespace {
 
 constexpr const char* shape_names[] = {
-    "HEAD",   "TORSO",  "HEAD_ANGRY", "HEAD_SAD", "TORSO_HIGH", "TORSO_MID", "HAND_A",
-    "HAND_B", "HAND_C", "HAND_D",     "HAND_E",   "HAND_F",     "HAND_G",    "HAND_H",
+    "HEAD",   "TORSO",  "HEAD_ANGRY", "HEAD_SAD", "TORSO_HIGH",  "TORSO_MID", "HAND_A",
+    "HAND_B", "HAND_C", "HAND_D",     "HAND_E",   "HAND_F",      "HAND_G",    "HAND_H",
     "HAND_I", "HAND_J", "HAND_K",     "HAND_L",   "CIRCLE_SHAPE"};
 static_assert(std::size(shape_names) == shape_name_count);
 
@@ -35,13 +36,20 @@ bool ends_in_x(const char* literal) {
 
 const char* figure_string(shape_name name) {
   switch (name) {
-    case HEAD: return figure_text::HEAD;
-    case TORSO: return figure_text::TORSO;
-    case HEAD_ANGRY: return figure_text::HEAD_ANGRY;
-    case HEAD_SAD: return figure_text::HEAD_SAD;
-    case TORSO_HIGH: return figure_text::TORSO_HIGH;
-    case TORSO_MID: return figure_text::TORSO_MID;
-    default: return nullptr;
+    case HEAD:
+      return figure_text::HEAD;
+    case TORSO:
+      return figure_text::TORSO;
+    case HEAD_ANGRY:
+      return figure_text::HEAD_ANGRY;
+    case HEAD_SAD:
+      return figure_text::HEAD_SAD;
+    case TORSO_HIGH:
+      return figure_text::TORSO_HIGH;
+    case TORSO_MID:
+      return figure_text::TORSO_MID;
+    default:
+      return nullptr;
   }
 }
 
@@ -57,8 +65,11 @@ void draw_head(services& rt, head_form form, std::string& head_string) {
       rt.draw_macro({"C0M185,100C3S16"});
       rt.draw_macro({head_string});
       break;
-    case head_form::moods: rt.draw_macro({"C0M185,100C3S16X", head_string, "S14"}); break;
-    case head_form::none: break;
+    case head_form::moods:
+      rt.draw_macro({"C0M185,100C3S16X", head_string, "S14"});
+      break;
+    case head_form::none:
+      break;
   }
 }
 
@@ -98,15 +109,19 @@ void circle_path(services& rt, const circle_parameters& circle, const std::strin
     point_y = 140 - h;
     frame();
   }
-  if (circle.three_texts) rt.draw_macro({"M150,140  X", shape});
-  else rt.draw_macro({"M150,140X", shape});
+  if (circle.three_texts)
+    rt.draw_macro({"M150,140  X", shape});
+  else
+    rt.draw_macro({"M150,140X", shape});
 }
 
 void script_player::assign(const shape_entry& entry) {
   std::string value;
   for (const text_part& p : entry.value) {
-    if (p.literal) value += p.literal;
-    else if (p.shape < shape_name_count) value += shape[p.shape];
+    if (p.literal)
+      value += p.literal;
+    else if (p.shape < shape_name_count)
+      value += shape[p.shape];
   }
   shape[entry.name] = std::move(value);
 }
@@ -115,8 +130,10 @@ macro_text script_player::text_of(const std::vector<text_part>& parts) const {
   std::vector<macro_piece> pieces;
   pieces.reserve(parts.size());
   for (const text_part& p : parts) {
-    if (p.literal) pieces.emplace_back(p.literal);
-    else if (p.shape < shape_name_count) pieces.emplace_back(shape[p.shape]);
+    if (p.literal)
+      pieces.emplace_back(p.literal);
+    else if (p.shape < shape_name_count)
+      pieces.emplace_back(shape[p.shape]);
   }
   return macro_text(std::move(pieces));
 }
@@ -132,9 +149,15 @@ void script_player::run(const sign_script& sign) {
   for (int i = 0; i < count; ++i) {
     const step& s = sign.steps[i];
     switch (s.what) {
-      case action::draw: rt_.draw_macro(text_of(s.text)); break;
-      case action::head: draw_head(rt_, head_, shape[HEAD]); break;
-      case action::pause: rt_.pause_seconds(s.seconds); break;
+      case action::draw:
+        rt_.draw_macro(text_of(s.text));
+        break;
+      case action::head:
+        draw_head(rt_, head_, shape[HEAD]);
+        break;
+      case action::pause:  // 1 s in CURTAIN1-3, as the engine's pause_one_second; else 2 s
+        rt_.pause_seconds(s.seconds);
+        break;
       case action::set:
         for (shape_name n : s.shapes)
           for (const shape_entry& e : sign.shapes)
@@ -170,8 +193,10 @@ std::vector<std::string> script_problems(const sign_script& sign) {
   auto check_parts = [&](const std::vector<text_part>& parts, const std::string& where) {
     for (const text_part& p : parts) {
       if (p.literal) continue;
-      if (p.shape >= shape_name_count) out.push_back(where + ": a part that is neither text nor shape");
-      else if (!assigned[p.shape]) out.push_back(where + ": " + name_of(p.shape) + " is not assigned yet");
+      if (p.shape >= shape_name_count)
+        out.push_back(where + ": a part that is neither text nor shape");
+      else if (!assigned[p.shape])
+        out.push_back(where + ": " + name_of(p.shape) + " is not assigned yet");
     }
   };
 
@@ -180,7 +205,8 @@ std::vector<std::string> script_problems(const sign_script& sign) {
       out.push_back(word + ": a shape table row without a shape name");
       continue;
     }
-    if (in_table[e.name]) out.push_back(word + ": " + name_of(e.name) + " is in the shape table twice");
+    if (in_table[e.name])
+      out.push_back(word + ": " + name_of(e.name) + " is in the shape table twice");
     in_table[e.name] = true;
   }
   for (const shape_entry& e : sign.shapes) {
@@ -203,7 +229,8 @@ std::vector<std::string> script_problems(const sign_script& sign) {
             out.push_back(where + ": " + name_of(s.text[j].shape) + " does not follow an X");
         }
         break;
-      case action::head: break;
+      case action::head:
+        break;
       case action::pause:
         if (!(s.seconds > 0)) out.push_back(where + ": a pause of no time");
         break;
@@ -225,8 +252,10 @@ std::vector<std::string> script_problems(const sign_script& sign) {
         if (s.passes < 1) out.push_back(where + ": a repeat of no passes");
         break;
       case action::circle:
-        if (s.shapes.size() != 1) out.push_back(where + ": a circle moves exactly one shape");
-        else check_parts({text_part(s.shapes[0])}, where);
+        if (s.shapes.size() != 1)
+          out.push_back(where + ": a circle moves exactly one shape");
+        else
+          check_parts({text_part(s.shapes[0])}, where);
         break;
     }
   }

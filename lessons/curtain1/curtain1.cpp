@@ -175,8 +175,12 @@ sign_script performer() {
       {
           {HAND_A, {"S10U6E5R10F1D1G1L5F4D1G1L1H3    D1G1D1G1L2D2"}},
           {HAND_B, {"S10U6H5L10G1D1F1R5G4D1F1R1E3    D1F1D1F1R2D2"}},
-          {HAND_C, {"U3H2U12E1R1  D6U9E1R1  D7U9E1R1  D8U8E1R1F1D11   L3G1D1F1  R1F1 D2U2H1L1H1U1E1R4F1D7G1D5"}},
-          {HAND_D, {"U3H2U12E1R1  D6U9E1R1  D7U8E1R1  D7U6E1R1F1D10                                  F3D7G1D4"}},
+          {HAND_C,
+           {"U3H2U12E1R1  D6U9E1R1  D7U9E1R1  D8U8E1R1F1D11   L3G1D1F1  R1F1 "
+            "D2U2H1L1H1U1E1R4F1D7G1D5"}},
+          {HAND_D,
+           {"U3H2U12E1R1  D6U9E1R1  D7U8E1R1  D7U6E1R1F1D10                                  "
+            "F3D7G1D4"}},
       },
       {
           /*  1 */ head(),

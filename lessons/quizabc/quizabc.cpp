@@ -31,7 +31,9 @@ void quizabc::run() {
   run_games();
 }
 
-int quizabc::item_count() const { return letter_count; }
+int quizabc::item_count() const {
+  return letter_count;
+}
 
 void quizabc::print_question_texts() {
   rt_.locate(22, 20);
@@ -70,6 +72,8 @@ std::string quizabc::item_name(int k) const {
   return std::string(1, static_cast<char>('A' + k - 1));
 }
 
-void quizabc::print_right_answer(int k) { rt_.print_text(item_name(k), line::end); }
+void quizabc::print_right_answer(int k) {
+  rt_.print_text(item_name(k), line::end);
+}
 
 }  // namespace kolvari

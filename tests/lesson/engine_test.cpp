@@ -20,7 +20,9 @@ using testing::run_lesson;
 using testing::trace_line;
 using testing::trimmed_row;
 
-std::string event_text(const trace_line& l) { return l.args.empty() ? l.event : l.event + " " + l.args; }
+std::string event_text(const trace_line& l) {
+  return l.args.empty() ? l.event : l.event + " " + l.args;
+}
 
 // The events after the `n`th key, up to the next question, without the sign runs (a draw and
 // the hold right after it).
@@ -52,8 +54,9 @@ std::size_t index_of(const headless_run& run, const std::string& event, std::siz
 }
 
 const std::vector<std::string> legend_events = {
-    "locate 1 1", "print \"1=ONE:2=TWO:3=THREE:4=FOUR\" eol",      "locate 3 2",
-    "print \"5=FIVE:6=SIX:7=SEVEN\" eol", "locate 22 20", "print \"PRESS THE NUMBER        <ESC> FOR MENU\" eol"};
+    "locate 1 1",   "print \"1=ONE:2=TWO:3=THREE:4=FOUR\" eol",
+    "locate 3 2",   "print \"5=FIVE:6=SIX:7=SEVEN\" eol",
+    "locate 22 20", "print \"PRESS THE NUMBER        <ESC> FOR MENU\" eol"};
 
 // ---- Practice --------------------------------------------------------------------------
 
@@ -117,8 +120,8 @@ TEST(LessonPractice, PracticeOnlySetsModeThreeFirstAndNeedsNoWordList) {
   lesson.words = nullptr;
   lesson.return_program = "ANNEX";
   for (float mode : {0.0f, 1.0f, 2.0f}) {
-    const headless_run run = testing::run_programs(
-        "DRILLONLY", {{"DRILLONLY", lesson_maker(lesson)}}, "2{ESC}", mode);
+    const headless_run run =
+        testing::run_programs("DRILLONLY", {{"DRILLONLY", lesson_maker(lesson)}}, "2{ESC}", mode);
     SCOPED_TRACE(mode);
     EXPECT_EQ(run.trace[0].args, "DRILLONLY mode=" + number_text(mode));
     EXPECT_EQ(run.args_of("draw")[1], "\"C0M2,2\"");  // practice: key 2 shows sign 2
@@ -131,16 +134,25 @@ TEST(LessonPractice, PracticeOnlySetsModeThreeFirstAndNeedsNoWordList) {
 
 enum class plan { right, second_try, missed, zero_then_right, ignored_then_right };
 
-std::string digit(int k) { return std::string(1, static_cast<char>('0' + k)); }
-int other(int k) { return k % 7 + 1; }
+std::string digit(int k) {
+  return std::string(1, static_cast<char>('0' + k));
+}
+int other(int k) {
+  return k % 7 + 1;
+}
 
 std::string keys_for(plan p, int k) {
   switch (p) {
-    case plan::right: return digit(k);
-    case plan::second_try: return digit(other(k)) + digit(k);
-    case plan::missed: return "0" + digit(other(k));
-    case plan::zero_then_right: return "0" + digit(k);
-    case plan::ignored_then_right: return "9A{F1}" + digit(k);
+    case plan::right:
+      return digit(k);
+    case plan::second_try:
+      return digit(other(k)) + digit(k);
+    case plan::missed:
+      return "0" + digit(other(k));
+    case plan::zero_then_right:
+      return "0" + digit(k);
+    case plan::ignored_then_right:
+      return "9A{F1}" + digit(k);
   }
   return {};
 }
@@ -162,9 +174,15 @@ std::vector<std::string> expected_events(plan p, int k, bool sound) {
     out.insert(out.end(), {"locate 5 10", "print \"TRY AGAIN.\" eol", "pause 1"});
   };
   switch (p) {
-    case plan::right: right(); break;
-    case plan::second_try: try_again(digit(other(k))), right(); break;
-    case plan::zero_then_right: try_again("0"), right(); break;
+    case plan::right:
+      right();
+      break;
+    case plan::second_try:
+      try_again(digit(other(k))), right();
+      break;
+    case plan::zero_then_right:
+      try_again("0"), right();
+      break;
     case plan::ignored_then_right:
       out.insert(out.end(), {"key 57", "key 65", "key 0;59"});
       right();
@@ -172,9 +190,11 @@ std::vector<std::string> expected_events(plan p, int k, bool sound) {
     case plan::missed:
       try_again("0");
       out.push_back(key_event(digit(other(k))));
-      out.insert(out.end(), {"locate 5 25", "print \"NO, IT'S \"", "print_number " + digit(k) + " eol"});
+      out.insert(out.end(),
+                 {"locate 5 25", "print \"NO, IT'S \"", "print_number " + digit(k) + " eol"});
       if (sound)
-        for (const char* hz : {"130", "125", "120", "115"}) out.push_back(std::string("tone ") + hz + " 2");
+        for (const char* hz : {"130", "125", "120", "115"})
+          out.push_back(std::string("tone ") + hz + " 2");
       out.push_back("delay 2000");
       break;
   }
@@ -194,14 +214,15 @@ game_script play(const std::vector<plan>& plans, float mode, const std::string& 
   g.keys = testing::answer_questions(
       [&](const std::string& keys) { return run_lesson(drill_lesson(), keys, mode); }, drill_mark,
       before, static_cast<int>(plans.size()),
-      [&](int q, int item) { return keys_for(plans[static_cast<std::size_t>(q)], item); }, &g.asked);
+      [&](int q, int item) { return keys_for(plans[static_cast<std::size_t>(q)], item); },
+      &g.asked);
   return g;
 }
 
-const std::vector<plan> first_game = {plan::right,  plan::second_try,         plan::missed,
-                                      plan::ignored_then_right, plan::zero_then_right, plan::missed,
-                                      plan::right,  plan::second_try,         plan::right,
-                                      plan::missed};
+const std::vector<plan> first_game = {
+    plan::right,           plan::second_try, plan::missed, plan::ignored_then_right,
+    plan::zero_then_right, plan::missed,     plan::right,  plan::second_try,
+    plan::right,           plan::missed};
 const std::vector<plan> all_right(10, plan::right);
 
 TEST(LessonTest, AGameQuestionByQuestionWithAndWithoutSound) {
@@ -243,9 +264,11 @@ TEST(LessonTest, ScoreScreenRowsAndPlayAgainAnswers) {
   const screen& s = first.final_screen();
   std::vector<std::string> rows;
   for (int r = 1; r <= 25; ++r) rows.push_back(trimmed_row(s, r));
-  std::vector<std::string> expected = {"         YOUR SCORE = 7 OUT OF 10.", "", "         MISSED WERE:", ""};
+  std::vector<std::string> expected = {"         YOUR SCORE = 7 OUT OF 10.", "",
+                                       "         MISSED WERE:", ""};
   for (std::size_t q = 0; q < 10; ++q)
-    expected.push_back(first_game[q] == plan::missed ? std::string("         ") + drill_words[g1.asked[q]] : "");
+    expected.push_back(
+        first_game[q] == plan::missed ? std::string("         ") + drill_words[g1.asked[q]] : "");
   expected.push_back("");
   expected.push_back("         PLAY AGAIN (Y/N)?");
   expected.resize(25);
@@ -279,7 +302,8 @@ TEST(LessonTest, ScoreScreenPrintsAsTheRowsSay) {
   const screen& s = run.final_screen();
   EXPECT_EQ(trimmed_row(s, 1), "         YOUR SCORE = 0 OUT OF 10.");
   for (int q = 0; q < 10; ++q)
-    EXPECT_EQ(trimmed_row(s, 5 + q), std::string("         ") + drill_words[g.asked[static_cast<std::size_t>(q)]]);
+    EXPECT_EQ(trimmed_row(s, 5 + q),
+              std::string("         ") + drill_words[g.asked[static_cast<std::size_t>(q)]]);
   EXPECT_EQ(trimmed_row(s, 15), "");
 }
 
@@ -333,7 +357,8 @@ TEST(LessonTest, WordListDropsTheBlanksAtItemEnds) {
   lesson_engine e(b.rt, drill_lesson());
   e.missed[3] = "left over";
   e.load_word_list();
-  EXPECT_EQ(e.word_table, (std::vector<std::string>{"", "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN"}));
+  EXPECT_EQ(e.word_table,
+            (std::vector<std::string>{"", "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN"}));
   for (const std::string& m : e.missed) EXPECT_EQ(m, "");
 }
 
@@ -355,13 +380,15 @@ TEST(LessonTest, PickIsAWholeNumberFromOneToN) {
     float pick;
   };
   const float below_one = std::nextafter(1.0f, 0.0f);
-  const std::vector<pick_case> cases = {
-      {0.0f, 7, 1},        {0.142857f, 7, 1}, {0.142858f, 7, 2}, {0.5f, 8, 5},
-      {below_one, 7, 7},   {below_one, 8, 8}, {below_one, 26, 26},
-      {1.0f, 7, 7},  // a unit of 1 would give N + 1, which no key answers
-      {1.0f, 26, 26},
-  };
-  for (const pick_case& c : cases) EXPECT_EQ(pick_from_unit(c.unit, c.count), c.pick) << c.unit << " " << c.count;
+  const std::vector<pick_case> cases =
+      {
+          {0.0f, 7, 1},        {0.142857f, 7, 1}, {0.142858f, 7, 2},
+          {0.5f, 8, 5},        {below_one, 7, 7}, {below_one, 8, 8},
+          {below_one, 26, 26}, {1.0f, 7, 7},  // a unit of 1 would give N + 1, which no key answers
+          {1.0f, 26, 26},
+      };
+  for (const pick_case& c : cases)
+    EXPECT_EQ(pick_from_unit(c.unit, c.count), c.pick) << c.unit << " " << c.count;
 }
 
 }  // namespace

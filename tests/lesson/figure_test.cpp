@@ -25,7 +25,8 @@ box lit_box(const screen& s) {
   box b;
   for (int y = 0; y < screen::height; ++y)
     for (int x = 0; x < screen::width; ++x)
-      if (s.pixel(x, y) == 3) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+      if (s.pixel(x, y) == 3)
+        b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
   return b;
 }
 
@@ -44,7 +45,8 @@ struct run_of_pixels {
 void expect_lit(const screen& s, const std::vector<run_of_pixels>& runs) {
   for (const run_of_pixels& r : runs)
     for (int y = r.y0; y <= r.y1; ++y)
-      for (int x = r.x0; x <= r.x1; ++x) EXPECT_EQ(s.pixel(x, y), 3) << r.what << " at " << x << "," << y;
+      for (int x = r.x0; x <= r.x1; ++x)
+        EXPECT_EQ(s.pixel(x, y), 3) << r.what << " at " << x << "," << y;
 }
 
 TEST(Figure, HeadFromItsStartPointAtScaleSixteen) {
@@ -145,7 +147,9 @@ struct point {
   int x, y;
   bool operator==(const point&) const = default;
 };
-std::ostream& operator<<(std::ostream& o, const point& p) { return o << "(" << p.x << "," << p.y << ")"; }
+std::ostream& operator<<(std::ostream& o, const point& p) {
+  return o << "(" << p.x << "," << p.y << ")";
+}
 
 // The points of the "C0M=x,=y" texts that show the shape (those followed by colour 3).
 std::vector<point> shown_points(const std::vector<std::string>& draws) {
@@ -172,7 +176,8 @@ TEST(CirclePath, CurtainTwoShowsTenPointsThreeTextsEach) {
   EXPECT_EQ(shown_points(draws), expected);
   ASSERT_EQ(draws.size(), 10u * 5 + 1);
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const std::string at = "\"C0M" + std::to_string(expected[i].x) + "," + std::to_string(expected[i].y) + "\"";
+    const std::string at =
+        "\"C0M" + std::to_string(expected[i].x) + "," + std::to_string(expected[i].y) + "\"";
     const std::vector<std::string> frame(draws.begin() + static_cast<long>(5 * i),
                                          draws.begin() + static_cast<long>(5 * i + 5));
     EXPECT_EQ(frame, (std::vector<std::string>{at, "\"C3\"", "\"U2R2D2\"", at, "\"U2R2D2\""})) << i;
@@ -187,7 +192,8 @@ TEST(CirclePath, HeartsShowsTwentyTwoPointsEachHeld) {
     const char* what;
     double clock;
   };
-  for (const clock_case c : {clock_case{"midday", 43200}, clock_case{"across midnight", 86399.99}}) {
+  for (const clock_case c :
+       {clock_case{"midday", 43200}, clock_case{"across midnight", 86399.99}}) {
     SCOPED_TRACE(c.what);
     bench_services b("", c.clock);
     b.graphics();
@@ -198,8 +204,10 @@ TEST(CirclePath, HeartsShowsTwentyTwoPointsEachHeld) {
     std::vector<std::string> draws = b.draws();
     draws.erase(draws.begin(), draws.begin() + 2);
     std::vector<point> expected;
-    for (int x = 5; x >= -5; --x) expected.push_back({150 + x, static_cast<int>(std::lround(140 + std::sqrt(25.0 - x * x)))});
-    for (int x = -5; x <= 5; ++x) expected.push_back({150 + x, static_cast<int>(std::lround(140 - std::sqrt(25.0 - x * x)))});
+    for (int x = 5; x >= -5; --x)
+      expected.push_back({150 + x, static_cast<int>(std::lround(140 + std::sqrt(25.0 - x * x)))});
+    for (int x = -5; x <= 5; ++x)
+      expected.push_back({150 + x, static_cast<int>(std::lround(140 - std::sqrt(25.0 - x * x)))});
     ASSERT_EQ(expected.size(), 22u);
     EXPECT_EQ(shown_points(draws), expected);
     ASSERT_EQ(draws.size(), 22u * 2 + 1);
@@ -236,15 +244,22 @@ TEST(ScriptPlayer, RepeatsRunTheirStepsPassesTimes) {
     std::vector<std::string> marks;
   };
   const std::vector<repeat_case> cases = {
-      {"two passes", {draw("C0M1,1"), draw("C0M2,2"), repeat(1, 2, 2), draw("C0M3,3")}, {"1,1", "2,2", "1,1", "2,2", "3,3"}},
-      {"three passes of one step", {draw("C0M1,1"), draw("C0M2,2"), repeat(2, 2, 3)}, {"1,1", "2,2", "2,2", "2,2"}},
+      {"two passes",
+       {draw("C0M1,1"), draw("C0M2,2"), repeat(1, 2, 2), draw("C0M3,3")},
+       {"1,1", "2,2", "1,1", "2,2", "3,3"}},
+      {"three passes of one step",
+       {draw("C0M1,1"), draw("C0M2,2"), repeat(2, 2, 3)},
+       {"1,1", "2,2", "2,2", "2,2"}},
       {"one pass", {draw("C0M1,1"), repeat(1, 1, 1)}, {"1,1"}},
       {"nested",
        {draw("C0M1,1"), draw("C0M2,2"), repeat(2, 2, 2), repeat(1, 3, 2)},
        {"1,1", "2,2", "2,2", "1,1", "2,2", "2,2"}},
-      {"twice in a row", {draw("C0M1,1"), repeat(1, 1, 2), draw("C0M2,2"), repeat(1, 3, 2)},
+      {"twice in a row",
+       {draw("C0M1,1"), repeat(1, 1, 2), draw("C0M2,2"), repeat(1, 3, 2)},
        {"1,1", "1,1", "2,2", "1,1", "1,1", "2,2"}},
-      {"a row that closes no earlier steps is passed by", {draw("C0M1,1"), repeat(2, 4, 2), draw("C0M2,2")}, {"1,1", "2,2"}},
+      {"a row that closes no earlier steps is passed by",
+       {draw("C0M1,1"), repeat(2, 4, 2), draw("C0M2,2")},
+       {"1,1", "2,2"}},
   };
   for (const repeat_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,14 +278,15 @@ TEST(ScriptPlayer, ShapesAreAssignedBeforeTheStepsOrAtTheirSetStep) {
   player.run({"FIRST", {{HAND_B, {"R1"}}}, {draw("C0M9,9X", HAND_B)}});
   player.run({"SECOND",
               {{HAND_A, {"U1"}}, {HAND_B, {"D2"}}, {HAND_C, {HAND_A, "  ", HAND_B}}},
-              {draw("C0M9,9X", HAND_C), draw("C0M9,9X", HAND_B), set({HAND_B}), draw("C0M9,9X", HAND_B),
-               draw(HAND_A), draw("X", TORSO, "S10")}});
+              {draw("C0M9,9X", HAND_C), draw("C0M9,9X", HAND_B), set({HAND_B}),
+               draw("C0M9,9X", HAND_B), draw(HAND_A), draw("X", TORSO, "S10")}});
   std::vector<std::string> draws = b.draws();
   draws.erase(draws.begin(), draws.begin() + 2);
-  EXPECT_EQ(draws, (std::vector<std::string>{
-                       "\"C0M9,9U1  R1\"",  // HAND_C joined before the steps, with HAND_B as it was
-                       "\"C0M9,9R1\"",      // HAND_B keeps its old value until its set step
-                       "\"C0M9,9D2\"", "\"U1\"", std::string("\"") + figure_text::TORSO + "S10\""}));
+  EXPECT_EQ(draws,
+            (std::vector<std::string>{
+                "\"C0M9,9U1  R1\"",  // HAND_C joined before the steps, with HAND_B as it was
+                "\"C0M9,9R1\"",      // HAND_B keeps its old value until its set step
+                "\"C0M9,9D2\"", "\"U1\"", std::string("\"") + figure_text::TORSO + "S10\""}));
   EXPECT_EQ(player.shape[HAND_B], "D2");
   EXPECT_EQ(player.shape[HAND_C], "U1  R1");
 }
@@ -294,9 +310,10 @@ TEST(ScriptPlayer, HoldsAndHeadSteps) {
   std::vector<std::string> events;
   for (const trace_line& l : b.trace())
     if (l.event == "pause" || l.event == "draw") events.push_back(l.event + " " + l.args);
-  EXPECT_EQ(events, (std::vector<std::string>{"draw \"S14\"",
-                                              std::string("draw \"C0M185,100C3S16") + figure_text::HEAD + "S14\"",
-                                              "pause 2", "pause 1"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{
+                "draw \"S14\"", std::string("draw \"C0M185,100C3S16") + figure_text::HEAD + "S14\"",
+                "pause 2", "pause 1"}));
 }
 
 TEST(ScriptProblems, FindsWhatWouldDrawTheWrongHand) {
@@ -315,7 +332,9 @@ TEST(ScriptProblems, FindsWhatWouldDrawTheWrongHand) {
       {"a repeat of later steps",
        {"LATE", {}, {draw("S10"), repeat(2, 3, 2), draw("S10")}},
        {"LATE step 2: the repeat does not close a run of earlier steps"}},
-      {"a repeat of no passes", {"NONE", {}, {draw("S10"), repeat(1, 1, 0)}}, {"NONE step 2: a repeat of no passes"}},
+      {"a repeat of no passes",
+       {"NONE", {}, {draw("S10"), repeat(1, 1, 0)}},
+       {"NONE step 2: a repeat of no passes"}},
       {"a shape never assigned",
        {"UNSET", {{HAND_A, {"U1"}}}, {draw("C0M1,1C3X", HAND_B)}},
        {"UNSET step 1: HAND_B is not assigned yet"}},

@@ -109,7 +109,9 @@ inline headless_run run_programs(const std::string& first, std::vector<named_pro
     rt.on_hold = std::move(on_hold);
     suite s(rt);
     for (named_program& p : programs) s.add(p.name, std::move(p.make));
-    auto stand_in = [](services& r) -> std::unique_ptr<program> { return std::make_unique<ends_here>(r); };
+    auto stand_in = [](services& r) -> std::unique_ptr<program> {
+      return std::make_unique<ends_here>(r);
+    };
     s.add("FOYER", stand_in);
     s.add("ANNEX", stand_in);
     run.result.reason = "program-ended";
@@ -166,14 +168,16 @@ inline const lesson_description& drill_lesson() {
 
 // The word a DRILL mark names, 0 for any other draw.
 inline int drill_mark(const std::string& draw_args) {
-  if (draw_args.size() == 8 && draw_args.compare(0, 4, "\"C0M") == 0 && draw_args[4] == draw_args[6] &&
-      draw_args[5] == ',' && draw_args[4] >= '1' && draw_args[4] <= '7')
+  if (draw_args.size() == 8 && draw_args.compare(0, 4, "\"C0M") == 0 &&
+      draw_args[4] == draw_args[6] && draw_args[5] == ',' && draw_args[4] >= '1' &&
+      draw_args[4] <= '7')
     return draw_args[4] - '0';
   return 0;
 }
 
 // The item shown last in a run, by `item_of` over its draws.
-inline int last_item(const headless_run& run, const std::function<int(const std::string&)>& item_of) {
+inline int last_item(const headless_run& run,
+                     const std::function<int(const std::string&)>& item_of) {
   int item = 0;
   for (const trace_line& l : run.trace)
     if (l.event == "draw")
@@ -184,11 +188,11 @@ inline int last_item(const headless_run& run, const std::function<int(const std:
 // Builds a test's key script question by question: each run replays the keys so far, ends at
 // the poll after the next item is shown, and `keys_for` answers that item. The headless run is
 // the same for the same keys, so the script found is the script that the final run answers.
-inline std::string answer_questions(const std::function<headless_run(const std::string&)>& run,
-                                    const std::function<int(const std::string&)>& item_of,
-                                    std::string script, int count,
-                                    const std::function<std::string(int question, int item)>& keys_for,
-                                    std::vector<int>* asked = nullptr) {
+inline std::string answer_questions(
+    const std::function<headless_run(const std::string&)>& run,
+    const std::function<int(const std::string&)>& item_of, std::string script, int count,
+    const std::function<std::string(int question, int item)>& keys_for,
+    std::vector<int>* asked = nullptr) {
   for (int q = 0; q < count; ++q) {
     const int item = last_item(run(script), item_of);
     if (asked) asked->push_back(item);

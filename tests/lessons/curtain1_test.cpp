@@ -29,8 +29,8 @@ struct sign_case {
 };
 
 const std::vector<sign_case> signs = {
-    {1, "PRODUCE", 2, 1, false},     {2, "DIRECT", 4, 2, true},       {3, "THEATER", 4, 2, false},
-    {4, "STAGE", 2, 1, true},        {5, "MANAGE", 4, 2, true},       {6, "PERFORMANCE", 4, 2, false},
+    {1, "PRODUCE", 2, 1, false},   {2, "DIRECT", 4, 2, true}, {3, "THEATER", 4, 2, false},
+    {4, "STAGE", 2, 1, true},      {5, "MANAGE", 4, 2, true}, {6, "PERFORMANCE", 4, 2, false},
     {7, "PERFORMER", 5, 2, false},
 };
 
@@ -71,7 +71,8 @@ std::string first_show(const std::vector<std::string>& draws) {
   const std::string head_move = "\"C0M185,100C3S16\"";
   for (std::size_t i = 1; i < draws.size(); ++i) {
     const std::string& d = draws[i];
-    if (d == head_move || d.find("C0M140,150") != std::string::npos || d.find("C3") == std::string::npos)
+    if (d == head_move || d.find("C0M140,150") != std::string::npos ||
+        d.find("C3") == std::string::npos)
       continue;
     if (i > 0 && draws[i - 1] == head_move) continue;  // the face itself
     return d;
@@ -154,7 +155,8 @@ TEST(Curtain1, WordsLegendAndSignsAgree) {
 // The last draw of each sign's script, which names the sign shown last in a run.
 std::vector<std::string> final_draws() {
   std::vector<std::string> out;
-  for (const sign_script& s : curtain1_lesson().signs) out.push_back(run_sign_alone(s).draws.back());
+  for (const sign_script& s : curtain1_lesson().signs)
+    out.push_back(run_sign_alone(s).draws.back());
   return out;
 }
 
@@ -176,8 +178,10 @@ TEST(Curtain1, PracticeKeysShowTheirSigns) {
   EXPECT_EQ(std::set<std::string>(finals.begin(), finals.end()).size(), 7u);
   for (const sign_case& c : signs) {
     SCOPED_TRACE(c.word);
-    const headless_run run = run_headless("CURTAIN1", std::to_string(c.number) + "{ESC}", with_mode(3));
-    const sign_run alone = run_sign_alone(curtain1_lesson().signs[static_cast<std::size_t>(c.number - 1)]);
+    const headless_run run =
+        run_headless("CURTAIN1", std::to_string(c.number) + "{ESC}", with_mode(3));
+    const sign_run alone =
+        run_sign_alone(curtain1_lesson().signs[static_cast<std::size_t>(c.number - 1)]);
     std::vector<std::string> draws = run.args_of("draw");
     // Practice draws "S14" and the sign; the bench did the same on its cleared screen.
     draws.resize(std::min(draws.size(), alone.draws.size()));
@@ -208,25 +212,31 @@ TEST(Curtain1, TestListsEachMissedWordUnderItsOwnName) {
   const screen& s = run.final_screen();
   EXPECT_EQ(trimmed_row(s, 1), "         YOUR SCORE = 0 OUT OF 10.");
   for (int q = 0; q < 10; ++q)
-    EXPECT_EQ(trimmed_row(s, 5 + q), std::string("         ") + signs[static_cast<std::size_t>(told[20 + static_cast<std::size_t>(q)] - 1)].word);
+    EXPECT_EQ(trimmed_row(s, 5 + q),
+              std::string("         ") +
+                  signs[static_cast<std::size_t>(told[20 + static_cast<std::size_t>(q)] - 1)].word);
   EXPECT_EQ(run.result.reason, "keys-exhausted");
 }
 
 TEST(Curtain1, AGameWithRightAndWrongAnswers) {
   enum class answer { right, second_try, missed };
-  const std::vector<answer> plan = {answer::right,  answer::missed, answer::second_try, answer::right,
-                                    answer::missed, answer::right,  answer::right,      answer::second_try,
-                                    answer::right,  answer::missed};
+  const std::vector<answer> plan = {
+      answer::right, answer::missed, answer::second_try, answer::right, answer::missed,
+      answer::right, answer::right,  answer::second_try, answer::right, answer::missed};
   auto run = [](const std::string& keys) { return run_headless("CURTAIN1", keys, with_mode(1)); };
   std::vector<int> asked;
   const std::string keys = testing::answer_questions(
       run, sign_of_final_draw, "", 10,
       [&](int q, int k) -> std::string {
-        const std::string right(1, static_cast<char>('0' + k)), wrong(1, static_cast<char>('0' + k % 7 + 1));
+        const std::string right(1, static_cast<char>('0' + k)),
+            wrong(1, static_cast<char>('0' + k % 7 + 1));
         switch (plan[static_cast<std::size_t>(q)]) {
-          case answer::right: return right;
-          case answer::second_try: return wrong + right;
-          case answer::missed: return wrong + "0";
+          case answer::right:
+            return right;
+          case answer::second_try:
+            return wrong + right;
+          case answer::missed:
+            return wrong + "0";
         }
         return {};
       },
@@ -239,7 +249,9 @@ TEST(Curtain1, AGameWithRightAndWrongAnswers) {
   EXPECT_EQ(trimmed_row(s, 3), "         MISSED WERE:");
   for (std::size_t q = 0; q < 10; ++q)
     EXPECT_EQ(trimmed_row(s, 5 + static_cast<int>(q)),
-              plan[q] == answer::missed ? std::string("         ") + signs[static_cast<std::size_t>(asked[q] - 1)].word : "")
+              plan[q] == answer::missed
+                  ? std::string("         ") + signs[static_cast<std::size_t>(asked[q] - 1)].word
+                  : "")
         << q;
   EXPECT_EQ(trimmed_row(s, 16), "         PLAY AGAIN (Y/N)?");
   const headless_run done = run(keys + "n{ENTER}");
@@ -261,7 +273,8 @@ TEST(Curtain1, EachReplayDrawsTheFigureAgain) {
     once.erase(once.begin());
     if (draws.size() % once.size() != 0) continue;
     std::vector<std::string> replays;
-    for (std::size_t r = 0; r < draws.size() / once.size(); ++r) replays.insert(replays.end(), once.begin(), once.end());
+    for (std::size_t r = 0; r < draws.size() / once.size(); ++r)
+      replays.insert(replays.end(), once.begin(), once.end());
     if (replays != draws) continue;
     ++matches;
     EXPECT_GE(draws.size() / once.size(), 3u) << sign.word;

@@ -25,15 +25,23 @@ using testing::trimmed_row;
 int letter_of_draw(const std::string& draw) {
   for (int k = 1; k <= letter_count; ++k) {
     const char letter = letter_shape(k).letter;
-    const char* start = letter == 'I' ? "C0M 150,100C3" : letter == 'J' || letter == 'Z' ? "C0M150,100C3" : "C3";
+    const char* start = letter == 'I'                    ? "C0M 150,100C3"
+                        : letter == 'J' || letter == 'Z' ? "C0M150,100C3"
+                                                         : "C3";
     if (draw == kolvari::quoted(start + letter_shape(k).joined())) return k;
   }
   return 0;
 }
 
-std::string letter(int k) { return std::string(1, static_cast<char>('A' + k - 1)); }
-std::string lower(int k) { return std::string(1, static_cast<char>('a' + k - 1)); }
-std::string other_letter(int k) { return letter(k % 26 + 1); }
+std::string letter(int k) {
+  return std::string(1, static_cast<char>('A' + k - 1));
+}
+std::string lower(int k) {
+  return std::string(1, static_cast<char>('a' + k - 1));
+}
+std::string other_letter(int k) {
+  return letter(k % 26 + 1);
+}
 std::string key_event(const std::string& typed) {
   return "key " + std::to_string(static_cast<unsigned char>(typed[0]));
 }
@@ -48,11 +56,16 @@ enum class plan { right, right_small, second_try, missed, ignored_then_right };
 
 std::string keys_for(plan p, int k) {
   switch (p) {
-    case plan::right: return letter(k);
-    case plan::right_small: return lower(k);
-    case plan::second_try: return other_letter(k) + lower(k);
-    case plan::missed: return lower(k % 26 + 1) + letter((k + 1) % 26 + 1);
-    case plan::ignored_then_right: return "5{F1}?" + letter(k);
+    case plan::right:
+      return letter(k);
+    case plan::right_small:
+      return lower(k);
+    case plan::second_try:
+      return other_letter(k) + lower(k);
+    case plan::missed:
+      return lower(k % 26 + 1) + letter((k + 1) % 26 + 1);
+    case plan::ignored_then_right:
+      return "5{F1}?" + letter(k);
   }
   return {};
 }
@@ -68,19 +81,26 @@ std::vector<std::string> expected_feedback(plan p, int k, bool sound) {
     out.insert(out.end(), {key_event(typed), "locate 5 10", "print \"TRY AGAIN.\" eol", "pause 1"});
   };
   switch (p) {
-    case plan::right: right(letter(k)); break;
-    case plan::right_small: right(lower(k)); break;
-    case plan::second_try: try_again(other_letter(k)), right(lower(k)); break;
+    case plan::right:
+      right(letter(k));
+      break;
+    case plan::right_small:
+      right(lower(k));
+      break;
+    case plan::second_try:
+      try_again(other_letter(k)), right(lower(k));
+      break;
     case plan::ignored_then_right:
       out.insert(out.end(), {"key 53", "key 0;59", "key 63"});
       right(letter(k));
       break;
     case plan::missed:
       try_again(lower(k % 26 + 1));
-      out.insert(out.end(), {key_event(letter((k + 1) % 26 + 1)), "locate 5 25", "print \"NO, IT'S \"",
-                             "print \"" + letter(k) + "\" eol"});
+      out.insert(out.end(), {key_event(letter((k + 1) % 26 + 1)), "locate 5 25",
+                             "print \"NO, IT'S \"", "print \"" + letter(k) + "\" eol"});
       if (sound)
-        for (const char* hz : {"130", "125", "120", "115"}) out.push_back(std::string("tone ") + hz + " 2");
+        for (const char* hz : {"130", "125", "120", "115"})
+          out.push_back(std::string("tone ") + hz + " 2");
       out.push_back("delay 2000");
       break;
   }
@@ -100,12 +120,14 @@ std::vector<std::string> feedback(const headless_run& run) {
 }
 
 TEST(Quizabc, AGameOfLettersAsATable) {
-  const std::vector<plan> plans = {plan::right,      plan::second_try, plan::missed, plan::right_small,
-                                   plan::ignored_then_right, plan::missed, plan::right, plan::second_try,
-                                   plan::right_small, plan::missed};
+  const std::vector<plan> plans = {
+      plan::right,  plan::second_try, plan::missed,     plan::right_small, plan::ignored_then_right,
+      plan::missed, plan::right,      plan::second_try, plan::right_small, plan::missed};
   for (float mode : {1.0f, 2.0f}) {
     SCOPED_TRACE(mode);
-    auto run = [&](const std::string& keys) { return run_headless("QUIZABC", keys, with_mode(mode)); };
+    auto run = [&](const std::string& keys) {
+      return run_headless("QUIZABC", keys, with_mode(mode));
+    };
     std::vector<int> asked;
     const std::string keys = testing::answer_questions(
         run, letter_of_draw, "", 10,
@@ -125,7 +147,8 @@ TEST(Quizabc, AGameOfLettersAsATable) {
     EXPECT_EQ(trimmed_row(s, 1), "         YOUR SCORE = 7 OUT OF 10.");
     EXPECT_EQ(trimmed_row(s, 3), "         MISSED WERE:");
     for (std::size_t q = 0; q < 10; ++q)
-      EXPECT_EQ(trimmed_row(s, 5 + static_cast<int>(q)), plans[q] == plan::missed ? "         " + letter(asked[q]) : "")
+      EXPECT_EQ(trimmed_row(s, 5 + static_cast<int>(q)),
+                plans[q] == plan::missed ? "         " + letter(asked[q]) : "")
           << q;
     EXPECT_EQ(trimmed_row(s, 16), "         PLAY AGAIN (Y/N)?");
     // The letter is never printed under the hand: a blank stands there.
@@ -154,19 +177,21 @@ TEST(Quizabc, EachShowingClearsDrawsTheHandWithoutItsLetterAndHoldsIt) {
   ASSERT_NE(k, 0);
   if (letter(k) == "J" || letter(k) == "Z") GTEST_SKIP() << "the motions are checked below";
   std::vector<std::string> events;
-  for (const trace_line& l : run.trace) events.push_back(l.args.empty() ? l.event : l.event + " " + l.args);
+  for (const trace_line& l : run.trace)
+    events.push_back(l.args.empty() ? l.event : l.event + " " + l.args);
   const std::vector<std::string> showing = {
       "clear_screen",
       "draw \"S14\"",
       "locate 20 22",
       "print \" \" eol",
-      "draw " + kolvari::quoted((letter(k) == "I" ? "C0M 150,100C3" : "C3") + letter_shape(k).joined()),
+      "draw " +
+          kolvari::quoted((letter(k) == "I" ? "C0M 150,100C3" : "C3") + letter_shape(k).joined()),
       "locate 22 20",
       "print \"TYPE THE LETTER         <ESC> FOR MENU\" eol",
       "pause 1"};
   // Start-up, the question's clearing, then three showings before the key is taken.
-  std::vector<std::string> expected = {"start QUIZABC mode=2", "key_labels off", "clear_screen", "screen_mode graphics",
-                                       "colours 1 7", "clear_screen"};
+  std::vector<std::string> expected = {"start QUIZABC mode=2", "key_labels off", "clear_screen",
+                                       "screen_mode graphics", "colours 1 7",    "clear_screen"};
   for (int i = 0; i < 3; ++i) expected.insert(expected.end(), showing.begin(), showing.end());
   expected.insert(expected.end(), {"key 27", "hand_over FOYER"});
   events.resize(std::min(events.size(), expected.size()));
@@ -178,7 +203,9 @@ double clock_asking_first(int wanted) {
   for (int i = 0; i < 2000; ++i) {
     const double clock = 1000 + i * 0.37;
     const headless_run run = testing::run_programs(
-        "QUIZABC", {{"QUIZABC", [](services& rt) -> std::unique_ptr<program> { return std::make_unique<quizabc>(rt); }}},
+        "QUIZABC",
+        {{"QUIZABC",
+          [](services& rt) -> std::unique_ptr<program> { return std::make_unique<quizabc>(rt); }}},
         "", 2, clock);
     if (testing::last_item(run, letter_of_draw) == wanted) return clock;
   }
@@ -201,9 +228,12 @@ TEST(Quizabc, HintAndTryAgainStandBesideEveryFrameOfJAndZ) {
     std::vector<held> holds;
     // A wrong letter after the first showing: "TRY AGAIN." and the letter shown again.
     const headless_run run = testing::run_programs(
-        "QUIZABC", {{"QUIZABC", [](services& rt) -> std::unique_ptr<program> { return std::make_unique<quizabc>(rt); }}},
+        "QUIZABC",
+        {{"QUIZABC",
+          [](services& rt) -> std::unique_ptr<program> { return std::make_unique<quizabc>(rt); }}},
         "A", 2, clock, [&](const screen& s) {
-          holds.push_back({s.row_text(22).substr(19), s.row_text(23).substr(0, 17), s.row_text(5).substr(9, 10)});
+          holds.push_back({s.row_text(22).substr(19), s.row_text(23).substr(0, 17),
+                           s.row_text(5).substr(9, 10)});
         });
     EXPECT_EQ(run.result.reason, "keys-exhausted");
     ASSERT_EQ(holds.size(), 2 * c.holds_per_showing + 1);  // two showings and the retry pause
@@ -227,16 +257,17 @@ TEST(Quizabc, LettersAnswerInEitherCaseAndOtherKeysAreIgnored) {
     const char* typed;
     bool answers;
   };
-  const std::vector<key_case> cases = {{"a", true},  {"Z", true},  {"m", true},  {"0", false},
-                                       {"9", false}, {"@", false}, {"[", false}, {"`", false},
-                                       {"{{", false}, {"{F2}", false}, {"{ENTER}", false}};
+  const std::vector<key_case> cases = {
+      {"a", true},  {"Z", true},  {"m", true},   {"0", false},    {"9", false},      {"@", false},
+      {"[", false}, {"`", false}, {"{{", false}, {"{F2}", false}, {"{ENTER}", false}};
   for (const key_case& c : cases) {
     SCOPED_TRACE(c.typed);
     const headless_run run = run_headless("QUIZABC", c.typed, with_mode(2));
     // A letter is an answer, right or wrong; any other key only shows the hand again.
     const std::vector<std::string> prints = run.args_of("print");
-    const bool answered = std::find(prints.begin(), prints.end(), "\"CORRECT!\" eol") != prints.end() ||
-                          std::find(prints.begin(), prints.end(), "\"TRY AGAIN.\" eol") != prints.end();
+    const bool answered =
+        std::find(prints.begin(), prints.end(), "\"CORRECT!\" eol") != prints.end() ||
+        std::find(prints.begin(), prints.end(), "\"TRY AGAIN.\" eol") != prints.end();
     EXPECT_EQ(answered, c.answers);
     EXPECT_EQ(run.count("key"), 1u);
   }
