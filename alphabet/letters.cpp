@@ -1,6 +1,7 @@
 #include "alphabet/letters.h"
 
 #include <array>
+#include <functional>
 #include <span>
 
 namespace kolvari {
@@ -143,10 +144,14 @@ constexpr motion_step z_motion[] = {
 };
 
 void run_motion(services& rt, std::span<const motion_step> steps, const std::string& shape,
-                double letter_hold) {
+                double letter_hold, const std::function<void()>& at_each_hold) {
   for (const motion_step& s : steps) {
-    if (s.action == draw) rt.draw_macro({s.text, shape});
-    else rt.pause_seconds(letter_hold);
+    if (s.action == draw) {
+      rt.draw_macro({s.text, shape});
+      continue;
+    }
+    if (at_each_hold) at_each_hold();
+    rt.pause_seconds(letter_hold);
   }
 }
 
@@ -154,7 +159,8 @@ void run_motion(services& rt, std::span<const motion_step> steps, const std::str
 
 const hand_shape& letter_shape(int k) { return *letters.at(static_cast<std::size_t>(k - 1)); }
 
-void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold) {
+void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
+                 const std::function<void()>& at_each_hold) {
   rt.clear_screen();
   rt.draw_macro({"S14"});
   rt.locate(20, 22);
@@ -163,8 +169,8 @@ void show_letter(services& rt, int k, std::string_view letter_text, double lette
   const std::string shape = letter_shape(k).joined();
   switch (letter_shape(k).letter) {
     case 'I': rt.draw_macro({"C0M 150,100C3X", shape}); break;
-    case 'J': run_motion(rt, j_motion, shape, letter_hold); break;
-    case 'Z': run_motion(rt, z_motion, shape, letter_hold); break;
+    case 'J': run_motion(rt, j_motion, shape, letter_hold, at_each_hold); break;
+    case 'Z': run_motion(rt, z_motion, shape, letter_hold, at_each_hold); break;
     default: rt.draw_macro({"C3X", shape}); break;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The 26 hand shapes of the manual alphabet and show_letter, the one way a letter reaches the
 // screen: the hand, the letter printed under it, and the motion of J and Z.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,9 @@ const hand_shape& letter_shape(int k);
 // Clears the screen, prints `letter_text` at row 20, column 22 and draws the hand of letter k
 // (1 to 26) from the centre, I from (150,100). J and Z move, holding `letter_hold` seconds at
 // each place; the call returns when the letter stands. Reads no key. An index outside 1 to 26
-// leaves the cleared screen with the text and no hand.
-void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold);
+// leaves the cleared screen with the text and no hand. `at_each_hold`, when given, runs just
+// before each of those holds, so that a caller's texts stand beside the moving hand.
+void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
+                 const std::function<void()>& at_each_hold = {});
 
 }  // namespace kolvari

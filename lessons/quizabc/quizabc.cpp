@@ -1,30 +1,8 @@
 #include "lessons/quizabc/quizabc.h"
 
-#include <functional>
-#include <utility>
-
 #include "alphabet/letters.h"
 
 namespace kolvari {
-
-namespace {
-
-// Sets the services' hold hook for a while and puts the one before back however the scope is
-// left.
-class hold_hook {
- public:
-  hold_hook(services& rt, std::function<void(const screen&)> hook)
-      : rt_(rt), previous_(std::exchange(rt.on_hold, std::move(hook))) {}
-  ~hold_hook() { rt_.on_hold = std::move(previous_); }
-  hold_hook(const hold_hook&) = delete;
-  hold_hook& operator=(const hold_hook&) = delete;
-
- private:
-  services& rt_;
-  std::function<void(const screen&)> previous_;
-};
-
-}  // namespace
 
 void quizabc::run() {
   set_up_lesson_screen(rt_);
@@ -45,17 +23,10 @@ void quizabc::print_question_texts() {
 }
 
 void quizabc::show_item(int k) {
-  {
-    // show_letter clears the screen first and then, for J and Z, holds at every place of the
-    // motion: the texts go back on the screen at each of those holds, before whatever else
-    // watches the holds sees the screen.
-    hold_hook hook(rt_, [this, also = rt_.on_hold](const screen& s) {
-      print_question_texts();
-      if (also) also(s);
-    });
-    // The letter under the hand would give the answer away.
-    show_letter(rt_, k, " ", letter_hold);
-  }
+  // show_letter clears the screen, and J and Z hold at every place of their motion: the texts
+  // go back on the screen at each of those holds. The letter under the hand would give the
+  // answer away.
+  show_letter(rt_, k, " ", letter_hold, [this] { print_question_texts(); });
   print_question_texts();
   rt_.pause_seconds(letter_hold);  // the hand stands a while before it is shown again
 }
