@@ -10,90 +10,13 @@
 #include "lesson/engine.h"
 #include "lesson/figure.h"
 #include "runtime/headless/headless.h"
+#include "tests/lessons/sign_checks.h"
 #include "tests/support/run.h"
 
 namespace kolvari {
 namespace {
 
-using testing::run_headless;
-
-// A draw event's text without its quotes.
-std::string unquoted(const std::string& arg) {
-  return arg.size() >= 2 ? arg.substr(1, arg.size() - 2) : arg;
-}
-
-std::vector<std::string> draw_texts(const testing::headless_run& run) {
-  std::vector<std::string> out;
-  for (const std::string& a : run.args_of("draw")) out.push_back(unquoted(a));
-  return out;
-}
-
-long starting_with(const std::vector<std::string>& draws, std::string_view prefix) {
-  return std::count_if(draws.begin(), draws.end(),
-                       [&](const std::string& d) { return d.rfind(prefix, 0) == 0; });
-}
-
-long heads_drawn(const std::vector<std::string>& draws) {
-  return std::count(draws.begin(), draws.end(), std::string("C0M185,100C3S16"));
-}
-
-long torsos_drawn(const std::vector<std::string>& draws) {
-  return std::count_if(draws.begin(), draws.end(), [](const std::string& d) {
-    return d.find(figure_text::TORSO) != std::string::npos;
-  });
-}
-
-struct pictures {
-  screen first_hold;
-  screen end;
-};
-
-// Sign k as the engine runs it on a cleared lesson screen after `scale`.
-pictures sign_pictures(int k, const char* scale = "S14") {
-  headless_frontend front({}, 0, 3600);
-  services rt(front);
-  set_up_lesson_screen(rt);
-  lesson_engine engine(rt, curtain2_lesson());
-  pictures p;
-  bool held = false;
-  rt.on_hold = [&](const screen& s) {
-    if (!held) p.first_hold = s;
-    held = true;
-  };
-  rt.draw_macro({scale});
-  engine.run_sign(k);
-  p.end = rt.current_screen();
-  return p;
-}
-
-// The figure of sign k drawn the same way with every hand left empty: the head steps and the
-// torso texts, pen moves and all.
-screen figure_alone(int k) {
-  const lesson_description& l = curtain2_lesson();
-  const sign_script& s = l.signs[static_cast<std::size_t>(k - 1)];
-  sign_script f{s.word, {}, {}};
-  for (const shape_entry& e : s.shapes) f.shapes.push_back({e.name, {""}});
-  for (const step& st : s.steps) {
-    const bool figure = std::any_of(st.text.begin(), st.text.end(), [](const text_part& p) {
-      return !p.literal && p.shape < HAND_A;
-    });
-    if (st.what == action::head || (st.what == action::draw && figure)) f.steps.push_back(st);
-  }
-  headless_frontend front({}, 0, 3600);
-  services rt(front);
-  set_up_lesson_screen(rt);
-  rt.draw_macro({"S14"});
-  script_player(rt, l.draw_head, l.circle).run(f);
-  return rt.current_screen();
-}
-
-int lit_beyond(const screen& shown, const screen& figure) {
-  int n = 0;
-  for (int y = 0; y < screen::height; ++y)
-    for (int x = 0; x < screen::width; ++x)
-      if (shown.pixel(x, y) != 0 && figure.pixel(x, y) == 0) ++n;
-  return n;
-}
+using namespace testing;
 
 TEST(Curtain2, EverySignIsWellFormedData) {
   const lesson_description& l = curtain2_lesson();
@@ -129,8 +52,8 @@ TEST(Curtain2, EachSignsHoldsPassesFigureAndWhatItLeaves) {
     EXPECT_EQ(heads_drawn(draws), t.heads) << t.word;
     EXPECT_EQ(torsos_drawn(draws), t.torsos) << t.word;
 
-    const pictures p = sign_pictures(k);
-    const screen figure = figure_alone(k);
+    const pictures p = sign_pictures(curtain2_lesson(), k);
+    const screen figure = figure_alone(curtain2_lesson(), k);
     EXPECT_GT(lit_beyond(p.first_hold, figure), 0) << t.word << ": a hand is held";
     EXPECT_EQ(lit_beyond(p.end, figure), 0) << t.word << " leaves a hand";
   }
@@ -140,9 +63,9 @@ TEST(Curtain2, EachSignsHoldsPassesFigureAndWhatItLeaves) {
 // its own scales, so it draws the same.
 TEST(Curtain2, SignsDrawTheSameWhateverScaleCameBefore) {
   for (int k = 1; k <= 7; ++k) {
-    const pictures at_14 = sign_pictures(k);
+    const pictures at_14 = sign_pictures(curtain2_lesson(), k);
     for (const char* before : {"S8", "S10", "S18"}) {
-      const pictures p = sign_pictures(k, before);
+      const pictures p = sign_pictures(curtain2_lesson(), k, before);
       EXPECT_TRUE(p.first_hold.pixels() == at_14.first_hold.pixels()) << k << " " << before;
       EXPECT_TRUE(p.end.pixels() == at_14.end.pixels()) << k << " " << before;
     }

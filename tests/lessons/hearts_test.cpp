@@ -11,76 +11,13 @@
 
 #include "lesson/figure.h"
 #include "runtime/headless/headless.h"
+#include "tests/lessons/sign_checks.h"
 #include "tests/support/run.h"
 
 namespace kolvari {
 namespace {
 
-using testing::run_headless;
-
-// The text a shape of the sign's table holds, joined shapes put together.
-std::string shape_value(const sign_script& s, shape_name n) {
-  for (const shape_entry& e : s.shapes) {
-    if (e.name != n) continue;
-    std::string v;
-    for (const text_part& p : e.value) v += p.literal ? p.literal : shape_value(s, p.shape);
-    return v;
-  }
-  return {};
-}
-
-// How often the first draw that shows one of the sign's hands is drawn: once per pass.
-long first_frame_shows(const sign_script& s, const std::vector<std::string>& draws) {
-  for (const std::string& d : draws)
-    for (const shape_entry& e : s.shapes)
-      if (d.find(shape_value(s, e.name)) != std::string::npos)
-        return std::count(draws.begin(), draws.end(), d);
-  return 0;
-}
-
-// The screen when the sign's script ends, drawn as the engine starts it: a cleared graphics
-// screen and "S14".
-screen picture_of(const lesson_description& l, const sign_script& s) {
-  headless_frontend front({}, 0, 3600);
-  services rt(front);
-  rt.set_screen_mode(screen_mode::graphics);
-  rt.set_colours(1, 7);
-  rt.clear_screen();
-  rt.draw_macro({"S14"});
-  script_player player(rt, l.draw_head, l.circle);
-  player.run(s);
-  return rt.current_screen();
-}
-
-// The sign with its hands left out: its figure steps, each draw cut before its first hand.
-sign_script figure_of(const sign_script& s) {
-  sign_script f{s.word, s.shapes, {}};
-  for (const step& st : s.steps) {
-    if (st.what == action::head) f.steps.push_back(st);
-    if (st.what != action::draw) continue;
-    step cut = st;
-    const auto hand = std::find_if(cut.text.begin(), cut.text.end(), [](const text_part& p) {
-      return !p.literal && p.shape >= HAND_A;
-    });
-    cut.text.erase(hand == cut.text.begin() || !std::prev(hand)->literal ? hand : std::prev(hand),
-                   cut.text.end());
-    if (std::any_of(cut.text.begin(), cut.text.end(),
-                    [](const text_part& p) { return !p.literal; }))
-      f.steps.push_back(cut);
-  }
-  return f;
-}
-
-// Pixels lit when the script ends that the figure drawn alone does not light.
-int pixels_beyond_figure(const lesson_description& l, const sign_script& s) {
-  const screen end = picture_of(l, s);
-  const screen figure = picture_of(l, figure_of(s));
-  int extra = 0;
-  for (int y = 0; y < screen::height; ++y)
-    for (int x = 0; x < screen::width; ++x)
-      if (end.pixel(x, y) != 0 && figure.pixel(x, y) == 0) ++extra;
-  return extra;
-}
+using namespace testing;
 
 // The points the hand is shown at, read from the draws that carry it to a point and show it.
 std::vector<std::pair<int, int>> shown_points(const std::vector<std::string>& draws,
