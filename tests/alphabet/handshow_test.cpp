@@ -11,16 +11,14 @@
 namespace kolvari {
 namespace {
 
+using testing::trimmed_row;
+
 using testing::hand_pixels;
 using testing::headless_run;
 using testing::pixel_set;
 using testing::run_headless;
 using testing::trace_line;
 
-std::string trimmed_row(const screen& s, int row) {
-  std::string t = s.row_text(row);
-  return t.substr(0, t.find_last_not_of(' ') + 1);
-}
 
 // The hand of a text drawn on a fresh graphics screen, for comparison.
 pixel_set drawn_alone(const macro_text& text) {

@@ -6,16 +6,14 @@
 namespace kolvari {
 namespace {
 
+using testing::trimmed_row;
+
 using testing::hand_pixels;
 using testing::headless_run;
 using testing::run_headless;
 
 const std::string speed_prompt = "SPEED DESIRED (1=SLOW,2=MED.3=FAST)";
 
-std::string trimmed_row(const screen& s, int row) {
-  std::string t = s.row_text(row);
-  return t.substr(0, t.find_last_not_of(' ') + 1);
-}
 
 // The run in short: '#' the word prompt set up, '|' a line read at it, a capital the letter
 // shown, '_' a blank screen, '.' a letter delay, '>' a hand-over.

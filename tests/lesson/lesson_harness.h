@@ -18,18 +18,8 @@
 namespace kolvari::testing {
 
 inline std::vector<trace_line> parse_trace(const std::string& text) {
-  std::vector<trace_line> out;
   std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    trace_line l;
-    s >> l.t >> l.event;
-    std::getline(s, l.args);
-    if (!l.args.empty() && l.args[0] == ' ') l.args.erase(0, 1);
-    out.push_back(std::move(l));
-  }
-  return out;
+  return parse_trace(in);
 }
 
 // Services on the headless front end, for running routines directly.
@@ -201,11 +191,5 @@ inline std::string answer_questions(
   return script;
 }
 
-// Rows of the final screen with the blanks at their right ends dropped.
-inline std::string trimmed_row(const screen& s, int row) {
-  std::string text = s.row_text(row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 }  // namespace kolvari::testing

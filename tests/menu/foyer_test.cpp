@@ -5,12 +5,10 @@
 namespace kolvari {
 namespace {
 
+using testing::trimmed_row;
+
 using testing::run_headless;
 
-std::string trimmed_row(const screen& s, int row) {
-  std::string t = s.row_text(row);
-  return t.substr(0, t.find_last_not_of(' ') + 1);
-}
 
 // The program FOYER hands over to, and MODE as that program starts.
 TEST(Foyer, AnswersLeadToTheirProgramAndMode) {

@@ -7,8 +7,12 @@
 
 #include "runtime/headless/headless.h"
 
+#include "tests/support/run.h"
+
 namespace kolvari {
 namespace {
+
+using testing::trimmed_row;
 
 struct machine {
   explicit machine(std::string_view keys = "", double clock = 0)
@@ -18,10 +22,6 @@ struct machine {
   const screen& s() const { return rt.current_screen(); }
 };
 
-std::string trimmed_row(const screen& s, int row) {
-  std::string t = s.row_text(row);
-  return t.substr(0, t.find_last_not_of(' ') + 1);
-}
 
 TEST(Printing, WrapsPastTheLastColumnOnBothScreens) {
   struct wrap_case {

@@ -37,6 +37,28 @@ struct headless_run {
   const screen& final_screen() const { return result.final_screen; }
 };
 
+// The trace's lines, `<t> <event> <args>`.
+inline std::vector<trace_line> parse_trace(std::istream& in) {
+  std::vector<trace_line> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    trace_line l;
+    s >> l.t >> l.event;
+    std::getline(s, l.args);
+    if (!l.args.empty() && l.args[0] == ' ') l.args.erase(0, 1);
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+// A row of the screen with the blanks at its right end dropped.
+inline std::string trimmed_row(const screen& s, int row) {
+  std::string text = s.row_text(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 struct run_setup {
   float mode = 0;
   double clock = 0;
@@ -61,15 +83,7 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   headless_run run;
   run.result = run_suite(o, front);
   std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    trace_line l;
-    s >> l.t >> l.event;
-    std::getline(s, l.args);
-    if (!l.args.empty() && l.args[0] == ' ') l.args.erase(0, 1);
-    run.trace.push_back(std::move(l));
-  }
+  run.trace = parse_trace(in);
   std::remove(path);
   return run;
 }
