@@ -104,29 +104,31 @@ struct line_walk {
   std::int64_t y(std::int64_t i) const { return y0 + sy * (x_major ? minor_at(i) : i); }
 };
 
-// Smallest i in [lo, hi] with pred true, for pred false...true; hi + 1 if none.
-template <class Pred>
-std::int64_t first_true(std::int64_t lo, std::int64_t hi, Pred pred) {
-  std::int64_t a = lo, b = hi + 1;
-  while (a < b) {
-    const std::int64_t m = a + (b - a) / 2;
-    if (pred(m)) b = m;
-    else a = m + 1;
-  }
-  return a;
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) {  // b > 0
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
 
-// Narrows [lo, hi] to the i whose coordinate c(i), monotone in i, lies in [0, limit].
-template <class Coord>
-void clip(std::int64_t& lo, std::int64_t& hi, std::int64_t limit, std::int64_t direction, Coord c) {
-  if (lo > hi) return;
-  if (direction >= 0) {
-    lo = first_true(lo, hi, [&](std::int64_t i) { return c(i) >= 0; });
-    hi = first_true(lo, hi, [&](std::int64_t i) { return c(i) > limit; }) - 1;
-  } else {
-    lo = first_true(lo, hi, [&](std::int64_t i) { return c(i) <= limit; });
-    hi = first_true(lo, hi, [&](std::int64_t i) { return c(i) < 0; }) - 1;
+// Narrows [lo, hi] to the i whose major coordinate, start + step * i, lies in [0, limit].
+void clip_major(std::int64_t& lo, std::int64_t& hi, std::int64_t start, std::int64_t step,
+                std::int64_t limit) {
+  lo = std::max(lo, step > 0 ? -start : start - limit);
+  hi = std::min(hi, step > 0 ? limit - start : start);
+}
+
+// Narrows [lo, hi] to the i whose minor coordinate, start + step * minor_at(i), lies in
+// [0, limit]: minor_at(i) = floor((2 i minor + major) / (2 major)) is monotone, so the bounds
+// on it become bounds on i.
+void clip_minor(std::int64_t& lo, std::int64_t& hi, const line_walk& w, std::int64_t start,
+                std::int64_t step, std::int64_t limit) {
+  const std::int64_t least = step > 0 ? -start : start - limit;  // bounds on minor_at(i)
+  const std::int64_t most = step > 0 ? limit - start : start;
+  if (w.minor == 0) {
+    if (least > 0 || most < 0) hi = lo - 1;
+    return;
   }
+  // minor_at(i) >= k  <=>  i >= ceil((2 major k - major) / (2 minor))
+  lo = std::max(lo, ceil_div(2 * w.major * least - w.major, 2 * w.minor));
+  hi = std::min(hi, ceil_div(2 * w.major * (most + 1) - w.major, 2 * w.minor) - 1);
 }
 
 bool on_screen(long x, long y) { return x >= 0 && x < screen::width && y >= 0 && y < screen::height; }
@@ -140,8 +142,13 @@ void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
       std::min(y0, y1) >= screen::height)
     return;
   if (!on_screen(x0, y0) || !on_screen(x1, y1)) {
-    clip(lo, hi, screen::width - 1, w.sx, [&](std::int64_t i) { return w.x(i); });
-    clip(lo, hi, screen::height - 1, w.sy, [&](std::int64_t i) { return w.y(i); });
+    if (w.x_major) {
+      clip_major(lo, hi, x0, w.sx, screen::width - 1);
+      clip_minor(lo, hi, w, y0, w.sy, screen::height - 1);
+    } else {
+      clip_major(lo, hi, y0, w.sy, screen::height - 1);
+      clip_minor(lo, hi, w, x0, w.sx, screen::width - 1);
+    }
     if (lo > hi) return;
   }
   // The same walk as minor_at, kept as a quotient and a remainder.
@@ -149,7 +156,7 @@ void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
   std::int64_t rem = lo == 0 ? w.major : (2 * lo * w.minor + w.major) % den;
   const std::int64_t major_step = w.x_major ? w.sx : w.sy * screen::width;
   const std::int64_t minor_step = w.x_major ? w.sy * screen::width : w.sx;
-  std::int64_t at = w.y(lo) * screen::width + w.x(lo);
+  std::int64_t at = lo == 0 ? y0 * screen::width + x0 : w.y(lo) * screen::width + w.x(lo);
   std::uint8_t* px = t.s.pixels_for_drawing().data();
   const auto c = static_cast<std::uint8_t>(colour);
   const std::int64_t rise = 2 * w.minor;
