@@ -228,9 +228,16 @@ bool window_frontend::open(const window_options& o, std::string& error) {
   sdl_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view chosen = driver ? driver : "";
-  if ((same_name(chosen, "offscreen") || same_name(chosen, "dummy")) && !driver_asked_for(chosen)) {
+  const bool invisible = same_name(chosen, "offscreen") || same_name(chosen, "dummy");
+  if (invisible && !driver_asked_for(chosen)) {
     error = "no display to open a window on; run with --headless";
     return false;
+  }
+  // Nobody sees an invisible window: drawing it in software, without a GL driver behind the
+  // window's pixels either, spares loading one (and its leaks under the sanitizers).
+  if (invisible) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
   int scale = 3;
