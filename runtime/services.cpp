@@ -235,6 +235,7 @@ void services::tone(int hz, double ticks) {
   trace("tone", std::to_string(hz) + " " + number_text(ticks));
   const double seconds = ticks / 18.2;
   const note n{static_cast<double>(hz), seconds};
+  front_.show(screen_);  // showing can take a frame: before the sound starts, not after
   front_.sound(std::span<const note>(&n, 1));
   wait_for(seconds);
 }
@@ -244,6 +245,7 @@ void services::play_tune(std::string_view music) {
   const std::vector<note> notes = parse_music(music);
   double total = 0;
   for (const note& n : notes) total += n.seconds;
+  front_.show(screen_);
   front_.sound(notes);
   wait_for(total);
 }
