@@ -19,7 +19,6 @@ using testing::pixel_set;
 using testing::run_headless;
 using testing::trace_line;
 
-
 // The hand of a text drawn on a fresh graphics screen, for comparison.
 pixel_set drawn_alone(const macro_text& text) {
   screen s;

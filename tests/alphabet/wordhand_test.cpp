@@ -14,7 +14,6 @@ using testing::run_headless;
 
 const std::string speed_prompt = "SPEED DESIRED (1=SLOW,2=MED.3=FAST)";
 
-
 // The run in short: '#' the word prompt set up, '|' a line read at it, a capital the letter
 // shown, '_' a blank screen, '.' a letter delay, '>' a hand-over.
 std::string spelled(const headless_run& run) {

@@ -26,37 +26,13 @@ TEST(Curtain2, EverySignIsWellFormedData) {
 }
 
 TEST(Curtain2, EachSignsHoldsPassesFigureAndWhatItLeaves) {
-  struct c {
-    const char* word;
-    std::size_t pauses;
-    const char* show;  // a show text of the repeated (or only) frame
-    long passes;
-    long heads, torsos;
-  };
-  const c cases[] = {
+  const curtain_sign cases[] = {
       {"IMPROVISE", 4, "C0M150,150C3", 2, 1, 1}, {"SCENE", 3, "C0M150,120C3", 1, 1, 1},
       {"ROLE", 2, "C0M210,145C3", 1, 1, 1},      {"SCRIPT", 5, "C0M155,140S10C3", 1, 3, 2},
       {"COSTUME", 2, "C0M160,170C3", 1, 1, 1},   {"MAKE UP", 4, "C0M130,120C3", 2, 1, 1},
       {"REHEARSE", 4, "C0M150,150C3", 2, 1, 1},
   };
-  const lesson_description& l = curtain2_lesson();
-  for (int k = 1; k <= 7; ++k) {
-    const c& t = cases[k - 1];
-    ASSERT_STREQ(l.signs[static_cast<std::size_t>(k - 1)].word, t.word);
-    const auto run = run_headless("CURTAIN2", std::to_string(k) + "{ESC}", {.mode = 3});
-    EXPECT_EQ(run.count("pause"), t.pauses) << t.word;
-    for (const std::string& p : run.args_of("pause")) EXPECT_EQ(p, "1") << t.word;
-    EXPECT_EQ(run.count("hold"), 0u) << t.word;
-    const auto draws = draw_texts(run);
-    EXPECT_EQ(starting_with(draws, t.show), t.passes) << t.word;
-    EXPECT_EQ(heads_drawn(draws), t.heads) << t.word;
-    EXPECT_EQ(torsos_drawn(draws), t.torsos) << t.word;
-
-    const pictures p = sign_pictures(curtain2_lesson(), k);
-    const screen figure = figure_alone(curtain2_lesson(), k);
-    EXPECT_GT(lit_beyond(p.first_hold, figure), 0) << t.word << ": a hand is held";
-    EXPECT_EQ(lit_beyond(p.end, figure), 0) << t.word << " leaves a hand";
-  }
+  expect_curtain_signs("CURTAIN2", curtain2_lesson(), cases);
 }
 
 // A test shows a sign again over what it left, without the engine's "S14": every sign sets

@@ -26,37 +26,13 @@ TEST(Curtain3, EverySignIsWellFormedData) {
 }
 
 TEST(Curtain3, EachSignsHoldsPassesFigureAndWhatItLeaves) {
-  struct c {
-    const char* word;
-    std::size_t pauses;
-    const char* show;  // a show text of the repeated (or only) frame
-    long passes;
-    long heads, torsos;
-  };
-  const c cases[] = {
+  const curtain_sign cases[] = {
       {"ACT", 4, "C0M135,130C3", 2, 1, 1},     {"DRAMA", 4, "C0M150,130C3", 2, 1, 1},
       {"COMEDY", 4, "C0M170,120C3", 2, 1, 1},  {"TRAGEDY", 2, "C0M150,110C3", 1, 1, 1},
       {"PROGRAM", 4, "C0M125,110C3", 1, 0, 0}, {"AUDIENCE", 2, "C0S14M135,150C3", 1, 1, 1},
       {"BALLET", 4, "C0M155,130C3", 2, 1, 1},
   };
-  const lesson_description& l = curtain3_lesson();
-  for (int k = 1; k <= 7; ++k) {
-    const c& t = cases[k - 1];
-    ASSERT_STREQ(l.signs[static_cast<std::size_t>(k - 1)].word, t.word);
-    const auto run = run_headless("CURTAIN3", std::to_string(k) + "{ESC}", {.mode = 3});
-    EXPECT_EQ(run.count("pause"), t.pauses) << t.word;
-    for (const std::string& p : run.args_of("pause")) EXPECT_EQ(p, "1") << t.word;
-    EXPECT_EQ(run.count("hold"), 0u) << t.word;
-    const auto draws = draw_texts(run);
-    EXPECT_EQ(starting_with(draws, t.show), t.passes) << t.word;
-    EXPECT_EQ(heads_drawn(draws), t.heads) << t.word;
-    EXPECT_EQ(torsos_drawn(draws), t.torsos) << t.word;
-
-    const pictures p = sign_pictures(curtain3_lesson(), k);
-    const screen figure = figure_alone(curtain3_lesson(), k);
-    EXPECT_GT(lit_beyond(p.first_hold, figure), 0) << t.word << ": a hand is held";
-    EXPECT_EQ(lit_beyond(p.end, figure), 0) << t.word << " leaves a hand";
-  }
+  expect_curtain_signs("CURTAIN3", curtain3_lesson(), cases);
 }
 
 // The head comes first; AUDIENCE's torso is a text of its own, so the pen goes straight from

@@ -1,7 +1,10 @@
 #pragma once
 // Checks shared by the lessons' tests: what a sign draws, from the trace and from the screen.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +155,39 @@ inline int pixels_beyond_figure(const lesson_description& l, const sign_script& 
     for (int x = 0; x < screen::width; ++x)
       if (end.pixel(x, y) != 0 && figure.pixel(x, y) == 0) ++extra;
   return extra;
+}
+
+// What a sign of a curtain lesson shows in a practice run: its pauses (all of 1 s, no holds),
+// how often a show text of its repeated (or only) frame comes, its heads and torsos; and, on
+// the screen, that a hand is held and none is left when the script ends.
+struct curtain_sign {
+  const char* word;
+  std::size_t pauses;
+  const char* show;
+  long passes;
+  long heads, torsos;
+};
+
+inline void expect_curtain_signs(const char* program, const lesson_description& l,
+                                 std::span<const curtain_sign> cases) {
+  ASSERT_EQ(cases.size(), l.signs.size());
+  for (int k = 1; k <= static_cast<int>(cases.size()); ++k) {
+    const curtain_sign& t = cases[static_cast<std::size_t>(k - 1)];
+    ASSERT_STREQ(l.signs[static_cast<std::size_t>(k - 1)].word, t.word);
+    const auto run = run_headless(program, std::to_string(k) + "{ESC}", {.mode = 3});
+    EXPECT_EQ(run.count("pause"), t.pauses) << t.word;
+    for (const std::string& p : run.args_of("pause")) EXPECT_EQ(p, "1") << t.word;
+    EXPECT_EQ(run.count("hold"), 0u) << t.word;
+    const auto draws = draw_texts(run);
+    EXPECT_EQ(starting_with(draws, t.show), t.passes) << t.word;
+    EXPECT_EQ(heads_drawn(draws), t.heads) << t.word;
+    EXPECT_EQ(torsos_drawn(draws), t.torsos) << t.word;
+
+    const pictures p = sign_pictures(l, k);
+    const screen figure = figure_alone(l, k);
+    EXPECT_GT(lit_beyond(p.first_hold, figure), 0) << t.word << ": a hand is held";
+    EXPECT_EQ(lit_beyond(p.end, figure), 0) << t.word << " leaves a hand";
+  }
 }
 
 }  // namespace kolvari::testing

@@ -15,10 +15,8 @@
 namespace kolvari {
 namespace {
 
-using testing::trimmed_row;
-
 using testing::run_headless;
-
+using testing::trimmed_row;
 
 // The program ANNEX hands over to, and MODE as that program starts.
 TEST(Annex, AnswersLeadToTheirProgramAndMode) {

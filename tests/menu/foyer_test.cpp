@@ -5,10 +5,8 @@
 namespace kolvari {
 namespace {
 
-using testing::trimmed_row;
-
 using testing::run_headless;
-
+using testing::trimmed_row;
 
 // The program FOYER hands over to, and MODE as that program starts.
 TEST(Foyer, AnswersLeadToTheirProgramAndMode) {

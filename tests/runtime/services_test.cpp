@@ -22,7 +22,6 @@ struct machine {
   const screen& s() const { return rt.current_screen(); }
 };
 
-
 TEST(Printing, WrapsPastTheLastColumnOnBothScreens) {
   struct wrap_case {
     screen_mode mode;
