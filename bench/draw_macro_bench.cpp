@@ -23,48 +23,105 @@ const char* const scales[] = {"S8", "S10", "S14", "S16", "S18"};
 const char* const angles[] = {"TA0", "TA-45", "TA+45", "TA180", "TA-200", "TA120"};
 const char* const places[] = {"M150,100", "M120,220", "M300,190", "M40,20", "M200,140"};
 
+// The texts as the programs pass them: literals around a reference to a hand's shape string.
 struct workload {
-  std::string text;
+  std::vector<std::string> shapes;
+  std::vector<std::string> literals;  // three per draw: before the hand, "C3X" or "X", after
+  std::vector<macro_text> texts;
   long commands = 0;
   std::vector<std::uint32_t> pixels;
 };
 
+long commands_in(std::string_view text) {
+  long n = 0;
+  for (char c : text) n += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return n;
+}
+
 const workload& realistic() {
   static const workload w = [] {
     workload out;
+    out.shapes.assign(std::begin(hands), std::end(hands));
     for (const char* place : places)
       for (const char* scale : scales)
         for (const char* angle : angles)
-          for (const char* hand : hands)
-            for (const char* colour : {"C3", "C0"})
-              out.text += std::string("C0") + place + scale + angle + colour + hand + "TA0";
-    for (char c : out.text)
-      out.commands += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+          for (std::size_t h = 0; h < out.shapes.size(); ++h)
+            for (const char* colour : {"C3", "C0"}) {
+              out.literals.push_back(std::string("C0") + place + scale + angle + colour + "X");
+              out.literals.push_back("TA0");
+            }
+    std::size_t next = 0;
+    for (const char* place : places)
+      for (const char* scale : scales)
+        for (const char* angle : angles)
+          for (const std::string& hand : out.shapes)
+            for (int twice = 0; twice < 2; ++twice) {
+              (void)place, (void)scale, (void)angle;
+              const std::string& before = out.literals[next++];
+              const std::string& after = out.literals[next++];
+              out.texts.push_back(macro_text({std::string_view(before), hand, std::string_view(after)}));
+              out.commands += commands_in(before) + commands_in(hand) + commands_in(after);
+            }
     screen s;
     s.set_mode(screen_mode::graphics);
     pen p;
-    run_draw_macro(s, p, {std::string_view(out.text)}, &out.pixels);
+    for (const macro_text& t : out.texts) run_draw_macro(s, p, t, &out.pixels);
     return out;
   }();
   return w;
 }
 
-void interpret(benchmark::State& state) {
-  const workload& w = realistic();
-  screen s;
-  s.set_mode(screen_mode::graphics);
-  const macro_text text{std::string_view(w.text)};
-  for (auto _ : state) {
-    pen p;
-    run_draw_macro(s, p, text);
-    benchmark::DoNotOptimize(s.pixels().data());
-  }
+void report(benchmark::State& state, const workload& w) {
   state.counters["commands/s"] =
       benchmark::Counter(static_cast<double>(w.commands), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(w.pixels.size()),
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// Every command read and every line walked.
+void interpret(benchmark::State& state) {
+  const workload& w = realistic();
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  for (auto _ : state) {
+    pen p;
+    for (const macro_text& t : w.texts) run_draw_macro(s, p, t);
+    benchmark::DoNotOptimize(s.pixels().data());
+  }
+  report(state, w);
+}
 BENCHMARK(interpret);
+
+// As the programs draw: hand shapes remembered from their first drawing.
+void interpret_remembering_shapes(benchmark::State& state) {
+  const workload& w = realistic();
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  shape_cache cache;
+  for (auto _ : state) {
+    pen p;
+    for (const macro_text& t : w.texts) run_draw_macro(s, p, t, nullptr, &cache);
+    benchmark::DoNotOptimize(s.pixels().data());
+  }
+  report(state, w);
+}
+BENCHMARK(interpret_remembering_shapes);
+
+// The same with nothing remembered at the start of each pass: each of the 120 hand, scale
+// and angle pairs is learnt once in the pass.
+void interpret_learning_shapes(benchmark::State& state) {
+  const workload& w = realistic();
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  for (auto _ : state) {
+    shape_cache cache;
+    pen p;
+    for (const macro_text& t : w.texts) run_draw_macro(s, p, t, nullptr, &cache);
+    benchmark::DoNotOptimize(s.pixels().data());
+  }
+  report(state, w);
+}
+BENCHMARK(interpret_learning_shapes);
 
 void set_precomputed_pixels(benchmark::State& state) {
   const workload& w = realistic();

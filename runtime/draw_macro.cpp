@@ -87,9 +87,17 @@ long to_pixel(double v) {
 struct target {
   screen& s;
   std::vector<std::uint32_t>* written;
+  shape_cache* cache;
+  shape_cache::entry* recording = nullptr;  // lines go here, uncut, instead of on the screen
+  double reach = 0;                         // how far from the origin a recording went
   int angle = 0;  // the angle cos_a and sin_a belong to
   double cos_a = 1, sin_a = 0;
 };
+
+// Positions keep 1/1024 pixel: sums of such values are exact, so a picture moved by whole
+// pixels sets the same pixels moved by as much.
+constexpr double grid = 1024;
+constexpr double record_limit = 30000;  // a shape reaching further is drawn without the cache
 
 // Pixel i of a line (0 at its start) steps once along the major axis and moves
 // floor((2 i minor + major) / (2 major)) along the minor one: a function of the two ends
@@ -133,10 +141,26 @@ void clip_minor(std::int64_t& lo, std::int64_t& hi, const line_walk& w, std::int
 
 bool on_screen(long x, long y) { return x >= 0 && x < screen::width && y >= 0 && y < screen::height; }
 
+void record_line(shape_cache::entry& e, const line_walk& w) {
+  const std::int64_t den = 2 * std::max<std::int64_t>(w.major, 1), rise = 2 * w.minor;
+  std::int64_t x = w.x0, y = w.y0, rem = w.major;
+  for (std::int64_t i = 0; i <= w.major; ++i) {
+    e.xs.push_back(static_cast<std::int32_t>(x));
+    e.ys.push_back(static_cast<std::int32_t>(y));
+    (w.x_major ? x : y) += w.x_major ? w.sx : w.sy;
+    rem += rise;
+    if (rem >= den) {
+      rem -= den;
+      (w.x_major ? y : x) += w.x_major ? w.sy : w.sx;
+    }
+  }
+}
+
 void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
   const std::int64_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const line_walk w{x0, y0, x1 >= x0 ? 1 : -1, y1 >= y0 ? 1 : -1, std::max(dx, dy), std::min(dx, dy),
                     dx >= dy};
+  if (t.recording) return record_line(*t.recording, w);
   std::int64_t lo = 0, hi = w.major;
   if (std::max(x0, x1) < 0 || std::min(x0, x1) >= screen::width || std::max(y0, y1) < 0 ||
       std::min(y0, y1) >= screen::height)
@@ -192,6 +216,7 @@ void set_turn(target& t, int angle) {
 void move_to(target& t, pen& p, double nx, double ny, bool draw) {
   nx = std::clamp(nx, -pen_limit, pen_limit);
   ny = std::clamp(ny, -pen_limit, pen_limit);
+  if (t.recording) t.reach = std::max({t.reach, std::fabs(nx), std::fabs(ny)});
   if (draw) draw_line(t, to_pixel(p.x), to_pixel(p.y), to_pixel(nx), to_pixel(ny), p.colour);
   p.x = nx;
   p.y = ny;
@@ -199,10 +224,119 @@ void move_to(target& t, pen& p, double nx, double ny, bool draw) {
 
 void run(target& t, pen& p, reader& r);
 
-void run_shape(target& t, pen& p, const std::string& shape) {
+void interpret_shape(target& t, pen& p, const std::string& shape) {
   const macro_piece one{std::string_view(shape)};
   reader r(&one, &one + 1);
   run(t, p, r);
+}
+
+// Shapes of direction moves, blank moves, scales and turns only: they set pixels relative to
+// where they start, in the colour of the pen.
+bool movable(const std::string& shape) {
+  for (const char c : shape) {
+    switch (c | 0x20) {
+      case 'u': case 'd': case 'l': case 'r': case 'e': case 'f': case 'g': case 'h':
+      case 'b': case 's': case 't': case 'a': continue;
+      default:
+        if ((c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-') continue;
+        return false;
+    }
+  }
+  return true;
+}
+
+// Orders the pixels row by row (they all take one colour, so order does not matter on the
+// screen) so that a shape cut by the screen edge visits only its rows on the screen.
+void sort_by_rows(shape_cache::entry& e) {
+  if (e.xs.empty()) return;
+  e.left = *std::min_element(e.xs.begin(), e.xs.end());
+  e.right = *std::max_element(e.xs.begin(), e.xs.end());
+  e.top = *std::min_element(e.ys.begin(), e.ys.end());
+  e.bottom = *std::max_element(e.ys.begin(), e.ys.end());
+  e.row_starts.assign(static_cast<std::size_t>(e.bottom - e.top + 2), 0);
+  for (std::int32_t y : e.ys) ++e.row_starts[static_cast<std::size_t>(y - e.top + 1)];
+  for (std::size_t r = 1; r < e.row_starts.size(); ++r) e.row_starts[r] += e.row_starts[r - 1];
+  std::vector<std::uint32_t> next(e.row_starts.begin(), e.row_starts.end() - 1);
+  std::vector<std::int32_t> xs(e.xs.size()), ys(e.ys.size());
+  for (std::size_t i = 0; i < e.xs.size(); ++i) {
+    const std::uint32_t at = next[static_cast<std::size_t>(e.ys[i] - e.top)]++;
+    xs[at] = e.xs[i];
+    ys[at] = e.ys[i];
+  }
+  e.xs = std::move(xs);
+  e.ys = std::move(ys);
+  e.offsets.reserve(e.xs.size());
+  for (std::size_t i = 0; i < e.xs.size(); ++i) e.offsets.push_back(e.ys[i] * screen::width + e.xs[i]);
+}
+
+void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy) {
+  std::uint8_t* px = t.s.pixels_for_drawing().data();
+  const auto c = static_cast<std::uint8_t>(p.colour);
+  std::vector<std::uint32_t>* const written = t.written;
+  if (e.xs.empty()) {
+    // a shape of blank moves: only the pen moves
+  } else if (ix + e.left >= 0 && ix + e.right < screen::width && iy + e.top >= 0 &&
+             iy + e.bottom < screen::height) {
+    std::uint8_t* const base = px + iy * screen::width + ix;
+    for (const std::int32_t off : e.offsets) base[off] = c;
+    if (written)
+      for (const std::int32_t off : e.offsets)
+        written->push_back(static_cast<std::uint32_t>(iy * screen::width + ix + off));
+  } else {  // only the rows on the screen, and in them the pixels on it
+    const long first = std::max<long>(e.top, -iy), last = std::min<long>(e.bottom, screen::height - 1 - iy);
+    const std::size_t from = first > last ? 0 : e.row_starts[static_cast<std::size_t>(first - e.top)];
+    const std::size_t to = first > last ? 0 : e.row_starts[static_cast<std::size_t>(last - e.top + 1)];
+    for (std::size_t i = from; i < to; ++i) {
+      const long x = ix + e.xs[i];
+      if (static_cast<unsigned long>(x) >= screen::width) continue;
+      const auto at = static_cast<std::uint32_t>((iy + e.ys[i]) * screen::width + x);
+      px[at] = c;
+      if (written) written->push_back(at);
+    }
+  }
+  p.x = static_cast<double>(ix) + e.end_x;
+  p.y = static_cast<double>(iy) + e.end_y;
+  p.scale = e.scale;
+  p.angle = e.angle;
+  p.blank = e.blank;
+}
+
+void run_shape(target& t, pen& p, const std::string& shape) {
+  shape_cache* cache = t.cache;
+  const double fx = std::floor(p.x), fy = std::floor(p.y);
+  if (!cache || t.recording || std::fabs(fx) > pen_limit / 10 || std::fabs(fy) > pen_limit / 10)
+    return interpret_shape(t, p, shape);
+  const int sub_x = static_cast<int>((p.x - fx) * grid), sub_y = static_cast<int>((p.y - fy) * grid);
+  if (sub_x != (p.x - fx) * grid || sub_y != (p.y - fy) * grid)  // off the grid: placed by hand
+    return interpret_shape(t, p, shape);
+  const int state[] = {p.scale, p.angle, p.blank, sub_x, sub_y};
+  std::string& key = cache->key;
+  key.assign(shape);
+  key.append(reinterpret_cast<const char*>(state), sizeof state);
+  auto found = cache->entries.find(key);
+  if (found == cache->entries.end()) {
+    // Drawn once near the origin, uncut, to learn its pixels.
+    shape_cache::entry e;
+    e.interpreted = !movable(shape);
+    pen near = p;
+    near.x -= fx;
+    near.y -= fy;
+    if (!e.interpreted) {
+      t.recording = &e;
+      t.reach = 0;
+      interpret_shape(t, near, shape);
+      t.recording = nullptr;
+      e.interpreted = t.reach > record_limit;
+      if (e.interpreted) e.xs.clear(), e.ys.clear();
+    }
+    sort_by_rows(e);
+    e.end_x = near.x, e.end_y = near.y;
+    e.scale = near.scale, e.angle = near.angle, e.blank = near.blank;
+    if (cache->entries.size() >= shape_cache::most_entries) cache->entries.clear();
+    found = cache->entries.emplace(key, std::move(e)).first;
+  }
+  if (found->second.interpreted) return interpret_shape(t, p, shape);
+  copy_shape(t, p, found->second, static_cast<long>(fx), static_cast<long>(fy));
 }
 
 std::optional<double> coordinate(reader& r) {
@@ -224,8 +358,8 @@ void direction_move(target& t, pen& p, reader& r, int ux, int uy) {
   if (p.angle != 0) {
     if (p.angle != t.angle) set_turn(t, p.angle);
     const double tx = dx * t.cos_a + dy * t.sin_a;
-    dy = -dx * t.sin_a + dy * t.cos_a;
-    dx = tx;
+    dy = static_cast<double>(to_pixel((-dx * t.sin_a + dy * t.cos_a) * grid)) / grid;
+    dx = static_cast<double>(to_pixel(tx * grid)) / grid;
   }
   move_to(t, p, p.x + dx, p.y + dy, !p.blank);
   p.blank = false;
@@ -327,10 +461,11 @@ std::string macro_text::resolved() const {
   return out;
 }
 
-void run_draw_macro(screen& s, pen& p, const macro_text& text, std::vector<std::uint32_t>* written) {
+void run_draw_macro(screen& s, pen& p, const macro_text& text, std::vector<std::uint32_t>* written,
+                    shape_cache* cache) {
   const auto& pieces = text.pieces();
   reader r(pieces.data(), pieces.data() + pieces.size());
-  target t{s, written};
+  target t{s, written, cache};
   run(t, p, r);
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/screen.h"
@@ -57,10 +58,32 @@ class macro_text {
   std::vector<macro_piece> pieces_;
 };
 
-// Runs a draw-macro text on the graphics screen, updating the pen. With `written`, every
-// pixel write is also appended there as y * 320 + x (for measuring the interpreter).
+// Hand shapes are drawn again and again, shown and erased at a few places: the pixels of a
+// shape string are remembered by its text, the scale, angle and blank flag it starts with and
+// where within its pixel the pen stands, so drawing it again is a copy. Pen positions stay
+// on a grid of 1/1024 pixel, which makes a shape's pixels the same wherever it is drawn.
+class shape_cache {
+ public:
+  struct entry {
+    std::vector<std::int32_t> xs, ys;  // pixels relative to the pixel the pen starts in, by row
+    std::vector<std::uint32_t> row_starts;  // where each row from `top` begins in xs and ys
+    std::vector<std::int32_t> offsets;  // the same as y * 320 + x, for a shape wholly inside
+    bool interpreted = false;           // a shape that cannot be moved: read every time
+    double end_x = 0, end_y = 0;       // the pen's move, within the start pixel's frame
+    int scale = 0, angle = 0;
+    bool blank = false;
+    int left = 0, right = 0, top = 0, bottom = 0;
+  };
+  static constexpr std::size_t most_entries = 4096;
+  std::unordered_map<std::string, entry> entries;
+  std::string key;  // reused, so a lookup allocates nothing
+};
+
+// Runs a draw-macro text on the graphics screen, updating the pen. With `cache`, shape
+// strings are drawn through it; with `written`, every pixel write is also appended there as
+// y * 320 + x (for measuring the interpreter).
 void run_draw_macro(screen& target, pen& p, const macro_text& text,
-                    std::vector<std::uint32_t>* written = nullptr);
+                    std::vector<std::uint32_t>* written = nullptr, shape_cache* cache = nullptr);
 
 // A numeric reference's value as a whole pixel coordinate.
 long round_reference(float value);

@@ -252,7 +252,7 @@ void services::play_tune(std::string_view music) {
 
 void services::draw_macro(const macro_text& text) {
   if (trace_) trace("draw", quoted(text.resolved()));
-  if (screen_.mode() == screen_mode::graphics) run_draw_macro(screen_, pen_, text);
+  if (screen_.mode() == screen_mode::graphics) run_draw_macro(screen_, pen_, text, nullptr, &shapes_);
   front_.show(screen_);
 }
 

@@ -108,6 +108,7 @@ class services {
   screen screen_;
   key_buffer keys_;
   pen pen_;
+  shape_cache shapes_;
   std::uint64_t random_state_ = 0x9e3779b97f4a7c15ULL;
   std::uint64_t seed_calls_ = 0;
 };

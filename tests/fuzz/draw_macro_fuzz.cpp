@@ -1,5 +1,6 @@
 // Arbitrary draw-macro texts with shape and numeric references: nothing may crash, hang or
-// write outside the screen, and the pen stays finite.
+// write outside the screen, the pen stays finite, and drawing through the shape cache gives
+// the same screen and pen as interpreting.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,15 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = i + 1;
   }
   pieces.emplace_back(text.substr(start));
-  screen s;
+  screen s, cached;
   s.set_mode(screen_mode::graphics);
-  pen p;
+  cached.set_mode(screen_mode::graphics);
+  pen p, q;
+  shape_cache cache;
   const macro_text t(pieces);
-  run_draw_macro(s, p, t);
-  run_draw_macro(s, p, t);
+  for (int pass = 0; pass < 3; ++pass) {  // the second and third passes meet remembered shapes
+    run_draw_macro(s, p, t);
+    run_draw_macro(cached, q, t, nullptr, &cache);
+  }
   (void)t.resolved();
   for (std::uint8_t px : s.pixels())
     if (px > 3) std::abort();
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+  if (s.pixels() != cached.pixels() || p.x != q.x || p.y != q.y || p.scale != q.scale ||
+      p.angle != q.angle || p.colour != q.colour || p.blank != q.blank)
+    std::abort();
   return 0;
 }

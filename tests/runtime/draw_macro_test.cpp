@@ -80,8 +80,11 @@ TEST(DrawMacro, CommandsTable) {
   for (const c& t : cases) {
     canvas k;
     k.run({t.text});
-    EXPECT_NEAR(k.p.x, t.x, 1e-9) << t.text;
-    EXPECT_NEAR(k.p.y, t.y, 1e-9) << t.text;
+    // A turned move keeps its end to the nearest 1/1024 of a pixel.
+    EXPECT_NEAR(k.p.x, t.x, 0.5 / 1024) << t.text;
+    EXPECT_NEAR(k.p.y, t.y, 0.5 / 1024) << t.text;
+    EXPECT_EQ(k.p.x * 1024, std::floor(k.p.x * 1024)) << t.text;
+    EXPECT_EQ(k.p.y * 1024, std::floor(k.p.y * 1024)) << t.text;
     EXPECT_EQ(k.p.scale, t.scale) << t.text;
     EXPECT_EQ(k.p.angle, t.angle) << t.text;
     EXPECT_EQ(k.lit(), t.pixels) << t.text;
@@ -96,14 +99,14 @@ TEST(DrawMacro, TurnsAreCounterClockwiseAndAbsolute) {
   };
   const auto a = end_of("TA-200U10");
   const auto b = end_of("TA160U10");
-  EXPECT_NEAR(a.first, b.first, 1e-9);
-  EXPECT_NEAR(a.second, b.second, 1e-9);
+  EXPECT_EQ(a.first, b.first);
+  EXPECT_EQ(a.second, b.second);
   EXPECT_LT(a.first, 160) << "160 degrees counter-clockwise from up points down and left";
   EXPECT_GT(a.second, 100);
   const auto h = end_of("TA+45U4");
   const auto diag = end_of("H4");
-  EXPECT_NEAR(std::hypot(160 - h.first, 100 - h.second), 4.0, 1e-9);
-  EXPECT_NEAR(160 - h.first, 100 - h.second, 1e-9);
+  EXPECT_NEAR(std::hypot(160 - h.first, 100 - h.second), 4.0, 1.0 / 1024);
+  EXPECT_EQ(160 - h.first, 100 - h.second);
   EXPECT_LT(diag.first, 160);
   const auto absolute = end_of("TA45TA90R1");
   EXPECT_NEAR(absolute.first, 160, 1e-9);
@@ -285,6 +288,53 @@ TEST(DrawMacro, RedrawingInColourZeroLeavesAnEmptyScreen) {
     ASSERT_TRUE(k.lit().empty()) << text << " from (" << start.x << "," << start.y << ") S"
                                  << start.scale << " TA" << start.angle;
   }
+}
+
+// Shapes drawn through the cache set the same pixels and leave the same pen as shapes
+// interpreted, wherever they are drawn again: on the screen, across its edges, far off it.
+TEST(DrawMacro, RememberedShapesDrawAsInterpretedOnes) {
+  std::mt19937 rng(1224);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<std::string> shapes;
+  const char* parts[] = {"U", "D", "L", "R", "E", "F", "G", "H", "BU", "BE", "S8", "S14",
+                         "TA+45", "TA-200", "TA0", "TA120", " ", "u", "f"};
+  for (int i = 0; i < 40; ++i) {
+    std::string sh;
+    for (int j = 1 + pick(40); j > 0; --j) {
+      sh += parts[pick(19)];
+      if (pick(3)) sh += std::to_string(pick(18));
+    }
+    if (i % 10 == 9) sh += "C2R3";  // not movable: interpreted every time
+    shapes.push_back(sh);
+  }
+  shape_cache cache;
+  screen with_cache, without;
+  with_cache.set_mode(screen_mode::graphics);
+  without.set_mode(screen_mode::graphics);
+  const int scales[] = {8, 10, 14, 16};
+  const int angles[] = {0, -45, 15, 180};
+  for (int trial = 0; trial < 3000; ++trial) {
+    pen start;
+    start.x = pick(420) - 50 + pick(4) * 0.25;
+    start.y = pick(320) - 60 + pick(8) * 0.125;
+    if (trial % 7 == 0) start.x += 20000;
+    start.scale = scales[pick(4)];
+    start.angle = angles[pick(4)];
+    start.colour = pick(4);
+    start.blank = pick(10) == 0;
+    const std::string& shape = shapes[static_cast<std::size_t>(pick(40))];
+    pen a = start, b = start;
+    run_draw_macro(with_cache, a, {"X", shape}, nullptr, &cache);
+    run_draw_macro(without, b, {"X", shape});
+    ASSERT_EQ(a.x, b.x) << shape;
+    ASSERT_EQ(a.y, b.y) << shape;
+    ASSERT_EQ(a.scale, b.scale) << shape;
+    ASSERT_EQ(a.angle, b.angle) << shape;
+    ASSERT_EQ(a.blank, b.blank) << shape;
+    ASSERT_EQ(a.colour, b.colour) << shape;
+    ASSERT_TRUE(with_cache.pixels() == without.pixels()) << shape << " trial " << trial;
+  }
+  EXPECT_GT(cache.entries.size(), 36u);
 }
 
 }  // namespace
