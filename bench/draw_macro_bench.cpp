@@ -26,7 +26,7 @@ const char* const places[] = {"M150,100", "M120,220", "M300,190", "M40,20", "M20
 // The texts as the programs pass them: literals around a reference to a hand's shape string.
 struct workload {
   std::vector<std::string> shapes;
-  std::vector<std::string> literals;  // three per draw: before the hand, "C3X" or "X", after
+  std::vector<std::string> literals;  // two per draw: before the hand and after it
   std::vector<macro_text> texts;
   long commands = 0;
   std::vector<std::uint32_t> pixels;
@@ -42,24 +42,19 @@ const workload& realistic() {
   static const workload w = [] {
     workload out;
     out.shapes.assign(std::begin(hands), std::end(hands));
-    for (const char* place : places)
-      for (const char* scale : scales)
-        for (const char* angle : angles)
-          for (std::size_t h = 0; h < out.shapes.size(); ++h)
-            for (const char* colour : {"C3", "C0"}) {
-              out.literals.push_back(std::string("C0") + place + scale + angle + colour + "X");
-              out.literals.push_back("TA0");
-            }
-    std::size_t next = 0;
+    // The texts keep views of these literals: no reallocation once they are made.
+    out.literals.reserve(std::size(places) * std::size(scales) * std::size(angles) *
+                         out.shapes.size() * 4);
     for (const char* place : places)
       for (const char* scale : scales)
         for (const char* angle : angles)
           for (const std::string& hand : out.shapes)
-            for (int twice = 0; twice < 2; ++twice) {
-              (void)place, (void)scale, (void)angle;
-              const std::string& before = out.literals[next++];
-              const std::string& after = out.literals[next++];
-              out.texts.push_back(macro_text({std::string_view(before), hand, std::string_view(after)}));
+            for (const char* colour : {"C3", "C0"}) {
+              const std::string& before =
+                  out.literals.emplace_back(std::string("C0") + place + scale + angle + colour + "X");
+              const std::string& after = out.literals.emplace_back("TA0");
+              out.texts.push_back(
+                  macro_text({std::string_view(before), hand, std::string_view(after)}));
               out.commands += commands_in(before) + commands_in(hand) + commands_in(after);
             }
     screen s;

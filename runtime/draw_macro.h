@@ -74,7 +74,7 @@ class shape_cache {
     bool blank = false;
     int left = 0, right = 0, top = 0, bottom = 0;
   };
-  static constexpr std::size_t most_entries = 4096;
+  static constexpr std::size_t most_entries = 1024;
   std::unordered_map<std::string, entry> entries;
   std::string key;  // reused, so a lookup allocates nothing
 };
