@@ -73,4 +73,13 @@ placement four_by_three(int width, int height) {
   return p;
 }
 
+placement screen_area(int width, int height) {
+  const placement outer = four_by_three(width, height);
+  const int frame = outer.h / 20;
+  placement p = four_by_three(outer.w - 2 * frame, outer.h - 2 * frame);
+  p.x += outer.x + frame;
+  p.y += outer.y + frame;
+  return p;
+}
+
 }  // namespace kolvari

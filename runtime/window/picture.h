@@ -23,4 +23,8 @@ struct placement {
 // The largest 4:3 rectangle centred in an output of `width` x `height` pixels.
 placement four_by_three(int width, int height);
 
+// Where the screen goes: the 4:3 rectangle with a frame of the surrounding colour, a
+// twentieth of its height on each side, as a monitor shows its border around the picture.
+placement screen_area(int width, int height);
+
 }  // namespace kolvari

@@ -470,7 +470,7 @@ void window_frontend::present() {
   if (shown_ && texture_) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const placement p = four_by_three(w, h);
+    const placement p = screen_area(w, h);
     const SDL_Rect to{p.x, p.y, p.w, p.h};
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);
   }

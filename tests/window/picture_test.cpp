@@ -45,6 +45,25 @@ TEST(WindowPicture, FourByThreeFillsTheOutputCentred) {
   }
 }
 
+TEST(WindowPicture, ScreenAreaLeavesABorderAllRound) {
+  struct test_case {
+    int w, h;
+    placement expect;
+  };
+  // 960 x 720: a frame of 36 above and below, 48 at the sides; 1920 x 1080: the 1440 x 1080
+  // picture from x 240, framed by 54 and 72.
+  for (const test_case& c : {test_case{960, 720, {48, 36, 864, 648}},
+                             test_case{1920, 1080, {312, 54, 1296, 972}}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const placement p = kolvari::screen_area(c.w, c.h);
+    EXPECT_EQ(p.x, c.expect.x);
+    EXPECT_EQ(p.y, c.expect.y);
+    EXPECT_EQ(p.w, c.expect.w);
+    EXPECT_EQ(p.h, c.expect.h);
+    EXPECT_EQ(p.w * 3, p.h * 4);
+  }
+}
+
 TEST(WindowPicture, TextScreenShowsCellsBorderAndCursor) {
   screen s;
   s.set_mode(screen_mode::text);
