@@ -91,9 +91,6 @@ class services {
   // For the suite and the front ends.
   void program_starting(std::string_view name);
   const screen& current_screen() const { return screen_; }
-  screen& screen_for_suite() { return screen_; }
-  key_buffer& keys() { return keys_; }
-  frontend& front() { return front_; }
   double now() { return front_.now(); }
   void trace(std::string_view event, std::string_view args = {});
   // Called with the screen at the start of every pause and hold.
