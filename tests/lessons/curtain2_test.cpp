@@ -84,24 +84,14 @@ TEST(Curtain2, RoleCirclesThroughTenPointsAndComesToRest) {
 }
 
 TEST(Curtain2, EveryHandOverGoesToFoyer) {
-  struct c {
-    const char* keys;
-    float mode;
-  };
   // Ten questions answered 0 twice each (always wrong), then N or n at the play-again question.
   const std::string game_n = std::string(20, '0') + "n{ENTER}";
   const std::string game_yes_then_n = std::string(20, '0') + "YES{ENTER}N{ENTER}";
-  const c cases[] = {
+  const way_out cases[] = {
       {"{ESC}", 3},  {"6{ESC}", 3},       {"{ESC}", 2},
-      {"0{ESC}", 1}, {game_n.c_str(), 2}, {game_yes_then_n.c_str(), 0},
+      {"0{ESC}", 1}, {game_n, 2}, {game_yes_then_n, 0},
   };
-  for (const c& t : cases) {
-    const auto run = run_headless("CURTAIN2", t.keys, {.mode = t.mode});
-    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"FOYER"}) << t.keys;
-    const auto starts = run.args_of("start");
-    ASSERT_EQ(starts.size(), 2u) << t.keys;
-    EXPECT_EQ(starts[1].substr(0, 6), "FOYER ") << t.keys;
-  }
+  expect_hand_overs_to("CURTAIN2", "FOYER", cases);
 }
 
 // Every question answered wrong twice: the score screen lists each question's word on its

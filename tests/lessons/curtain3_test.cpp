@@ -77,24 +77,14 @@ TEST(Curtain3, SignsDrawTheSameWhateverScaleCameBefore) {
 }
 
 TEST(Curtain3, EveryHandOverGoesToFoyer) {
-  struct c {
-    const char* keys;
-    float mode;
-  };
   // Ten questions answered 0 twice each (always wrong), then N or n at the play-again question.
   const std::string game_n = std::string(20, '0') + "n{ENTER}";
   const std::string game_empty_then_n = std::string(20, '0') + "{ENTER}N{ENTER}";
-  const c cases[] = {
+  const way_out cases[] = {
       {"{ESC}", 3},  {"5{ESC}", 3},       {"{ESC}", 2},
-      {"0{ESC}", 1}, {game_n.c_str(), 1}, {game_empty_then_n.c_str(), 2},
+      {"0{ESC}", 1}, {game_n, 1}, {game_empty_then_n, 2},
   };
-  for (const c& t : cases) {
-    const auto run = run_headless("CURTAIN3", t.keys, {.mode = t.mode});
-    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"FOYER"}) << t.keys;
-    const auto starts = run.args_of("start");
-    ASSERT_EQ(starts.size(), 2u) << t.keys;
-    EXPECT_EQ(starts[1].substr(0, 6), "FOYER ") << t.keys;
-  }
+  expect_hand_overs_to("CURTAIN3", "FOYER", cases);
 }
 
 // Every question answered wrong twice: the score screen lists each question's word.

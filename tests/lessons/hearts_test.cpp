@@ -141,22 +141,12 @@ TEST(Hearts, WrongFirstAnswerPausesTwoSecondsBeforeTheSignAgain) {
 }
 
 TEST(Hearts, EveryHandOverGoesToAnnex) {
-  struct c {
-    const char* keys;
-    float mode;
-  };
   // Ten questions answered 0 twice each (always wrong), then N at the play-again question.
   const std::string whole_game = std::string(20, '0') + "N{ENTER}";
-  const c cases[] = {
-      {"{ESC}", 3}, {"8{ESC}", 3}, {"{ESC}", 1}, {"0{ESC}", 2}, {whole_game.c_str(), 1},
+  const way_out cases[] = {
+      {"{ESC}", 3}, {"8{ESC}", 3}, {"{ESC}", 1}, {"0{ESC}", 2}, {whole_game, 1},
   };
-  for (const c& t : cases) {
-    const auto run = run_headless("HEARTS", t.keys, {.mode = t.mode});
-    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"}) << t.keys;
-    const auto starts = run.args_of("start");
-    ASSERT_EQ(starts.size(), 2u) << t.keys;
-    EXPECT_EQ(starts[1].substr(0, 6), "ANNEX ") << t.keys;
-  }
+  expect_hand_overs_to("HEARTS", "ANNEX", cases);
 }
 
 }  // namespace

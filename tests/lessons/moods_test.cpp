@@ -109,22 +109,12 @@ TEST(Moods, WrongFirstAnswerPausesTwoSecondsBeforeTheSignAgain) {
 }
 
 TEST(Moods, EveryHandOverGoesToAnnex) {
-  struct c {
-    const char* keys;
-    float mode;
-  };
   // Ten questions answered 0 twice each (always wrong), then N at the play-again question.
   const std::string whole_game = std::string(20, '0') + "n{ENTER}";
-  const c cases[] = {
-      {"{ESC}", 3}, {"4{ESC}", 3}, {"{ESC}", 2}, {"0{ESC}", 1}, {whole_game.c_str(), 2},
+  const way_out cases[] = {
+      {"{ESC}", 3}, {"4{ESC}", 3}, {"{ESC}", 2}, {"0{ESC}", 1}, {whole_game, 2},
   };
-  for (const c& t : cases) {
-    const auto run = run_headless("MOODS", t.keys, {.mode = t.mode});
-    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"}) << t.keys;
-    const auto starts = run.args_of("start");
-    ASSERT_EQ(starts.size(), 2u) << t.keys;
-    EXPECT_EQ(starts[1].substr(0, 6), "ANNEX ") << t.keys;
-  }
+  expect_hand_overs_to("MOODS", "ANNEX", cases);
 }
 
 }  // namespace

@@ -190,4 +190,22 @@ inline void expect_curtain_signs(const char* program, const lesson_description& 
   }
 }
 
+// A way out of a lesson: keys typed from its start with MODE as given.
+struct way_out {
+  std::string keys;
+  float mode;
+};
+
+// Each way out hands over exactly once, to `target`, which then starts.
+inline void expect_hand_overs_to(const char* program, const char* target,
+                                 std::span<const way_out> ways) {
+  for (const way_out& w : ways) {
+    const auto run = run_headless(program, w.keys, {.mode = w.mode});
+    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{target}) << w.keys;
+    const auto starts = run.args_of("start");
+    ASSERT_EQ(starts.size(), 2u) << w.keys;
+    EXPECT_EQ(starts[1].substr(0, starts[1].find(' ')), target) << w.keys;
+  }
+}
+
 }  // namespace kolvari::testing
