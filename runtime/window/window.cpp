@@ -15,8 +15,8 @@
 #include <string_view>
 #include <thread>
 
-#include "runtime/window/picture.h"
-#include "runtime/window/square_wave.h"
+#include "runtime/picture.h"
+#include "runtime/square_wave.h"
 
 namespace kolvari {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/frontend.h"
-#include "runtime/headless/headless.h"
+#include "runtime/key_script.h"
 
 namespace kolvari {
 

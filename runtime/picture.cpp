@@ -1,4 +1,4 @@
-#include "runtime/window/picture.h"
+#include "runtime/picture.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "runtime/window/square_wave.h"
+#include "runtime/square_wave.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ double magnitude_at(const std::vector<float>& x, double hz) {
   return std::hypot(re, im) * 2 / static_cast<double>(x.size());
 }
 
-TEST(WindowSound, NotesKeepTheirExactLengthsAndEdgesDoNotClick) {
+TEST(SquareWave, NotesKeepTheirExactLengthsAndEdgesDoNotClick) {
   struct test_case {
     const char* name;
     std::vector<note> notes;
@@ -79,7 +79,7 @@ TEST(WindowSound, NotesKeepTheirExactLengthsAndEdgesDoNotClick) {
   }
 }
 
-TEST(WindowSound, SquareWaveIsBandLimited) {
+TEST(SquareWave, SquareWaveIsBandLimited) {
   // Whole numbers of cycles in a 0.1 s window, so every component falls on a 10 Hz bin.
   for (const double hz : {440.0, 2090.0, 3510.0, 5230.0}) {
     SCOPED_TRACE(hz);
@@ -104,7 +104,7 @@ TEST(WindowSound, SquareWaveIsBandLimited) {
   }
 }
 
-TEST(WindowSound, PitchesThatCannotSoundAreSilentForTheirLength) {
+TEST(SquareWave, PitchesThatCannotSoundAreSilentForTheirLength) {
   for (const double hz : {0.0, -100.0, 24000.0, 30000.0}) {
     SCOPED_TRACE(hz);
     square_wave w(rate);
@@ -117,7 +117,7 @@ TEST(WindowSound, PitchesThatCannotSoundAreSilentForTheirLength) {
   }
 }
 
-TEST(WindowSound, NewNotesFollowOnUnlessTheSoundHasFallenBehind) {
+TEST(SquareWave, NewNotesFollowOnUnlessTheSoundHasFallenBehind) {
   struct test_case {
     double first, played, second;
     double expect_queued;

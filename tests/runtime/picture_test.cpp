@@ -1,4 +1,4 @@
-#include "runtime/window/picture.h"
+#include "runtime/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::uint32_t colour(int standard) {
 
 std::uint32_t at(const picture& p, int x, int y) { return p.argb[static_cast<std::size_t>(y) * p.width + x]; }
 
-TEST(WindowPicture, FourByThreeFillsTheOutputCentred) {
+TEST(Picture, FourByThreeFillsTheOutputCentred) {
   struct test_case {
     int w, h;
     placement expect;
@@ -45,7 +45,7 @@ TEST(WindowPicture, FourByThreeFillsTheOutputCentred) {
   }
 }
 
-TEST(WindowPicture, ScreenAreaLeavesABorderAllRound) {
+TEST(Picture, ScreenAreaLeavesABorderAllRound) {
   struct test_case {
     int w, h;
     placement expect;
@@ -64,7 +64,7 @@ TEST(WindowPicture, ScreenAreaLeavesABorderAllRound) {
   }
 }
 
-TEST(WindowPicture, TextScreenShowsCellsBorderAndCursor) {
+TEST(Picture, TextScreenShowsCellsBorderAndCursor) {
   screen s;
   s.set_mode(screen_mode::text);
   s.set_colours(14, 1, 9);
@@ -121,7 +121,7 @@ TEST(WindowPicture, TextScreenShowsCellsBorderAndCursor) {
   }
 }
 
-TEST(WindowPicture, GraphicsScreenUsesItsPaletteAndBackground) {
+TEST(Picture, GraphicsScreenUsesItsPaletteAndBackground) {
   screen s;
   s.set_mode(screen_mode::graphics);
   s.set_colours(1, 7, -1);

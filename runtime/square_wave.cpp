@@ -1,4 +1,4 @@
-#include "runtime/window/square_wave.h"
+#include "runtime/square_wave.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,19 @@
+#pragma once
+// The one place a screen becomes pixels: the graphics screen 320 x 200 with index = colour 0-3,
+// the text screen 640 x 200 (8 x 8 cells) with index = text colour 0-15, and the palette.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/screen.h"
+
+namespace kolvari {
+
+struct indexed_image {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> index;  // row by row
+  std::vector<rgb> palette;
+};
+
+indexed_image screen_image(const screen& s);
+
+}  // namespace kolvari
