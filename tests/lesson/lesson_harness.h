@@ -28,8 +28,8 @@ class bench_services {
   explicit bench_services(std::string keys = "", double clock = 0)
       : file_(std::tmpfile()),
         sink_(file_),
-        front_(parse_key_script(keys), clock, 3600),
-        rt(front_, &sink_) {}
+        front_(clock, 3600),
+        rt(front_, &sink_, key_source(parse_key_script(keys))) {}
   ~bench_services() { std::fclose(file_); }
   bench_services(const bench_services&) = delete;
   bench_services& operator=(const bench_services&) = delete;
@@ -93,8 +93,8 @@ inline headless_run run_programs(const std::string& first, std::vector<named_pro
   headless_run run;
   {
     trace_sink sink(file);
-    headless_frontend front(parse_key_script(keys), clock, 3600);
-    services rt(front, &sink);
+    headless_frontend front(clock, 3600);
+    services rt(front, &sink, key_source(parse_key_script(keys)));
     rt.mode = mode;
     rt.on_hold = std::move(on_hold);
     suite s(rt);
