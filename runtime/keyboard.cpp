@@ -5,7 +5,12 @@ namespace kolvari {
 bool key_buffer::push(const key_text& key) {
   const bool ascii = key.size() == 1 && static_cast<unsigned char>(key[0]) < 128;
   const bool extended = key.size() == 2 && key[0] == '\0';
-  if (full() || !(ascii || extended)) return false;
+  if (!(ascii || extended)) return false;
+  if (full()) {
+    if (key != key_text(1, keys::esc)) return false;
+    keys_.back() = key;
+    return true;
+  }
   keys_.push_back(key);
   return true;
 }

@@ -22,6 +22,8 @@ class key_buffer {
   static constexpr std::size_t capacity = 16;
 
   // False when the buffer is full or the key is not one programs can see; the key is dropped.
+  // Esc is never dropped: into a full buffer it takes the newest key's place, so a burst of
+  // keys cannot keep a learner from leaving.
   bool push(const key_text& key);
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }

@@ -27,4 +27,31 @@ placement four_by_three(int width, int height);
 // twentieth of its height on each side, as a monitor shows its border around the picture.
 placement screen_area(int width, int height);
 
+// How a picture of `width` x `height` pixels becomes the screen in an output: first blown up
+// by whole factors, each pixel a block of factor_x x factor_y (nearest), then, when
+// `smooth`, filtered linearly to `area`. Whole factors keep edges sharp and the linear step
+// shares out the remainder evenly, so no column or row is lost or doubled.
+struct scaling {
+  int factor_x = 1, factor_y = 1;
+  placement area;
+  bool smooth = true;
+};
+
+// Sharp scaling fills screen_area(). With `whole_factors` the picture is only blown up by
+// whole factors, centred: the largest width factor that fits the output with the height
+// factor that comes nearest to 4:3 (320 x 200 at 5 x 6); where not even one fits, sharp
+// scaling all the same.
+scaling plan_scaling(int width, int height, int out_width, int out_height, bool whole_factors);
+
+// One output pixel of linear filtering along a line: (1 - weight) of `first` and `weight` of
+// first + 1, sampled at the pixel's centre as a graphics card samples a texture.
+struct linear_tap {
+  int first;
+  float weight;
+};
+std::vector<linear_tap> linear_taps(int in_length, int out_length);
+
+// The pixels of `area` (area.w x area.h, row by row) as the scaling shows `p`.
+std::vector<std::uint32_t> scale_picture(const picture& p, const scaling& how);
+
 }  // namespace kolvari

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,153 @@ TEST(Picture, GraphicsScreenUsesItsPaletteAndBackground) {
   EXPECT_EQ(at(p, 39 * 8, 4 * 8 + 6), colour(palette[3]));
   EXPECT_EQ(at(p, 39 * 8 + 7, 4 * 8 + 7), colour(palette[3]));
   EXPECT_EQ(at(p, 39 * 8, 4 * 8 + 5), colour(1));
+}
+
+// How much of each pixel of a line of `length` pixels reaches the output, in output pixels:
+// the nearest step gives each pixel `factor` pixels, the linear step shares those out.
+std::vector<double> shares(int length, int factor, int out_length) {
+  std::vector<double> w(static_cast<std::size_t>(length));
+  for (const kolvari::linear_tap t : kolvari::linear_taps(length * factor, out_length)) {
+    w[static_cast<std::size_t>(t.first / factor)] += 1 - t.weight;
+    const int second = std::min(t.first + 1, length * factor - 1);
+    w[static_cast<std::size_t>(second / factor)] += t.weight;
+  }
+  return w;
+}
+
+screen full_text_screen() {
+  screen s;
+  s.set_mode(screen_mode::text);
+  s.set_colours(15, 0, 0);
+  s.clear();
+  for (int row = 1; row <= screen::rows; ++row) {
+    std::string text;
+    for (int column = 0; column < (row == screen::rows ? 79 : 80); ++column)
+      text += static_cast<char>(33 + (row * 7 + column * 3) % 94);
+    s.locate(row, 1);
+    s.put_text(text);
+  }
+  return s;
+}
+
+TEST(Picture, EveryCellKeepsItsGlyphAtEverySize) {
+  const screen s = full_text_screen();
+  picture p;
+  paint(s, p);
+  ASSERT_EQ(p.width, 640);
+  // From below the smallest window a window manager may force, through the minimum, odd
+  // sizes and the common ones, to 4K.
+  const std::vector<std::pair<int, int>> sizes = {
+      {480, 360},   {577, 433},   {640, 480},   {641, 481},   {800, 600},   {853, 480},
+      {960, 720},   {1023, 767},  {1280, 720},  {1280, 1024}, {1366, 768},  {1600, 1200},
+      {1920, 1080}, {2049, 1537}, {2560, 1440}, {2561, 1601}, {3840, 2160},
+  };
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const kolvari::scaling how = kolvari::plan_scaling(p.width, p.height, w, h, false);
+    ASSERT_TRUE(how.smooth);
+    ASSERT_EQ(how.factor_x, std::max(1, how.area.w / p.width));
+    ASSERT_EQ(how.factor_y, std::max(1, how.area.h / p.height));
+    const auto across = shares(p.width, how.factor_x, how.area.w);
+    const auto down = shares(p.height, how.factor_y, how.area.h);
+    // Every column and row gets its share of the output to within half an output pixel:
+    // nearest scaling by a fraction gives some a whole pixel more or less than the others.
+    const double share_x = static_cast<double>(how.area.w) / p.width;
+    const double share_y = static_cast<double>(how.area.h) / p.height;
+    for (int x = 0; x < p.width; ++x)
+      ASSERT_NEAR(across[static_cast<std::size_t>(x)], share_x, 0.5) << "column " << x;
+    for (int y = 0; y < p.height; ++y)
+      ASSERT_NEAR(down[static_cast<std::size_t>(y)], share_y, 0.5) << "row " << y;
+
+    // The scaled picture shows each cell's glyph with those shares: the light of each
+    // column and each row of every cell, read back from the output pixels it reaches, is
+    // what its lit pixels and their shares make, to within the rounding of a colour.
+    const std::vector<std::uint32_t> out = kolvari::scale_picture(p, how);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(how.area.w) * how.area.h);
+    const auto tx = kolvari::linear_taps(p.width * how.factor_x, how.area.w);
+    const auto ty = kolvari::linear_taps(p.height * how.factor_y, how.area.h);
+    auto from = [](const std::vector<kolvari::linear_tap>& taps, int i, int factor, int length) {
+      const auto t = taps[static_cast<std::size_t>(i)];
+      return std::pair{t.first / factor, std::min(t.first + 1, length * factor - 1) / factor};
+    };
+    // light[y][x]: how much output light came from screen pixel (x, y), in output pixels.
+    std::vector<double> light(static_cast<std::size_t>(p.height) * p.width);
+    for (int Y = 0; Y < how.area.h; ++Y) {
+      const auto [y0, y1] = from(ty, Y, how.factor_y, p.height);
+      const double wy = ty[static_cast<std::size_t>(Y)].weight;
+      for (int X = 0; X < how.area.w; ++X) {
+        const double lum = (out[static_cast<std::size_t>(Y) * how.area.w + X] & 0xff) / 255.0;
+        if (lum == 0) continue;
+        const auto [x0, x1] = from(tx, X, how.factor_x, p.width);
+        const double wx = tx[static_cast<std::size_t>(X)].weight;
+        // Light goes back to the four pixels it was mixed from in proportion to what each
+        // of them, if lit, would have given.
+        const double parts[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+        const int xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+        double lit_part = 0;
+        for (int i = 0; i < 4; ++i) lit_part += (at(p, xs[i], ys[i]) & 0xff) ? parts[i] : 0;
+        ASSERT_NEAR(lum, lit_part, 1.0 / 255) << "output pixel " << X << "," << Y;
+        if (lit_part == 0) continue;
+        for (int i = 0; i < 4; ++i)
+          if (at(p, xs[i], ys[i]) & 0xff)
+            light[static_cast<std::size_t>(ys[i]) * p.width + xs[i]] += lum * parts[i] / lit_part;
+      }
+    }
+    int wrong = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const bool lit = (at(p, x, y) & 0xff) != 0;
+        const double expect = lit ? across[static_cast<std::size_t>(x)] * down[static_cast<std::size_t>(y)] : 0;
+        const double got = light[static_cast<std::size_t>(y) * p.width + x];
+        // Each output pixel is rounded to a whole colour level up to three times.
+        if (std::fabs(got - expect) > 0.03 + 0.01 * expect && ++wrong <= 5)
+          ADD_FAILURE() << "cell " << y / 8 + 1 << "," << x / 8 + 1 << " pixel " << x % 8 << ","
+                        << y % 8 << " gives " << got << " of " << expect;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(Picture, WholeFactorsComeNearestToFourByThree) {
+  struct test_case {
+    int width, height, out_w, out_h;
+    int fx, fy;
+  };
+  const std::vector<test_case> cases = {
+      {320, 200, 1700, 1300, 5, 6},  // exactly 4:3
+      {320, 200, 1920, 1080, 4, 5},  // 5 x 6 would be 1200 rows high
+      {320, 200, 640, 480, 2, 2},    // 2 x 3 would be 3:3.75, further from 4:3
+      {640, 200, 1920, 1080, 2, 5},  // the text screen: 1280 x 1000 is 4:3.125
+      {640, 200, 1280, 1024, 2, 5},
+      {640, 200, 3840, 2160, 4, 10},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " in " + std::to_string(c.out_w) + "x" + std::to_string(c.out_h));
+    const kolvari::scaling how = kolvari::plan_scaling(c.width, c.height, c.out_w, c.out_h, true);
+    EXPECT_FALSE(how.smooth);
+    EXPECT_EQ(how.factor_x, c.fx);
+    EXPECT_EQ(how.factor_y, c.fy);
+    EXPECT_EQ(how.area.w, c.width * c.fx);
+    EXPECT_EQ(how.area.h, c.height * c.fy);
+    EXPECT_EQ(how.area.x, (c.out_w - how.area.w) / 2);
+    EXPECT_EQ(how.area.y, (c.out_h - how.area.h) / 2);
+    // Each pixel a block of whole pixels.
+    screen s;
+    s.set_mode(c.width == 320 ? screen_mode::graphics : screen_mode::text);
+    s.clear();
+    picture p;
+    paint(s, p);
+    p.argb[0] = 0xffabcdefu;
+    const auto out = kolvari::scale_picture(p, how);
+    for (int y = 0; y < c.fy + 1; ++y)
+      for (int x = 0; x < c.fx + 1; ++x)
+        EXPECT_EQ(out[static_cast<std::size_t>(y) * how.area.w + x] == 0xffabcdefu, x < c.fx && y < c.fy)
+            << x << "," << y;
+  }
+  // Too small for even one whole factor: sharp scaling instead.
+  const kolvari::scaling small = kolvari::plan_scaling(640, 200, 600, 450, true);
+  EXPECT_TRUE(small.smooth);
+  EXPECT_EQ(small.area.w, kolvari::screen_area(600, 450).w);
 }
 
 }  // namespace

@@ -274,6 +274,36 @@ TEST(KeyBuffer, BoundedAndAsciiOnly) {
   EXPECT_TRUE(c.push(keys::extended(59)));
 }
 
+TEST(KeyBuffer, EscIntoAFullBufferTakesTheNewestKeysPlace) {
+  struct test_case {
+    const char* name;
+    std::string before;  // typed into the buffer first, one key a character
+    key_text arriving;
+    bool taken;
+    std::string after;  // the buffer's keys, read out
+  };
+  const std::string full = "abcdefghijklmnop";
+  const std::string esc(1, keys::esc);
+  const std::vector<test_case> cases = {
+      {"Esc with room", "abc", esc, true, "abc" + esc},
+      {"Esc into a full buffer", full, esc, true, full.substr(0, 15) + esc},
+      {"a letter into a full buffer", full, "q", false, full},
+      {"an extended key into a full buffer", full, keys::extended(keys::f1), false, full},
+      {"Esc after Esc into a full buffer", full.substr(0, 15) + esc, esc, true, full.substr(0, 15) + esc},
+      {"Enter into a full buffer", full, std::string(1, keys::enter), false, full},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    key_buffer b;
+    for (char k : c.before) EXPECT_TRUE(b.push(std::string(1, k)));
+    EXPECT_EQ(b.push(c.arriving), c.taken);
+    EXPECT_LE(b.size(), key_buffer::capacity);
+    std::string read;
+    while (!b.empty()) read += b.pop();
+    EXPECT_EQ(read, c.after);
+  }
+}
+
 TEST(Keys, TypedAheadKeysWaitThroughPausesInOrder) {
   machine m("abc");
   m.rt.pause_seconds(2);
