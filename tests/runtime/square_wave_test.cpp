@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,6 +138,79 @@ TEST(SquareWave, NewNotesFollowOnUnlessTheSoundHasFallenBehind) {
     w.render(out);
     w.play({&b, 1});
     EXPECT_NEAR(w.queued_seconds(), c.expect_queued, 2.0 / rate);
+  }
+}
+
+// The runs of sound in `out` as [first, last) samples, split where at least `silence`
+// samples in a row are exactly 0.
+std::vector<std::pair<long, long>> sounding(const std::vector<float>& out, long silence) {
+  std::vector<std::pair<long, long>> runs;
+  long zeros = 0;
+  for (long i = 0; i < static_cast<long>(out.size()); ++i) {
+    if (out[static_cast<std::size_t>(i)] != 0) {
+      if (runs.empty() || zeros >= silence) runs.push_back({i, i + 1});
+      else runs.back().second = i + 1;
+      zeros = 0;
+    } else {
+      ++zeros;
+    }
+  }
+  return runs;
+}
+
+TEST(SquareWave, NotesFollowOnTheStreamsClockAsTheProgramStartsThem) {
+  constexpr int chunk = 480;  // what a device takes at a time
+  constexpr std::int64_t lead = 2 * chunk + rate / 200;
+  const double tone = 2 / 18.2;
+  struct call {
+    double late;  // after the end of the notes before, by the program's clock
+    double seconds;
+  };
+  struct test_case {
+    const char* name;
+    std::vector<call> calls;
+    std::vector<double> gaps;  // the silences expected between the runs of sound, seconds
+  };
+  const std::vector<test_case> cases = {
+      {"a sweep, each tone a little late", {{0, tone}, {0.0004, tone}, {0.003, tone}, {0.012, tone}}, {}},
+      {"a sweep, a tone a little early", {{0, tone}, {-0.004, tone}, {0.0001, tone}, {0, tone}}, {}},
+      {"a rest the program makes is kept", {{0, tone}, {0.1, tone}, {0, tone}}, {0.1}},
+      {"and a long one", {{0, tone}, {3, tone}}, {3}},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    square_wave w(rate);
+    std::vector<float> out;
+    std::vector<float> piece(chunk);
+    // The device takes a chunk whenever it has less than one ahead of the clock.
+    auto run_until = [&](double t) {
+      while (w.rendered() < std::llround(t * rate) + chunk) {
+        w.render(piece);
+        out.insert(out.end(), piece.begin(), piece.end());
+      }
+    };
+    double t = 0.05, expect_total = 0;
+    for (const call& k : c.calls) {
+      t += k.late;
+      run_until(t);
+      const note n{200, k.seconds};
+      w.play_at({&n, 1}, t, lead);
+      t += k.seconds;
+      expect_total += k.seconds;
+    }
+    run_until(t + 1);
+    while (!w.idle()) run_until(static_cast<double>(w.rendered()) / rate + 1);
+    const auto runs = sounding(out, 3);
+    ASSERT_EQ(runs.size(), c.gaps.size() + 1);
+    double sounded = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      sounded += static_cast<double>(runs[i].second - runs[i].first) / rate;
+      if (i > 0) {
+        EXPECT_NEAR(static_cast<double>(runs[i].first - runs[i - 1].second) / rate, c.gaps[i - 1], 0.002);
+      }
+    }
+    // Every note for its length: none cut short, none overlapping another.
+    EXPECT_NEAR(sounded, expect_total, 0.001 * static_cast<double>(c.calls.size()));
   }
 }
 
