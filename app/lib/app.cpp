@@ -17,7 +17,8 @@ namespace kolvari {
 const char* const usage_text =
     "usage: kolvari [PROGRAM] [--mode N] [--headless] [--keys TEXT | --keys-file F]\n"
     "               [--trace F] [--shots DIR] [--screen F] [--clock HH:MM:SS[.ff]]\n"
-    "               [--max-seconds S] [--mute] [--fullscreen]\n";
+    "               [--max-seconds S] [--mute] [--fullscreen] [--integer-scale]\n"
+    "               [--renderer auto|software|accelerated]\n";
 
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
   run_options o;
@@ -45,6 +46,16 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     if (a == "--headless") o.headless = true;
     else if (a == "--mute") o.mute = true;
     else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--integer-scale") o.integer_scale = true;
+    else if (a == "--renderer") {
+      const std::string* v = value();
+      if (!v) return std::nullopt;
+      if (*v != "auto" && *v != "software" && *v != "accelerated") {
+        error = "--renderer must be auto, software or accelerated, not " + *v;
+        return std::nullopt;
+      }
+      o.renderer = *v;
+    }
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--mode") {
       double m;
@@ -165,6 +176,10 @@ int run_app(const std::vector<std::string>& args) {
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;
+  w.integer_scale = options->integer_scale;
+  w.renderer = options->renderer == "software"      ? renderer_choice::software
+               : options->renderer == "accelerated" ? renderer_choice::accelerated
+                                                    : renderer_choice::automatic;
   w.start_clock = options->clock_given ? options->clock : -1;
   auto front = open_window(w, error);
   if (!front) {

@@ -22,6 +22,8 @@ struct run_options {
   double max_seconds = 3600;
   bool mute = false;
   bool fullscreen = false;
+  bool integer_scale = false;
+  std::string renderer = "auto";  // auto, software or accelerated
   bool help = false;
 };
 

@@ -1,7 +1,9 @@
 #include "runtime/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,9 +31,11 @@ constexpr double longest_sleep = 0.1;
 // Below this a wait sleeps on the clock instead of on events, whose timeout counts whole
 // milliseconds.
 constexpr double shortest_event_wait = 0.001;
-// Events are looked at about this often in a busy poll loop, and at least this often
-// through a run of very short waits.
-constexpr double pump_interval = 0.02;
+// The sound device is opened at the first wait at least this long (or the first sound), so
+// that opening it neither holds up the first picture nor stretches a short wait.
+constexpr double wait_long_enough_to_open_audio = 0.25;
+// The window's inside is a whole multiple of this.
+constexpr int unit_w = 640, unit_h = 480;
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -159,7 +163,8 @@ bool ends_the_run(const SDL_Event& e) {
 
 class window_frontend final : public frontend {
  public:
-  explicit window_frontend(const window_options& o) : fixed_clock_(o.start_clock) {}
+  explicit window_frontend(const window_options& o)
+      : fixed_clock_(o.start_clock), integer_scale_(o.integer_scale), mute_(o.mute) {}
   ~window_frontend() override;
 
   // Returns false with `error` set; the destructor undoes whatever was done.
@@ -174,9 +179,14 @@ class window_frontend final : public frontend {
   void present(const screen& s) override;
   void sound(std::span<const note> notes) override;
   bool live_keyboard() const override { return true; }
-  void set_title(std::string_view text) override { SDL_SetWindowTitle(window_, std::string(text).c_str()); }
+  void set_title(std::string_view text) override {
+    if (!gone_) SDL_SetWindowTitle(window_, std::string(text).c_str());
+  }
+  std::string renderer_name() const;
 
  private:
+  bool create_renderer(renderer_choice choice);
+  void size_window(bool fullscreen);
   void open_audio();
   static void SDLCALL fill_audio(void* self, Uint8* stream, int bytes);
   // False when the event ends the run.
@@ -191,14 +201,19 @@ class window_frontend final : public frontend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
+  // The picture blown up by whole factors (nearest), filtered linearly onto the window.
+  SDL_Texture* enlarged_ = nullptr;
+  int enlarged_w_ = 0, enlarged_h_ = 0;
+  bool enlarged_ready_ = false;
   picture picture_;
   bool shown_ = false;
   std::uint64_t shown_version_ = 0;
   bool redraw_ = false;
   double frame_period_ = 1.0 / 60;
-  double last_pump_ = -1;
 
   SDL_AudioDeviceID audio_ = 0;
+  bool audio_tried_ = false;
+  std::int64_t audio_lead_ = 0;  // samples
   bool audio_started_by_us_ = false;  // SDL_AudioInit outside SDL_InitSubSystem
   std::unique_ptr<square_wave> synth_;
 
@@ -206,8 +221,91 @@ class window_frontend final : public frontend {
   double counter_rate_ = 1;
   double fixed_clock_;
   double start_clock_ = 0;
+  bool integer_scale_;
+  bool mute_;
   bool sdl_ = false;
+  // The window was destroyed from outside: nothing may be asked of it any more.
+  bool gone_ = false;
 };
+
+window_frontend* open_frontend = nullptr;
+
+// An X window destroyed from outside turns every later request on it into an error, which
+// Xlib's own handler answers by ending the process. Those are the window's end, not ours.
+XErrorHandler previous_x_handler = nullptr;
+Display* x_display = nullptr;
+Window x_window = 0;
+bool x_window_gone = false;
+
+int on_x_error(Display* display, XErrorEvent* e) {
+  if (x_window != 0 && (e->resourceid == x_window || x_window_gone) &&
+      (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch)) {
+    x_window_gone = true;
+    return 0;
+  }
+  return previous_x_handler ? previous_x_handler(display, e) : 0;
+}
+
+// OpenGL drawn by the CPU: no faster than SDL's own software renderer, and much heavier.
+bool drawn_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  const std::string_view name = info.name ? info.name : "";
+  if (name.substr(0, 6) != "opengl") return false;
+  using get_string = const unsigned char* (*)(unsigned);
+  auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
+  if (!gl_get_string) return false;
+  constexpr unsigned gl_renderer = 0x1F01;
+  const unsigned char* text = gl_get_string(gl_renderer);
+  if (!text) return false;
+  std::string lower(reinterpret_cast<const char*>(text));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "software rasterizer", "swrast", "lavapipe", "swr"})
+    if (lower.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+bool window_frontend::create_renderer(renderer_choice choice) {
+  // No vsync: a present must never hold up the program; the core lets each picture stand
+  // its frame itself.
+  if (choice != renderer_choice::software) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ && choice == renderer_choice::automatic && drawn_in_software(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  if (!renderer_) {
+    // The software renderer's pixels go to the window as they are, not through a texture
+    // of a GL renderer behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  return renderer_ != nullptr;
+}
+
+std::string window_frontend::renderer_name() const {
+  SDL_RendererInfo info;
+  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return {};
+  return info.name;
+}
+
+void window_frontend::size_window(bool fullscreen) {
+  SDL_Rect usable;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, unit_w, unit_h};
+  // Before a window manager has framed the window its frame is not known: room for a
+  // title bar, which is most of any frame.
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = 32;
+  const int times = std::max(1, std::min((usable.w - left - right) / unit_w, (usable.h - top - bottom) / unit_h));
+  SDL_SetWindowSize(window_, unit_w * times, unit_h * times);
+  if (!fullscreen)
+    SDL_SetWindowPosition(window_, usable.x + (usable.w - unit_w * times) / 2,
+                          usable.y + top + (usable.h - top - bottom - unit_h * times) / 2);
+}
 
 bool window_frontend::open(const window_options& o, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -234,56 +332,69 @@ bool window_frontend::open(const window_options& o, std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
-  int scale = 3;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-    scale = std::max(2, std::min(usable.w * 4 / 5 / 320, usable.h * 4 / 5 / 240));
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                             240 * scale, flags);
+  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, unit_w, unit_h, flags);
   if (!window_) {
     error = std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     return false;
   }
-  // Narrower than the text screen's 640 pixels, whole columns of every letter would go.
-  SDL_SetWindowMinimumSize(window_, 640, 480);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  // Narrower than the text screen's 640 pixels, the letters can only be shrunk.
+  SDL_SetWindowMinimumSize(window_, unit_w, unit_h);
+  size_window(o.fullscreen);
+  if (!create_renderer(o.renderer)) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + "); run with --headless";
     return false;
   }
+  // After the renderer: making an OpenGL one makes the X window anew.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    x_display = wm.info.x11.display;
+    x_window = wm.info.x11.window;
+    x_window_gone = false;
+    previous_x_handler = XSetErrorHandler(&on_x_error);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   read_frame_period();
-  if (!o.mute) open_audio();
   SDL_StartTextInput();
+  SDL_ShowWindow(window_);
 
   redraw();
   // The run begins once the window is up, so typed-ahead keys keep their distances from it.
   counter_rate_ = static_cast<double>(SDL_GetPerformanceFrequency());
   counter_start_ = SDL_GetPerformanceCounter();
   start_clock_ = fixed_clock_ >= 0 ? fixed_clock_ : local_time_of_day();
+  open_frontend = this;
   return true;
 }
 
 window_frontend::~window_frontend() {
+  if (open_frontend == this) open_frontend = nullptr;
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (audio_started_by_us_) SDL_AudioQuit();
+  if (enlarged_) SDL_DestroyTexture(enlarged_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  // The answers to destroying a window that is gone come back as errors: taken here, before
+  // SDL puts back the handler it found and closes the connection. Its second connection,
+  // which wakes waits, is closed before that, still under ours.
+  if (x_display) XSync(x_display, False);
   if (sdl_) SDL_Quit();
+  x_window = 0;
+  x_display = nullptr;
 }
 
 void window_frontend::open_audio() {
+  audio_tried_ = true;
   SDL_AudioSpec want{};
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  // 21 ms a buffer: late by no more than that, and half the wakeups of a smaller one while
-  // the speaker is silent.
-  want.samples = 1024;
+  // 10 ms a buffer: a whole number of milliseconds, as devices that keep time by sleeping
+  // need.
+  want.samples = 480;
   want.callback = &window_frontend::fill_audio;
   want.userdata = this;
   auto start_device = [&] {
@@ -291,6 +402,9 @@ void window_frontend::open_audio() {
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!audio_) return false;
     synth_ = std::make_unique<square_wave>(have.freq);
+    // The device takes a buffer at a time and may hold another; the program's next notes
+    // come a few milliseconds late at most.
+    audio_lead_ = 2 * static_cast<std::int64_t>(have.samples) + have.freq / 200;
     SDL_PauseAudioDevice(audio_, 0);
     return true;
   };
@@ -318,9 +432,12 @@ void SDLCALL window_frontend::fill_audio(void* self, Uint8* stream, int bytes) {
 }
 
 void window_frontend::sound(std::span<const note> notes) {
+  if (mute_) return;
+  if (!audio_tried_) open_audio();
   if (!audio_ || !synth_) return;
+  const double t = now();
   SDL_LockAudioDevice(audio_);
-  synth_->play(notes);
+  synth_->play_at(notes, t, audio_lead_);
   SDL_UnlockAudioDevice(audio_);
 }
 
@@ -342,6 +459,16 @@ void window_frontend::toggle_fullscreen() {
 bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
   if (ends_the_run(e)) return false;
   switch (e.type) {
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = e.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == x_window) x_window_gone = true;
+      }
+      if (x_window_gone) {
+        gone_ = true;
+        return false;
+      }
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: read_frame_period(); [[fallthrough]];
@@ -355,9 +482,10 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      // The texture may be gone with the device; it is made again from the picture.
+      // The textures may be gone with the device; they are made again from the picture.
       if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = nullptr;
+      if (enlarged_) SDL_DestroyTexture(enlarged_);
+      texture_ = enlarged_ = nullptr;
       if (shown_) upload();
       redraw_ = true;
       break;
@@ -384,22 +512,31 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
 std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
   const run_end closed{"window-closed", 0};
   for (;;) {
-    // Waiting on events looks at them too; looking at them costs more than a wakeup.
-    if (now() - last_pump_ > pump_interval && !take_events(keys)) return closed;
+    if (!take_events(keys)) return closed;
     if (redraw_) redraw();
     if (wake_on_key && !keys.empty()) return std::nullopt;
     const double t = now();
     if (t >= deadline) return std::nullopt;
+    if (!audio_tried_ && !mute_ && shown_ && deadline - t >= wait_long_enough_to_open_audio) {
+      open_audio();
+      continue;
+    }
     const double wait = std::min(deadline - t, longest_sleep);
-    // A short wait soon after a look at the events sleeps without another: a busy poll loop
-    // then looks every pump_interval, late by no more than that for a key.
-    const bool looked_lately = t - last_pump_ < pump_interval && wait < pump_interval;
-    if (wait >= shortest_event_wait && !looked_lately) {
-      // Whole milliseconds, rounded down: the rest, if any, is slept on the clock below.
+    if (wait >= shortest_event_wait) {
+      // Wakes at the first event; whole milliseconds, rounded down: the rest, if any, is
+      // slept on the clock on the next round.
+      const int ms = static_cast<int>(wait * 1000);
+      if (x_display) {
+        // On the X connection itself: SDL's own wait sends itself a wakeup message to the
+        // window, which fails once the window has been destroyed from outside.
+        if (XPending(x_display) == 0) {
+          pollfd p{ConnectionNumber(x_display), POLLIN, 0};
+          poll(&p, 1, ms);
+        }
+        continue;
+      }
       SDL_Event e;
-      const bool got = SDL_WaitEventTimeout(&e, static_cast<int>(wait * 1000)) != 0;
-      last_pump_ = now();
-      if (got && (!handle(e, keys) || !take_events(keys))) return closed;
+      if (SDL_WaitEventTimeout(&e, ms) != 0 && !handle(e, keys)) return closed;
     } else {
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
@@ -408,14 +545,13 @@ std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& 
 
 bool window_frontend::take_events(key_buffer& keys) {
   SDL_Event e;
-  last_pump_ = now();
   while (SDL_PollEvent(&e))
     if (!handle(e, keys)) return false;
-  return true;
+  return !gone_;
 }
 
 void window_frontend::present(const screen& s) {
-  if (shown_ && s.version() == shown_version_) return;
+  if (gone_ || (shown_ && s.version() == shown_version_)) return;
   paint(s, picture_);
   shown_ = true;
   shown_version_ = s.version();
@@ -424,12 +560,12 @@ void window_frontend::present(const screen& s) {
 }
 
 void window_frontend::upload() {
+  enlarged_ready_ = false;
   if (!texture_ || texture_w_ != picture_.width || texture_h_ != picture_.height) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  picture_.width, picture_.height);
     if (!texture_) return;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     texture_w_ = picture_.width;
     texture_h_ = picture_.height;
   }
@@ -439,16 +575,41 @@ void window_frontend::upload() {
 
 void window_frontend::redraw() {
   redraw_ = false;
+  if (gone_) return;
+  // The enlarged picture is made first: a change of target may leave the window's own
+  // pixels undefined on some renderers.
+  SDL_Texture* from = texture_;
+  scaling how;
+  if (shown_ && texture_) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    how = plan_scaling(picture_.width, picture_.height, w, h, integer_scale_);
+    if (how.factor_x > 1 || how.factor_y > 1) {
+      const int big_w = picture_.width * how.factor_x, big_h = picture_.height * how.factor_y;
+      if (!enlarged_ || enlarged_w_ != big_w || enlarged_h_ != big_h) {
+        if (enlarged_) SDL_DestroyTexture(enlarged_);
+        enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, big_w, big_h);
+        enlarged_w_ = big_w;
+        enlarged_h_ = big_h;
+        enlarged_ready_ = false;
+      }
+      if (enlarged_ && !enlarged_ready_) {
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        enlarged_ready_ = SDL_SetRenderTarget(renderer_, enlarged_) == 0 &&
+                          SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0;
+        SDL_SetRenderTarget(renderer_, nullptr);
+      }
+      if (enlarged_ready_) from = enlarged_;
+    }
+  }
   const std::uint32_t c = shown_ ? picture_.surround : 0xff000000u;
   SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
                          static_cast<Uint8>(c), 255);
   SDL_RenderClear(renderer_);
   if (shown_ && texture_) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const placement p = screen_area(w, h);
-    const SDL_Rect to{p.x, p.y, p.w, p.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    SDL_SetTextureScaleMode(from, how.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const SDL_Rect to{how.area.x, how.area.y, how.area.w, how.area.h};
+    SDL_RenderCopy(renderer_, from, nullptr, &to);
   }
   SDL_RenderPresent(renderer_);
 }
@@ -460,6 +621,8 @@ std::unique_ptr<frontend> open_window(const window_options& options, std::string
   if (!front->open(options, error)) return nullptr;
   return front;
 }
+
+std::string window_renderer_name() { return open_frontend ? open_frontend->renderer_name() : std::string(); }
 
 void request_window_close() {
   SDL_Event e{};

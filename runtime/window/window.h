@@ -9,9 +9,17 @@
 
 namespace kolvari {
 
+// Which of SDL's renderers draws the window. `automatic` takes the accelerated one unless
+// that turns out to be drawn in software itself (as OpenGL on llvmpipe), which costs several
+// times the CPU and memory of SDL's own software renderer.
+enum class renderer_choice { automatic, software, accelerated };
+
 struct window_options {
   bool fullscreen = false;
   bool mute = false;
+  // Whole factors only instead of sharp scaling to the window's size.
+  bool integer_scale = false;
+  renderer_choice renderer = renderer_choice::automatic;
   // Seconds since midnight at which the clock starts; below 0 for the local time of day.
   double start_clock = -1;
 };
@@ -20,6 +28,9 @@ struct window_options {
 // Offscreen and dummy video drivers are used only when SDL_VIDEODRIVER asks for them.
 // Only one window can be open at a time.
 std::unique_ptr<frontend> open_window(const window_options& options, std::string& error);
+
+// The renderer the open window draws with, as SDL names it ("software", "opengl", ...).
+std::string window_renderer_name();
 
 // Closes the open window as the user would, so the run ends with "window-closed". Safe from
 // any thread while the window is open.
