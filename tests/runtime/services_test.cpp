@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 #include <set>
 
 #include "runtime/headless/headless.h"
@@ -259,6 +265,84 @@ TEST(Keys, UsedUpScriptEndsTheRunWhenAKeyIsWanted) {
   } catch (const run_ended& e) {
     EXPECT_EQ(e.reason, "keys-exhausted");
     EXPECT_EQ(e.status, 0);
+  }
+}
+
+// A front end somebody watches, on a virtual clock: every present is kept with its time.
+class watched_frontend final : public frontend {
+ public:
+  static constexpr double frame = 1.0 / 60;
+  struct shown {
+    double t;
+    std::array<std::uint8_t, screen::width * screen::height> pixels;
+  };
+  std::vector<shown> presents;
+
+  double now() override { return t_; }
+  double start_clock() const override { return 0; }
+  double frame_period() const override { return frame; }
+  void present(const screen& s) override { presents.push_back({t_, s.pixels()}); }
+  std::optional<run_end> wait_until(double deadline, key_buffer&, bool) override {
+    t_ = std::max(t_, deadline);
+    return std::nullopt;
+  }
+  void sound(std::span<const note>) override {}
+  bool live_keyboard() const override { return false; }
+
+ private:
+  double t_ = 0;
+};
+
+int lit(const std::array<std::uint8_t, screen::width * screen::height>& pixels) {
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; }));
+}
+
+TEST(Presenting, EveryPlaceOfAMovingHandIsShownAndNoPictureWithoutIt) {
+  // A hand (a filled block) moved along ten places, drawn and erased as the circles of the
+  // lessons do: with a hold at each place, and without.
+  const std::string hand = "R6D1L6D1R6D1L6D1R6D1L6";
+  struct test_case {
+    const char* name;
+    double hold;
+    bool three_texts;
+  };
+  for (const test_case c : {test_case{"holds of 0.05 s", 0.05, false}, test_case{"no holds", 0, false},
+                            test_case{"no holds, three texts", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    watched_frontend f;
+    services rt(f);
+    rt.set_screen_mode(screen_mode::graphics);
+    rt.pause_seconds(0.5);
+    const std::size_t before = f.presents.size();
+    const double start = f.now();
+    for (int place = 0; place < 10; ++place) {
+      const std::string at = "M" + std::to_string(100 + place * 2) + ",100";
+      if (c.three_texts) {
+        rt.draw_macro({"C0" + at});
+        rt.draw_macro({"C3"});
+        rt.draw_macro({"X" + hand});
+      } else {
+        rt.draw_macro({"C0" + at + "C3X" + hand});
+      }
+      if (c.hold > 0) rt.hold_seconds(c.hold);
+      rt.draw_macro({"C0" + at + "X" + hand});
+    }
+    const double took = f.now() - start;
+    rt.pause_seconds(1);
+    const std::vector<watched_frontend::shown> moving(f.presents.begin() + static_cast<std::ptrdiff_t>(before),
+                                                      f.presents.end() - 1);
+    ASSERT_EQ(moving.size(), 10u) << "each place shown once";
+    std::set<int> first_lit_columns;
+    for (const auto& p : moving) {
+      EXPECT_EQ(lit(p.pixels), 7 * 6) << "a picture without the whole hand at " << p.t;
+      const auto first = std::find_if(p.pixels.begin(), p.pixels.end(), [](std::uint8_t v) { return v != 0; });
+      first_lit_columns.insert(static_cast<int>((first - p.pixels.begin()) % screen::width));
+    }
+    EXPECT_EQ(first_lit_columns.size(), 10u) << "ten different places";
+    EXPECT_EQ(lit(f.presents.back().pixels), 0);
+    // The holds set the pace, and a place without a hold stands one frame.
+    const double expect = c.hold > 0 ? 10 * c.hold : 10 * watched_frontend::frame;
+    EXPECT_NEAR(took, expect, 1e-9 + (c.hold > 0 ? 0 : watched_frontend::frame));
   }
 }
 
