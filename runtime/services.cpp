@@ -58,6 +58,7 @@ void services::program_starting(std::string_view name) {
 void services::set_screen_mode(screen_mode m) {
   trace("screen_mode", m == screen_mode::text ? "text" : "graphics");
   screen_.set_mode(m);
+  drawn_unshown_.fill(0);
   pen_.x = 160, pen_.y = 100, pen_.angle = 0, pen_.blank = false;
 }
 
@@ -78,6 +79,8 @@ void services::hide_key_labels() { trace("key_labels", "off"); }
 void services::clear_screen() {
   trace("clear_screen");
   screen_.clear();
+  // Nothing drawn before is there to be shown any more.
+  drawn_unshown_.fill(0);
   pen_.x = 160, pen_.y = 100;
 }
 
@@ -109,7 +112,7 @@ void services::present() {
   if (screen_.version() == presented_version_) return;
   front_.present(screen_);
   presented_version_ = screen_.version();
-  presented_pixels_ = screen_.pixels();
+  drawn_unshown_.fill(0);
   if (front_.frame_period() > 0) trace("present");
 }
 
@@ -273,23 +276,25 @@ void services::play_tune(std::string_view music) {
 void services::draw_macro(const macro_text& text) {
   if (trace_) trace("draw", quoted(text.resolved()));
   if (screen_.mode() != screen_mode::graphics) return;
-  const bool unshown = screen_.version() != presented_version_;
-  if (unshown) before_draw_ = screen_.pixels();
+  before_draw_ = screen_.pixels();
   run_draw_macro(screen_, pen_, text, nullptr, &shapes_);
-  if (!unshown) return;
-  // A draw that changes drawn pixels nobody has seen yet (a hand erased before it was ever
-  // shown) shows the screen as it was first and lets that picture stand one frame. Pixels
-  // put back to the background and not shown yet need not be seen: drawing over them (the
-  // hand at its next place) shows nothing without the hand.
   const auto& after = screen_.pixels();
+  // A draw that changes what was drawn since the screen was last shown (a hand erased
+  // before it was ever shown) shows the screen as it was first and lets that picture stand
+  // one frame. What was put back to the background needs no showing: drawing over it (the
+  // hand at its next place) shows nothing without the hand. A hand drawn again where it was
+  // shown counts as drawn: it stands its frame too.
   bool overwrites = false;
   for (std::size_t i = 0; i < after.size() && !overwrites; ++i)
-    overwrites = before_draw_[i] != presented_pixels_[i] && before_draw_[i] != 0 && after[i] != before_draw_[i];
-  if (!overwrites) return;
-  std::swap(before_draw_, screen_.pixels_for_drawing());
-  present();
-  if (front_.frame_period() > 0) wait_for(front_.frame_period());
-  std::swap(before_draw_, screen_.pixels_for_drawing());
+    overwrites = drawn_unshown_[i] && after[i] != before_draw_[i];
+  if (overwrites) {
+    std::swap(before_draw_, screen_.pixels_for_drawing());
+    present();
+    if (front_.frame_period() > 0) wait_for(front_.frame_period());
+    std::swap(before_draw_, screen_.pixels_for_drawing());
+  }
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before_draw_[i] && after[i] != 0) drawn_unshown_[i] = 1;
 }
 
 void services::hand_over(std::string_view name) {

@@ -121,9 +121,9 @@ class services {
   key_buffer keys_;
   key_source typed_ahead_;
   std::uint64_t presented_version_ = 0;
-  // The graphics pixels as last presented, so a draw can tell whether it would change
-  // pixels nobody has seen yet.
-  std::array<std::uint8_t, screen::width * screen::height> presented_pixels_{};
+  // The graphics pixels drawn in a colour since the screen was last presented, so a draw can
+  // tell whether it would change pixels nobody has seen yet.
+  std::array<std::uint8_t, screen::width * screen::height> drawn_unshown_{};
   std::array<std::uint8_t, screen::width * screen::height> before_draw_{};
   pen pen_;
   shape_cache shapes_;

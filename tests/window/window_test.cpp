@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <span>
+#include <utility>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -302,6 +307,133 @@ TEST_F(WindowFrontend, WithoutADisplayTellsToRunHeadless) {
   EXPECT_FALSE(front);
   EXPECT_NE(error.find("--headless"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+}
+
+// The window as the core sees it, with every present kept: what was shown, and when. The run
+// ends as a closed window once `stop_at` seconds have passed.
+class recorded_window final : public frontend {
+ public:
+  struct shown {
+    double t;
+    std::array<std::uint8_t, screen::width * screen::height> pixels;
+  };
+  recorded_window(frontend& inner, double stop_at) : inner_(inner), stop_at_(stop_at) {}
+  std::vector<shown> presents;
+
+  double now() override { return inner_.now(); }
+  double start_clock() const override { return inner_.start_clock(); }
+  double frame_period() const override { return inner_.frame_period(); }
+  void present(const screen& s) override {
+    inner_.present(s);
+    presents.push_back({inner_.now(), s.pixels()});
+  }
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
+    if (now() >= stop_at_) return run_end{"window-closed", 0};
+    return inner_.wait_until(std::min(deadline, stop_at_), keys, wake_on_key);
+  }
+  void sound(std::span<const note> notes) override { inner_.sound(notes); }
+  bool live_keyboard() const override { return inner_.live_keyboard(); }
+
+ private:
+  frontend& inner_;
+  double stop_at_;
+};
+
+int drawn(const recorded_window::shown& p) {
+  return static_cast<int>(std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint8_t v) { return v != 0; }));
+}
+
+// The places of a lesson circle round (150,140), as its texts round them.
+std::vector<std::pair<int, int>> circle_places(int radius, int step) {
+  std::vector<std::pair<int, int>> out;
+  for (int x = radius; x >= -radius; x -= step)
+    out.push_back({150 + x, 140 + static_cast<int>(std::lround(std::sqrt(radius * radius - x * x)))});
+  for (int x = -radius; x <= radius; x += step)
+    out.push_back({150 + x, 140 - static_cast<int>(std::lround(std::sqrt(radius * radius - x * x)))});
+  return out;
+}
+
+TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
+  struct test_case {
+    const char* program;
+    const char* keys;
+    int radius, step;
+    double hold;
+    double stop_at;
+  };
+  for (const test_case& c : {test_case{"HEARTS", "2", 5, 1, 0.05, 3.0}, test_case{"CURTAIN2", "3", 10, 5, 0, 4.0}}) {
+    SCOPED_TRACE(c.program);
+    run_options o;
+    o.program = c.program;
+    o.trace_path = testing::TempDir() + "window_circle_trace.txt";
+    o.mode = 3;
+    o.keys = c.keys;
+    auto front = open();
+    ASSERT_TRUE(front);
+    const double frame = front->frame_period();
+    ASSERT_GT(frame, 0);
+    recorded_window recorded(*front, c.stop_at);
+    const run_result r = run_suite(o, recorded);
+    ASSERT_EQ(r.reason, "window-closed");
+    const auto& shown = recorded.presents;
+    const std::vector<std::pair<int, int>> places = circle_places(c.radius, c.step);
+    // From the trace, whose present lines are the presents in order: the circle begins with
+    // a draw at its first place, and ends with the draw at its centre after the last.
+    std::size_t from = 0, circle_end = 0, presents = 0;
+    bool begun = false, ended = false;
+    {
+      std::istringstream lines(read_file(o.trace_path));
+      for (std::string line; std::getline(lines, line);) {
+        int x = 0, y = 0;
+        if (line.size() > 8 && line.compare(line.size() - 8, 8, " present") == 0) ++presents;
+        if (!begun && std::sscanf(line.c_str(), "%*f draw \"C0M%d,%d", &x, &y) == 2 &&
+            std::hypot(x - 150, y - 140) <= c.radius + 0.5)
+          begun = true, from = presents;
+        if (begun && !ended && line.find(" draw \"M150,140") != std::string::npos) ended = true, circle_end = presents;
+      }
+    }
+    ASSERT_TRUE(begun && ended);
+    ASSERT_EQ(presents, shown.size());
+    if (std::getenv("KOLVARI_SHOW_PRESENTS"))
+      for (std::size_t i = 0; i < shown.size(); ++i) std::printf("%zu %.4f %d\n", i, shown[i].t, drawn(shown[i]));
+    // One present a place; before them, at most the picture as it was before the hand's first
+    // draw, where that draw changed pixels not shown yet.
+    ASSERT_GE(circle_end - from, places.size()) << "presents while the hand went round";
+    ASSERT_LE(circle_end - from, places.size() + 1) << "presents while the hand went round";
+    const std::size_t first = circle_end - places.size();
+    ASSERT_GT(first, 0u);
+    // The hand's pixels: what the first place shows more than the picture before it.
+    const int without = drawn(shown[first - 1]);
+    const int hand = drawn(shown[first]) - without;
+    ASSERT_GT(hand, 50);
+    for (std::size_t i = first; i < circle_end; ++i)
+      EXPECT_GT(drawn(shown[i]), without + hand / 2) << "present " << i - first << " at " << shown[i].t
+                                                      << " shows no hand";
+    // Each place its own present: the hand's pixels (those the picture before the circle did
+    // not have) are alike only where the places are the same.
+    const auto& before = shown[first - 1].pixels;
+    auto differing = [&](std::size_t i, std::size_t j) {
+      int n = 0;
+      for (std::size_t k = 0; k < before.size(); ++k)
+        n += (shown[i].pixels[k] != 0 && before[k] == 0) != (shown[j].pixels[k] != 0 && before[k] == 0);
+      return n;
+    };
+    for (std::size_t i = 0; i < places.size(); ++i)
+      for (std::size_t j = i + 1; j < places.size(); ++j)
+        EXPECT_EQ(differing(first + i, first + j) < hand / 4, places[i] == places[j])
+            << "places " << i << " and " << j << ": " << differing(first + i, first + j) << " pixels differ";
+    for (std::size_t i = first + 1; i < circle_end; ++i)
+      EXPECT_GE(shown[i].t - shown[i - 1].t, frame * 0.9) << "a place stood less than a frame";
+    if (c.hold > 0) {
+      // The holds set the pace, to within a frame.
+      ASSERT_LT(circle_end, shown.size());
+      const double took = shown[circle_end].t - shown[first].t;
+      EXPECT_NEAR(took, static_cast<double>(places.size()) * c.hold, frame) << "the circle took " << took;
+      std::printf("%s: %zu places in %.4f s, frame %.4f s\n", c.program, places.size(), took, frame);
+    } else {
+      std::printf("%s: %zu places, each presented\n", c.program, places.size());
+    }
+  }
 }
 
 }  // namespace
