@@ -436,4 +436,81 @@ TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
   }
 }
 
+TEST_F(WindowFrontend, EscAfterABurstOfKeysStillLeavesHandshow) {
+  run_options o;
+  o.program = "HANDSHOW";
+  o.trace_path = testing::TempDir() + "window_burst_trace.txt";
+  auto front = open();
+  ASSERT_TRUE(front);
+  // Typed before HANDSHOW looks at a key: twenty letters fill the buffer, then Esc.
+  for (int i = 0; i < 20; ++i) type_window_text("B");
+  press_window_key("Escape");
+  recorded_window recorded(*front, 5);
+  const run_result r = run_suite(o, recorded);
+  EXPECT_EQ(r.reason, "window-closed");
+  const std::string trace = read_file(o.trace_path);
+  EXPECT_GE(trace_time(trace, "hand_over FOYER"), 0) << trace;
+  EXPECT_GE(trace_time(trace, "start FOYER mode=0"), 0);
+  int letters = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) letters += line.ends_with(" key 66");
+  EXPECT_EQ(letters, 15) << "the sixteenth letter gave its place to Esc";
+}
+
+TEST_F(WindowFrontend, WrongAnswerSweepsSoundWithoutGapOrOverlap) {
+  const std::string wave = testing::TempDir() + "window_sweeps.raw";
+  std::remove(wave.c_str());
+  scoped_env audio("SDL_AUDIODRIVER", "disk");
+  scoped_env file("SDL_DISKAUDIOFILE", wave.c_str());
+  run_options o;
+  o.program = "QUIZABC";
+  o.mode = 1;
+  // Two different wrong letters miss a question, unless one of them is the letter asked.
+  o.keys = "QXQXQXQX";
+  o.trace_path = testing::TempDir() + "window_sweeps_trace.txt";
+  double sweeps_in_trace = 0;
+  {
+    auto front = open();
+    ASSERT_TRUE(front);
+    recorded_window recorded(*front, 13);
+    run_suite(o, recorded);
+  }
+  // The sounds the program made, in order: 's' a sweep of four tones, 't' the right tune.
+  std::string made;
+  {
+    std::istringstream lines(read_file(o.trace_path));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" tone 130 2") != std::string::npos) made += 's', ++sweeps_in_trace;
+      if (line.find(" tune ") != std::string::npos) made += 't';
+    }
+  }
+  ASSERT_GE(sweeps_in_trace, 2) << "the game missed too few questions to hear its sweeps";
+  std::ifstream in(wave, std::ios::binary);
+  std::vector<float> samples;
+  for (float v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+  constexpr double rate = 48000;
+  // Runs of sound, split where three samples in a row are silent: a tone's own first sample
+  // can be 0, a gap between two tones is longer.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t zeros = 3;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] == 0) {
+      ++zeros;
+      continue;
+    }
+    if (zeros >= 3) runs.push_back({i, i + 1});
+    else runs.back().second = i + 1;
+    zeros = 0;
+  }
+  // The tune is eight notes, and each run of it may hold more than one run of sound only if
+  // it had a gap, which would split it as well; sweeps are told by their order.
+  ASSERT_EQ(runs.size(), made.size()) << "sounds in the trace " << made;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (made[i] != 's') continue;
+    const double ms = static_cast<double>(runs[i].second - runs[i].first) / rate * 1000;
+    EXPECT_NEAR(ms, 4 * 2 / 18.2 * 1000, 1) << "sweep " << i;
+    std::printf("sweep %zu: %.2f ms\n", i, ms);
+  }
+}
+
 }  // namespace
