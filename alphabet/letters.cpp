@@ -144,14 +144,13 @@ constexpr motion_step z_motion[] = {
 };
 
 void run_motion(services& rt, std::span<const motion_step> steps, const std::string& shape,
-                double letter_hold, const std::function<void()>& at_each_hold) {
+                const std::function<bool()>& hold) {
   for (const motion_step& s : steps) {
     if (s.action == draw) {
       rt.draw_macro({s.text, shape});
       continue;
     }
-    if (at_each_hold) at_each_hold();
-    rt.pause_seconds(letter_hold);
+    if (!hold()) return;
   }
 }
 
@@ -165,12 +164,20 @@ void show_letter(services& rt, int k, std::string_view letter_text, double lette
   rt.draw_macro({"S14"});
   rt.locate(20, 22);
   rt.print_text(letter_text, line::end);
+  draw_letter(rt, k, [&] {
+    if (at_each_hold) at_each_hold();
+    rt.pause_seconds(letter_hold);
+    return true;
+  });
+}
+
+void draw_letter(services& rt, int k, const std::function<bool()>& hold) {
   if (k < 1 || k > letter_count) return;
   const std::string shape = letter_shape(k).joined();
   switch (letter_shape(k).letter) {
     case 'I': rt.draw_macro({"C0M 150,100C3X", shape}); break;
-    case 'J': run_motion(rt, j_motion, shape, letter_hold, at_each_hold); break;
-    case 'Z': run_motion(rt, z_motion, shape, letter_hold, at_each_hold); break;
+    case 'J': run_motion(rt, j_motion, shape, hold); break;
+    case 'Z': run_motion(rt, z_motion, shape, hold); break;
     default: rt.draw_macro({"C3X", shape}); break;
   }
 }

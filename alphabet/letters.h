@@ -33,4 +33,9 @@ const hand_shape& letter_shape(int k);
 void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
                  const std::function<void()>& at_each_hold = {});
 
+// Draws the hand of letter k as show_letter does, on the screen as it is: J and Z go once
+// through their motion, with `hold` at each place; the motion stops where `hold` returns
+// false. A still letter's hand drawn again over itself changes nothing.
+void draw_letter(services& rt, int k, const std::function<bool()>& hold);
+
 }  // namespace kolvari

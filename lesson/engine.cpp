@@ -57,6 +57,14 @@ void test_flow::draw_pick() {
   } while (pick == previous_pick && n > 1);
 }
 
+void test_flow::locate_feedback(feedback f) {
+  switch (f) {
+    case feedback::right: rt_.locate(6, 25); break;
+    case feedback::try_again: rt_.locate(5, 10); break;
+    case feedback::wrong: rt_.locate(5, 25); break;
+  }
+}
+
 void test_flow::play_game() {
   missed.fill("");
   score = 0;
@@ -76,7 +84,7 @@ void test_flow::play_game() {
       if (answer > n || answer < 0) continue;
       if (answer == pick) {
         score += 1;
-        rt_.locate(6, 25);
+        locate_feedback(feedback::right);
         rt_.print_text("CORRECT!", line::end);
         if (rt_.mode == 1) play_right_tune();
         count_delay(0, 2000);
@@ -84,12 +92,12 @@ void test_flow::play_game() {
       }
       tries += 1;
       if (tries == 1) {
-        rt_.locate(5, 10);
+        locate_feedback(feedback::try_again);
         rt_.print_text("TRY AGAIN.", line::end);
         rt_.pause_seconds(retry_pause_);
         continue;
       }
-      rt_.locate(5, 25);
+      locate_feedback(feedback::wrong);
       rt_.print_text("NO, IT'S ", line::stay);
       print_right_answer(static_cast<int>(pick));
       if (rt_.mode == 1) play_wrong_sweep();

@@ -68,6 +68,9 @@ class test_flow {
   // What the missed list and "NO, IT'S " say for item k.
   virtual std::string item_name(int k) const = 0;
   virtual void print_right_answer(int k) = 0;
+  // Where the answer's texts go: "CORRECT!", "TRY AGAIN." and "NO, IT'S ".
+  enum class feedback { right, try_again, wrong };
+  virtual void locate_feedback(feedback f);
 
   services& rt_;
 

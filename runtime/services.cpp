@@ -203,6 +203,14 @@ void services::pause_seconds(double seconds) {
   wait_for(seconds);
 }
 
+bool services::pause_or_key(double seconds) {
+  trace("pause_or_key", number_text(seconds));
+  if (on_hold) on_hold(screen_);
+  typed_ahead_.deliver(front_.now(), keys_);
+  if (keys_.empty()) wait(front_.now() + seconds, true);
+  return keys_.empty();
+}
+
 void services::counting_delay(long passes) {
   trace("delay", std::to_string(passes));
   wait_for(static_cast<double>(passes) * delay_pass);

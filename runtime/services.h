@@ -76,6 +76,9 @@ class services {
 
   // Time and chance.
   void pause_seconds(double seconds);
+  // A pause that a typed key ends early, leaving the key to be read: true when the whole
+  // pause passed without one.
+  bool pause_or_key(double seconds);
   // A counting delay of `passes` empty passes.
   void counting_delay(long passes);
   // Holds until at least `seconds` have passed on the clock, also across midnight.

@@ -17,18 +17,33 @@ void quizabc::print_question_texts() {
   rt_.locate(22, 20);
   rt_.print_text(hint_line, line::end);
   if (tries == 1) {
-    rt_.locate(5, 10);
+    locate_feedback(feedback::try_again);
     rt_.print_text("TRY AGAIN.", line::end);
   }
 }
 
+void quizabc::locate_feedback(feedback f) {
+  const text_place p = f == feedback::right       ? right_text
+                       : f == feedback::try_again ? try_again_text
+                                                  : wrong_text;
+  rt_.locate(p.row, p.column);
+}
+
 void quizabc::show_item(int k) {
-  // show_letter clears the screen, and J and Z hold at every place of their motion: the texts
-  // go back on the screen at each of those holds. The letter under the hand would give the
-  // answer away.
-  show_letter(rt_, k, " ", letter_hold, [this] { print_question_texts(); });
-  print_question_texts();
-  rt_.pause_seconds(letter_hold);  // the hand stands a while before it is shown again
+  const char letter = letter_shape(k).letter;
+  const bool moves = letter == 'J' || letter == 'Z';
+  if (shown_ && !moves) return;  // the hand stands; the engine waits for the key
+  if (!shown_ || stopped_) {
+    // The letter under the hand would give the answer away: a blank stands there.
+    show_letter(rt_, 0, " ", letter_hold);
+    print_question_texts();
+    shown_ = true;
+  }
+  stopped_ = false;
+  draw_letter(rt_, k, [this] {
+    stopped_ = !rt_.pause_or_key(letter_hold);
+    return !stopped_;
+  });
 }
 
 float quizabc::answer_for(const key_text& typed) const {

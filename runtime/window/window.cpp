@@ -28,9 +28,9 @@ constexpr const char* title = "KOLVARI for Theater";
 // Even a wait for ever wakes this often, so that a signal turned into a quit event by SDL
 // is seen soon on every video driver.
 constexpr double longest_sleep = 0.1;
-// Below this a wait sleeps on the clock instead of on events, whose timeout counts whole
-// milliseconds.
-constexpr double shortest_event_wait = 0.001;
+// The last of a wait is slept on the clock instead of on events, whose timeout counts whole
+// milliseconds and may be a millisecond late besides.
+constexpr double clock_sleep = 0.002;
 // The sound device is opened at the first wait at least this long (or the first sound), so
 // that opening it neither holds up the first picture nor stretches a short wait.
 constexpr double wait_long_enough_to_open_audio = 0.25;
@@ -522,10 +522,10 @@ std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& 
       continue;
     }
     const double wait = std::min(deadline - t, longest_sleep);
-    if (wait >= shortest_event_wait) {
-      // Wakes at the first event; whole milliseconds, rounded down: the rest, if any, is
-      // slept on the clock on the next round.
-      const int ms = static_cast<int>(wait * 1000);
+    if (wait > clock_sleep) {
+      // Wakes at the first event; whole milliseconds, rounded down: the rest is slept on the
+      // clock on a later round.
+      const int ms = static_cast<int>((wait - clock_sleep) * 1000) + 1;
       if (x_display) {
         // On the X connection itself: SDL's own wait sends itself a wakeup message to the
         // window, which fails once the window has been destroyed from outside.

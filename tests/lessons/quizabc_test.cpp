@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alphabet/letters.h"
+#include "runtime/font.h"
 #include "tests/lesson/lesson_harness.h"
 #include "tests/support/run.h"
 
@@ -73,12 +74,12 @@ std::string keys_for(plan p, int k) {
 std::vector<std::string> expected_feedback(plan p, int k, bool sound) {
   std::vector<std::string> out;
   auto right = [&](const std::string& typed) {
-    out.insert(out.end(), {key_event(typed), "locate 6 25", "print \"CORRECT!\" eol"});
+    out.insert(out.end(), {key_event(typed), "locate 3 29", "print \"CORRECT!\" eol"});
     if (sound) out.push_back("tune \"L64O3CDEFGAB>C\"");
     out.push_back("delay 2001");
   };
   auto try_again = [&](const std::string& typed) {
-    out.insert(out.end(), {key_event(typed), "locate 5 10", "print \"TRY AGAIN.\" eol", "pause 1"});
+    out.insert(out.end(), {key_event(typed), "locate 3 4", "print \"TRY AGAIN.\" eol", "pause 0"});
   };
   switch (p) {
     case plan::right:
@@ -96,7 +97,7 @@ std::vector<std::string> expected_feedback(plan p, int k, bool sound) {
       break;
     case plan::missed:
       try_again(lower(k % 26 + 1));
-      out.insert(out.end(), {key_event(letter((k + 1) % 26 + 1)), "locate 5 25",
+      out.insert(out.end(), {key_event(letter((k + 1) % 26 + 1)), "locate 3 29",
                              "print \"NO, IT'S \"", "print \"" + letter(k) + "\" eol"});
       if (sound)
         for (const char* hz : {"130", "125", "120", "115"})
@@ -171,7 +172,7 @@ TEST(Quizabc, EscapeHandsOverToFoyer) {
   }
 }
 
-TEST(Quizabc, EachShowingClearsDrawsTheHandWithoutItsLetterAndHoldsIt) {
+TEST(Quizabc, TheHandIsDrawnOnceAndStandsUntilAKeyIsAnsweredAtOnce) {
   const headless_run run = run_headless("QUIZABC", "{WAIT 2.5}{ESC}", with_mode(2));
   const int k = testing::last_item(run, letter_of_draw);
   ASSERT_NE(k, 0);
@@ -179,23 +180,20 @@ TEST(Quizabc, EachShowingClearsDrawsTheHandWithoutItsLetterAndHoldsIt) {
   std::vector<std::string> events;
   for (const trace_line& l : run.trace)
     events.push_back(l.args.empty() ? l.event : l.event + " " + l.args);
-  const std::vector<std::string> showing = {
-      "clear_screen",
-      "draw \"S14\"",
-      "locate 20 22",
-      "print \" \" eol",
-      "draw " +
-          kolvari::quoted((letter(k) == "I" ? "C0M 150,100C3" : "C3") + letter_shape(k).joined()),
-      "locate 22 20",
+  // Start-up, the question's clearing, then the one showing; no pause, no clearing, no draw
+  // until the key.
+  const std::vector<std::string> expected = {
+      "start QUIZABC mode=2", "key_labels off", "clear_screen", "screen_mode graphics", "colours 1 7",
+      "clear_screen", "clear_screen", "draw \"S14\"", "locate 20 22", "print \" \" eol", "locate 22 20",
       "print \"TYPE THE LETTER         <ESC> FOR MENU\" eol",
-      "pause 1"};
-  // Start-up, the question's clearing, then three showings before the key is taken.
-  std::vector<std::string> expected = {"start QUIZABC mode=2", "key_labels off", "clear_screen",
-                                       "screen_mode graphics", "colours 1 7",    "clear_screen"};
-  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), showing.begin(), showing.end());
-  expected.insert(expected.end(), {"key 27", "hand_over FOYER"});
+      "draw " + kolvari::quoted((letter(k) == "I" ? "C0M 150,100C3" : "C3") + letter_shape(k).joined()),
+      "key 27", "hand_over FOYER"};
   events.resize(std::min(events.size(), expected.size()));
   EXPECT_EQ(events, expected);
+  for (const trace_line& l : run.trace)
+    if (l.event == "key") {
+      EXPECT_NEAR(l.t, 2.5, kolvari::services::poll_wait + 1e-9) << "the key waited";
+    }
 }
 
 // A start clock at which the first question of QUIZABC is letter `wanted`.
@@ -215,39 +213,43 @@ double clock_asking_first(int wanted) {
 TEST(Quizabc, HintAndTryAgainStandBesideEveryFrameOfJAndZ) {
   struct motion_case {
     char letter;
-    std::size_t holds_per_showing;  // the motion's holds and the stand after it
+    std::size_t holds;  // of one motion
   };
-  for (const motion_case c : {motion_case{'J', 4}, motion_case{'Z', 6}}) {
+  for (const motion_case c : {motion_case{'J', 3}, motion_case{'Z', 5}}) {
     SCOPED_TRACE(c.letter);
     const int k = c.letter - 'A' + 1;
     const double clock = clock_asking_first(k);
     ASSERT_GE(clock, 0);
     struct held {
-      std::string hint_22, hint_23, row_5;
+      double t;
+      std::string hint_22, hint_23, try_again;
     };
     std::vector<held> holds;
-    // A wrong letter after the first showing: "TRY AGAIN." and the letter shown again.
+    const auto tried = quizabc::try_again_text;
+    // A wrong letter while the hand moves: it stops the motion at once, "TRY AGAIN." comes,
+    // and the motion starts again from its first place, with the texts beside it.
     const headless_run run = testing::run_programs(
         "QUIZABC",
         {{"QUIZABC",
           [](services& rt) -> std::unique_ptr<program> { return std::make_unique<quizabc>(rt); }}},
-        "A", 2, clock, [&](const screen& s) {
-          holds.push_back({s.row_text(22).substr(19), s.row_text(23).substr(0, 17),
-                           s.row_text(5).substr(9, 10)});
+        "{WAIT 0.5}A", 2, clock, [&](const screen& s) {
+          holds.push_back({0, s.row_text(22).substr(19), s.row_text(23).substr(0, 17),
+                           s.row_text(tried.row).substr(static_cast<std::size_t>(tried.column - 1), 10)});
         });
     EXPECT_EQ(run.result.reason, "keys-exhausted");
-    ASSERT_EQ(holds.size(), 2 * c.holds_per_showing + 1);  // two showings and the retry pause
+    // The first hold, ended by the key; the retry's pause; one whole motion.
+    ASSERT_EQ(holds.size(), 2 + c.holds);
+    const auto keys = run.args_of("key");
+    ASSERT_EQ(keys.size(), 1u);
+    for (const trace_line& l : run.trace)
+      if (l.event == "key") {
+        EXPECT_NEAR(l.t, 0.5, 1e-9) << "the key waited for the hold";
+      }
     for (std::size_t i = 0; i < holds.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(holds[i].hint_22, "TYPE THE LETTER      ");
       EXPECT_EQ(holds[i].hint_23, "   <ESC> FOR MENU");
-      // Z's frame at (100,100) reaches into row 5, so the first showing's row may hold bits of
-      // the hand, but never the text.
-      if (i < c.holds_per_showing) {
-        EXPECT_EQ(holds[i].row_5.find_first_of("TRYAGIN."), std::string::npos);
-      } else {
-        EXPECT_EQ(holds[i].row_5, "TRY AGAIN.");
-      }
+      EXPECT_EQ(holds[i].try_again, i == 0 ? std::string(10, ' ') : "TRY AGAIN.");
     }
   }
 }
@@ -270,6 +272,75 @@ TEST(Quizabc, LettersAnswerInEitherCaseAndOtherKeysAreIgnored) {
         std::find(prints.begin(), prints.end(), "\"TRY AGAIN.\" eol") != prints.end();
     EXPECT_EQ(answered, c.answers);
     EXPECT_EQ(run.count("key"), 1u);
+  }
+}
+
+// Every pixel the hand of letter k covers at any place it is shown, drawn as QUIZABC draws it.
+std::vector<bool> hand_reach(int k) {
+  testing::bench_services b;
+  b.graphics();
+  std::vector<bool> reach(screen::width * screen::height);
+  auto take = [&] {
+    const auto& px = b.rt.current_screen().pixels();
+    for (std::size_t i = 0; i < px.size(); ++i)
+      if (px[i] != 0) reach[i] = true;
+  };
+  draw_letter(b.rt, k, [&] {
+    take();
+    return true;
+  });
+  take();
+  return reach;
+}
+
+TEST(Quizabc, ItsTextsTouchNoHandOfTheAlphabet) {
+  struct text_case {
+    const char* name;
+    quizabc::text_place at;
+    std::string text;
+  };
+  const std::vector<text_case> texts = {
+      {"hint", {22, 20}, quizabc::hint_line},
+      {"right", quizabc::right_text, "CORRECT!"},
+      {"try again", quizabc::try_again_text, "TRY AGAIN."},
+      {"wrong", quizabc::wrong_text, "NO, IT'S W"},  // the widest letter
+  };
+  for (int k = 1; k <= letter_count; ++k) {
+    SCOPED_TRACE(letter(k));
+    const std::vector<bool> reach = hand_reach(k);
+    ASSERT_GT(std::count(reach.begin(), reach.end(), true), 100) << "no hand drawn";
+    for (const text_case& t : texts) {
+      SCOPED_TRACE(t.name);
+      // The cells the text's characters take, wrapping at the 40th column, and the pixel
+      // round each: a text touching a fingertip is as hard to read as one crossing a finger.
+      int row = t.at.row, column = t.at.column, touching = 0;
+      for (std::size_t i = 0; i < t.text.size(); ++i, ++column) {
+        if (column > 40) ++row, column = 1;
+        for (int y = (row - 1) * 8 - 1; y <= row * 8; ++y)
+          for (int x = (column - 1) * 8 - 1; x <= column * 8; ++x)
+            if (x >= 0 && y >= 0 && x < screen::width && y < screen::height)
+              touching += reach[static_cast<std::size_t>(y) * screen::width + x];
+      }
+      EXPECT_EQ(touching, 0) << "hand pixels at or next to the text";
+    }
+  }
+}
+
+// The old places of "TRY AGAIN." (K's fingers cross it) and "CORRECT!" (E's fingertips) do
+// touch hands: the check above can fail.
+TEST(Quizabc, TheOldPlacesOfItsTextsTouchedHands) {
+  struct old_case {
+    char letter;
+    int row, column, length;
+  };
+  for (const old_case c : {old_case{'K', 5, 10, 10}, old_case{'E', 6, 25, 8}}) {
+    SCOPED_TRACE(c.letter);
+    const std::vector<bool> reach = hand_reach(c.letter - 'A' + 1);
+    int touching = 0;
+    for (int y = (c.row - 1) * 8 - 1; y <= c.row * 8; ++y)
+      for (int x = (c.column - 1) * 8 - 1; x <= (c.column + c.length - 1) * 8; ++x)
+        touching += reach[static_cast<std::size_t>(y) * screen::width + x];
+    EXPECT_GT(touching, 0);
   }
 }
 

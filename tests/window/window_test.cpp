@@ -502,15 +502,52 @@ TEST_F(WindowFrontend, WrongAnswerSweepsSoundWithoutGapOrOverlap) {
     else runs.back().second = i + 1;
     zeros = 0;
   }
-  // The tune is eight notes, and each run of it may hold more than one run of sound only if
-  // it had a gap, which would split it as well; sweeps are told by their order.
-  ASSERT_EQ(runs.size(), made.size()) << "sounds in the trace " << made;
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    if (made[i] != 's') continue;
-    const double ms = static_cast<double>(runs[i].second - runs[i].first) / rate * 1000;
-    EXPECT_NEAR(ms, 4 * 2 / 18.2 * 1000, 1) << "sweep " << i;
-    std::printf("sweep %zu: %.2f ms\n", i, ms);
+  // The right tune's notes are short and parted by short silences; a sweep is one run of
+  // sound, as long as its four tones together. A gap would part it into shorter runs.
+  std::size_t sweeps = 0;
+  for (const auto& [from, to] : runs) {
+    const double ms = static_cast<double>(to - from) / rate * 1000;
+    if (ms < 100) continue;
+    ++sweeps;
+    EXPECT_NEAR(ms, 4 * 2 / 18.2 * 1000, 1) << "sweep " << sweeps;
+    std::printf("sweep %zu: %.2f ms\n", sweeps, ms);
   }
+  EXPECT_EQ(static_cast<double>(sweeps), sweeps_in_trace) << "sounds in the trace " << made;
+}
+
+TEST_F(WindowFrontend, QuizabcKeepsTheHandInSightAndAnswersAKeyWithinAFrame) {
+  run_options o;
+  o.program = "QUIZABC";
+  o.mode = 2;
+  o.keys = "{WAIT 1.5}Q";
+  o.trace_path = testing::TempDir() + "window_quizabc_trace.txt";
+  auto front = open();
+  ASSERT_TRUE(front);
+  const double frame = front->frame_period();
+  recorded_window recorded(*front, 2.5);
+  run_suite(o, recorded);
+  const std::string trace = read_file(o.trace_path);
+  const double typed = trace_time(trace, "key 81");
+  ASSERT_GE(typed, 1.5) << trace;
+  EXPECT_LT(typed, 1.5 + frame) << "the key waited";
+  // Above row 20 there is nothing but the hand until the answer's text comes.
+  auto hand_pixels = [](const recorded_window::shown& p) {
+    return std::count_if(p.pixels.begin(), p.pixels.begin() + 19 * 8 * screen::width,
+                         [](std::uint8_t v) { return v != 0; });
+  };
+  bool answered = false;
+  int before_key = 0;
+  for (const auto& p : recorded.presents) {
+    if (p.t < typed) {
+      ++before_key;
+      EXPECT_GT(hand_pixels(p), 100) << "a picture without the hand at " << p.t;
+    } else if (!answered) {
+      answered = true;
+      EXPECT_LT(p.t - 1.5, frame) << "the answer came " << p.t - 1.5 << " s after the key";
+    }
+  }
+  EXPECT_GT(before_key, 0);
+  EXPECT_TRUE(answered);
 }
 
 }  // namespace
