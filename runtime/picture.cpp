@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 #include "runtime/pixels.h"
 
@@ -109,43 +111,97 @@ namespace {
 
 std::uint32_t mix(std::uint32_t a, std::uint32_t b, float w) {
   if (w == 0 || a == b) return a;
+  // Weights in 65536ths: rounds as lround would, in integers.
+  const auto wb = static_cast<std::uint32_t>(w * 65536.0f + 0.5f), wa = 65536 - wb;
   std::uint32_t out = 0xff000000u;
   for (int shift = 0; shift < 24; shift += 8) {
-    const float ca = static_cast<float>((a >> shift) & 0xff), cb = static_cast<float>((b >> shift) & 0xff);
-    out |= static_cast<std::uint32_t>(std::lround(ca + (cb - ca) * w)) << shift;
+    const std::uint32_t ca = (a >> shift) & 0xff, cb = (b >> shift) & 0xff;
+    out |= ((ca * wa + cb * wb + 32768) >> 16) << shift;
   }
   return out;
 }
 
 }  // namespace
 
-std::vector<std::uint32_t> scale_picture(const picture& p, const scaling& how) {
-  const int big_w = p.width * how.factor_x, big_h = p.height * how.factor_y;
-  const int out_w = how.area.w, out_h = how.area.h;
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(std::max(0, out_w)) * std::max(0, out_h));
-  if (big_w <= 0 || big_h <= 0 || out.empty()) return out;
-  // A pixel of the blown-up picture is a pixel of the picture: nearest costs no extra copy.
-  auto big = [&](int x, int y) {
-    return p.argb[static_cast<std::size_t>(y / how.factor_y) * p.width + x / how.factor_x];
-  };
-  if (!how.smooth) {
-    for (int y = 0; y < out_h; ++y)
-      for (int x = 0; x < out_w; ++x)
-        out[static_cast<std::size_t>(y) * out_w + x] = big(std::min(x, big_w - 1), std::min(y, big_h - 1));
-    return out;
+namespace {
+
+// Which pixels of the picture, along one line, an output pixel is made from.
+struct source_pair {
+  int first, second;
+};
+source_pair sources(const std::vector<linear_tap>& taps, int i, int factor, int big_length) {
+  const linear_tap t = taps[static_cast<std::size_t>(i)];
+  return {t.first / factor, std::min(t.first + 1, big_length - 1) / factor};
+}
+
+// The output pixels along one line that are made from picture pixels from..to.
+std::pair<int, int> reached(const scaling& how, bool across, int length, int from, int to) {
+  const int factor = across ? how.factor_x : how.factor_y;
+  const int out = across ? how.area.w : how.area.h;
+  if (!how.smooth) return {std::min(from * factor, out), std::min((to + 1) * factor, out) - 1};
+  const auto taps = linear_taps(length * factor, out);
+  int first = out, last = -1;
+  for (int i = 0; i < out; ++i) {
+    const source_pair s = sources(taps, i, factor, length * factor);
+    if (s.second >= from && s.first <= to) first = std::min(first, i), last = i;
   }
-  const auto across = linear_taps(big_w, out_w), down = linear_taps(big_h, out_h);
-  for (int y = 0; y < out_h; ++y) {
-    const linear_tap ty = down[static_cast<std::size_t>(y)];
-    const int y1 = std::min(ty.first + 1, big_h - 1);
-    for (int x = 0; x < out_w; ++x) {
-      const linear_tap tx = across[static_cast<std::size_t>(x)];
-      const int x1 = std::min(tx.first + 1, big_w - 1);
-      const std::uint32_t top = mix(big(tx.first, ty.first), big(x1, ty.first), tx.weight);
-      const std::uint32_t bottom = mix(big(tx.first, y1), big(x1, y1), tx.weight);
-      out[static_cast<std::size_t>(y) * out_w + x] = mix(top, bottom, ty.weight);
+  return {first, last};
+}
+
+}  // namespace
+
+placement scaled_region(const picture& p, const scaling& how, placement changed) {
+  if (changed.w <= 0 || changed.h <= 0) return {};
+  const auto [x0, x1] = reached(how, true, p.width, changed.x, changed.x + changed.w - 1);
+  const auto [y0, y1] = reached(how, false, p.height, changed.y, changed.y + changed.h - 1);
+  if (x1 < x0 || y1 < y0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void scale_region(const picture& p, const scaling& how, placement region, std::uint32_t* area_pixels,
+                  int stride) {
+  const int big_w = p.width * how.factor_x, big_h = p.height * how.factor_y;
+  if (big_w <= 0 || big_h <= 0 || region.w <= 0 || region.h <= 0) return;
+  auto at = [&](int x, int y) { return p.argb[static_cast<std::size_t>(y) * p.width + x]; };
+  if (!how.smooth) {
+    for (int y = region.y; y < region.y + region.h; ++y) {
+      std::uint32_t* row = area_pixels + static_cast<std::ptrdiff_t>(y) * stride;
+      const int sy = std::min(y, big_h - 1) / how.factor_y;
+      for (int x = region.x; x < region.x + region.w; ++x) row[x] = at(std::min(x, big_w - 1) / how.factor_x, sy);
+    }
+    return;
+  }
+  // A pixel of the blown-up picture is a pixel of the picture: nearest costs no extra copy.
+  // Each row of the picture is filtered across once, then the rows are mixed down.
+  const auto across = linear_taps(big_w, how.area.w), down = linear_taps(big_h, how.area.h);
+  const int top_row = sources(down, region.y, how.factor_y, big_h).first;
+  const int bottom_row = sources(down, region.y + region.h - 1, how.factor_y, big_h).second;
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(bottom_row - top_row + 1) * region.w);
+  for (int r = top_row; r <= bottom_row; ++r) {
+    std::uint32_t* out = &rows[static_cast<std::size_t>(r - top_row) * region.w];
+    for (int x = region.x; x < region.x + region.w; ++x) {
+      const source_pair sx = sources(across, x, how.factor_x, big_w);
+      out[x - region.x] = mix(at(sx.first, r), at(sx.second, r), across[static_cast<std::size_t>(x)].weight);
     }
   }
+  for (int y = region.y; y < region.y + region.h; ++y) {
+    const source_pair sy = sources(down, y, how.factor_y, big_h);
+    const float wy = down[static_cast<std::size_t>(y)].weight;
+    const std::uint32_t* a = &rows[static_cast<std::size_t>(sy.first - top_row) * region.w];
+    const std::uint32_t* b = &rows[static_cast<std::size_t>(sy.second - top_row) * region.w];
+    std::uint32_t* row = area_pixels + static_cast<std::ptrdiff_t>(y) * stride + region.x;
+    if (wy == 0 || sy.first == sy.second) {
+      std::copy(a, a + region.w, row);
+      continue;
+    }
+    for (int x = 0; x < region.w; ++x) row[x] = mix(a[x], b[x], wy);
+  }
+}
+
+std::vector<std::uint32_t> scale_picture(const picture& p, const scaling& how) {
+  const int out_w = how.area.w, out_h = how.area.h;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(std::max(0, out_w)) * std::max(0, out_h));
+  if (!out.empty()) scale_region(p, how, {0, 0, out_w, out_h}, out.data(), out_w);
   return out;
 }
 

@@ -54,4 +54,12 @@ std::vector<linear_tap> linear_taps(int in_length, int out_length);
 // The pixels of `area` (area.w x area.h, row by row) as the scaling shows `p`.
 std::vector<std::uint32_t> scale_picture(const picture& p, const scaling& how);
 
+// The part of the area (x and y from its top left) whose pixels come from pixels of `p` in
+// `changed`: all that needs scaling again when only those changed.
+placement scaled_region(const picture& p, const scaling& how, placement changed);
+// Writes the pixels of `region` (as scaled_region gives it) to `area_pixels`, the area's top
+// left pixel, whose rows are `stride` pixels apart.
+void scale_region(const picture& p, const scaling& how, placement region, std::uint32_t* area_pixels,
+                  int stride);
+
 }  // namespace kolvari

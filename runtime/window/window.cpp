@@ -16,6 +16,7 @@
 #include <limits>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "runtime/picture.h"
 #include "runtime/square_wave.h"
@@ -196,6 +197,9 @@ class window_frontend final : public frontend {
   void read_frame_period();
   void upload();
   void redraw();
+  // The software way: scales what changed since the last present (everything when `all`)
+  // into the window's pixels.
+  void draw_direct(bool all);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -205,6 +209,12 @@ class window_frontend final : public frontend {
   SDL_Texture* enlarged_ = nullptr;
   int enlarged_w_ = 0, enlarged_h_ = 0;
   bool enlarged_ready_ = false;
+  bool direct_ = false;
+  // What the window's pixels show, for drawing only what changed.
+  std::vector<std::uint32_t> drawn_argb_;
+  int drawn_w_ = 0, drawn_h_ = 0, drawn_surface_w_ = 0, drawn_surface_h_ = 0;
+  std::uint32_t drawn_surround_ = 0;
+  bool drawn_ = false;
   picture picture_;
   bool shown_ = false;
   std::uint64_t shown_version_ = 0;
@@ -266,7 +276,18 @@ bool drawn_in_software(SDL_Renderer* renderer) {
   return false;
 }
 
+// Where no GPU is at hand, OpenGL is drawn by the CPU: trying it first would cost the
+// start-up time and memory of loading it for nothing.
+bool no_gpu_at_hand() {
+  if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::string_view(soft) != "0")
+    return true;
+  for (int n = 128; n < 136; ++n)
+    if (access(("/dev/dri/renderD" + std::to_string(n)).c_str(), R_OK | W_OK) == 0) return false;
+  return true;
+}
+
 bool window_frontend::create_renderer(renderer_choice choice) {
+  if (choice == renderer_choice::automatic && no_gpu_at_hand()) choice = renderer_choice::software;
   // No vsync: a present must never hold up the program; the core lets each picture stand
   // its frame itself.
   if (choice != renderer_choice::software) {
@@ -277,16 +298,22 @@ bool window_frontend::create_renderer(renderer_choice choice) {
       renderer_ = nullptr;
     }
   }
-  if (!renderer_) {
-    // The software renderer's pixels go to the window as they are, not through a texture
-    // of a GL renderer behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_) return true;
+  // In software the picture is scaled straight into the window's own pixels, and only what
+  // changed: no renderer in between, and not a texture of a GL renderer behind them either.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      surface && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                  surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+    direct_ = true;
+    return true;
   }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   return renderer_ != nullptr;
 }
 
 std::string window_frontend::renderer_name() const {
+  if (direct_) return "window surface";
   SDL_RendererInfo info;
   if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return {};
   return info.name;
@@ -359,8 +386,8 @@ bool window_frontend::open(const window_options& o, std::string& error) {
   read_frame_period();
   SDL_StartTextInput();
   SDL_ShowWindow(window_);
-
-  redraw();
+  // Black until the first picture; in software the first picture fills it all anyway.
+  if (!direct_) redraw();
   // The run begins once the window is up, so typed-ahead keys keep their distances from it.
   counter_rate_ = static_cast<double>(SDL_GetPerformanceFrequency());
   counter_start_ = SDL_GetPerformanceCounter();
@@ -483,6 +510,7 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       // The textures may be gone with the device; they are made again from the picture.
+      if (direct_) break;
       if (texture_) SDL_DestroyTexture(texture_);
       if (enlarged_) SDL_DestroyTexture(enlarged_);
       texture_ = enlarged_ = nullptr;
@@ -555,8 +583,60 @@ void window_frontend::present(const screen& s) {
   paint(s, picture_);
   shown_ = true;
   shown_version_ = s.version();
+  if (direct_) {
+    draw_direct(false);
+    return;
+  }
   upload();
   redraw();
+}
+
+void window_frontend::draw_direct(bool all) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  if (surface->w != drawn_surface_w_ || surface->h != drawn_surface_h_ || !drawn_ ||
+      picture_.width != drawn_w_ || picture_.height != drawn_h_ || picture_.surround != drawn_surround_)
+    all = true;
+  if (!shown_) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  const scaling how = plan_scaling(picture_.width, picture_.height, surface->w, surface->h, integer_scale_);
+  placement changed{0, 0, picture_.width, picture_.height};
+  if (!all) {
+    int x0 = picture_.width, y0 = picture_.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < picture_.height; ++y)
+      for (int x = 0; x < picture_.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * picture_.width + x;
+        if (picture_.argb[i] == drawn_argb_[i]) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    if (x1 < 0) return;
+    changed = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  }
+  const placement region = scaled_region(picture_, how, changed);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (all) {
+    const std::uint32_t c = picture_.surround;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16),
+                                              static_cast<Uint8>(c >> 8), static_cast<Uint8>(c)));
+  }
+  const int stride = surface->pitch / 4;
+  auto* area = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(how.area.y) * stride + how.area.x;
+  scale_region(picture_, how, region, area, stride);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (all) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect r{how.area.x + region.x, how.area.y + region.y, region.w, region.h};
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  }
+  drawn_argb_ = picture_.argb;
+  drawn_w_ = picture_.width, drawn_h_ = picture_.height;
+  drawn_surface_w_ = surface->w, drawn_surface_h_ = surface->h;
+  drawn_surround_ = picture_.surround;
+  drawn_ = true;
 }
 
 void window_frontend::upload() {
@@ -576,6 +656,10 @@ void window_frontend::upload() {
 void window_frontend::redraw() {
   redraw_ = false;
   if (gone_) return;
+  if (direct_) {
+    draw_direct(true);
+    return;
+  }
   // The enlarged picture is made first: a change of target may leave the window's own
   // pixels undefined on some renderers.
   SDL_Texture* from = texture_;

@@ -292,4 +292,41 @@ TEST(Picture, WholeFactorsComeNearestToFourByThree) {
   EXPECT_EQ(small.area.w, kolvari::screen_area(600, 450).w);
 }
 
+TEST(Picture, ScalingAgainOnlyWhatChangedGivesTheWholePictureScaled) {
+  struct test_case {
+    int out_w, out_h;
+    bool whole;
+    placement changed;  // on the 320 x 200 graphics picture
+  };
+  const std::vector<test_case> cases = {
+      {1280, 960, false, {150, 90, 30, 40}}, {1280, 960, false, {0, 0, 1, 1}},
+      {1280, 960, false, {319, 199, 1, 1}},  {641, 481, false, {100, 50, 7, 3}},
+      {3840, 2160, false, {10, 150, 60, 50}}, {1700, 1300, true, {150, 90, 30, 40}},
+      {480, 360, false, {200, 20, 5, 5}},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h) + " at " + std::to_string(c.changed.x) +
+                 "," + std::to_string(c.changed.y));
+    screen s;
+    s.set_mode(screen_mode::graphics);
+    s.clear();
+    for (int i = 0; i < 2000; ++i) s.set_pixel((i * 37) % 320, (i * 53) % 200, static_cast<std::uint8_t>(1 + i % 3));
+    picture before, after;
+    paint(s, before);
+    for (int y = c.changed.y; y < c.changed.y + c.changed.h; ++y)
+      for (int x = c.changed.x; x < c.changed.x + c.changed.w; ++x)
+        s.set_pixel(x, y, static_cast<std::uint8_t>((x + y) % 4));
+    paint(s, after);
+    const kolvari::scaling how = kolvari::plan_scaling(320, 200, c.out_w, c.out_h, c.whole);
+    std::vector<std::uint32_t> updated = kolvari::scale_picture(before, how);
+    const std::vector<std::uint32_t> whole = kolvari::scale_picture(after, how);
+    const placement region = kolvari::scaled_region(after, how, c.changed);
+    ASSERT_GT(region.w, 0);
+    ASSERT_GT(region.h, 0);
+    EXPECT_LE(region.w, (c.changed.w + 3) * how.area.w / 320 + 2) << "far more than what changed";
+    kolvari::scale_region(after, how, region, updated.data(), how.area.w);
+    EXPECT_TRUE(updated == whole);
+  }
+}
+
 }  // namespace
