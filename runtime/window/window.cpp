@@ -339,6 +339,13 @@ bool window_frontend::open(const window_options& o, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   choose_video_drivers();
+  // Before SDL opens the display: SDL puts back the handler it found before closing it, and
+  // the last answers about a window destroyed from outside come in then.
+  static const bool x_handler_set = [] {
+    previous_x_handler = XSetErrorHandler(&on_x_error);
+    return true;
+  }();
+  (void)x_handler_set;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() +
             "); run with --headless";
@@ -380,7 +387,6 @@ bool window_frontend::open(const window_options& o, std::string& error) {
     x_display = wm.info.x11.display;
     x_window = wm.info.x11.window;
     x_window_gone = false;
-    previous_x_handler = XSetErrorHandler(&on_x_error);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   read_frame_period();
@@ -404,10 +410,8 @@ window_frontend::~window_frontend() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  // The answers to destroying a window that is gone come back as errors: taken here, before
-  // SDL puts back the handler it found and closes the connection. Its second connection,
-  // which wakes waits, is closed before that, still under ours.
-  if (x_display) XSync(x_display, False);
+  // The answers to destroying a window that is gone come back as errors, up to the closing
+  // of the connection by SDL_Quit: the handler stays ours until then.
   if (sdl_) SDL_Quit();
   x_window = 0;
   x_display = nullptr;
