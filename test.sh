@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds with g++ and clang (warnings as errors) and with the
-# sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver.
+# sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver and
+# on Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
-  libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
 export SDL_AUDIODRIVER=dummy
 
 for preset in ci-gcc ci-clang asan; do
   echo "== $preset" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
+  # The window's tests keep time in real time: a few at once, after the others.
+  ctest --preset "$preset" -j "$(nproc)" -E '^Window'
   if [[ $preset == asan ]]; then
     # The system's display and audio drivers, loaded and unloaded by SDL, leave allocations
     # that cannot be traced to a library: leak checking is for our code only.
-    ctest --preset "$preset" -j "$(nproc)" -E '^Window'
-    ASAN_OPTIONS=detect_leaks=0 ctest --preset "$preset" -j "$(nproc)" -R '^Window'
+    ASAN_OPTIONS=detect_leaks=0 ctest --preset "$preset" -j 3 -R '^Window'
   else
-    ctest --preset "$preset" -j "$(nproc)"
+    ctest --preset "$preset" -j 3 -R '^Window'
   fi
 done
+
+echo "== the window on an X display (Xvfb)" >&2
+xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 ctest --preset ci-gcc -j 3 -R '^Window'
 
 echo "== fuzzing the draw-macro interpreter" >&2
 for fuzzer in build/ci-clang/*_fuzz; do

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <vector>
 
 #include "app/lib/app.h"
@@ -548,6 +549,28 @@ TEST_F(WindowFrontend, QuizabcKeepsTheHandInSightAndAnswersAKeyWithinAFrame) {
   }
   EXPECT_GT(before_key, 0);
   EXPECT_TRUE(answered);
+}
+
+// On an X display only (test.sh runs the window tests under Xvfb as well), with xdotool.
+TEST(WindowOnX, DestroyedFromOutsideEndsAsAClose) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "x11" || !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "needs SDL_VIDEODRIVER=x11 and a display";
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+  const std::string dir = testing::TempDir();
+  for (const char* renderer : {"auto", "software"}) {
+    SCOPED_TRACE(renderer);
+    const std::string trace = dir + "window_destroyed_trace.txt", err = dir + "window_destroyed_err.txt";
+    std::remove(trace.c_str());
+    const std::string command = std::string("SDL_AUDIODRIVER=dummy ") + KOLVARI_BINARY + " --renderer " + renderer +
+                                " --trace " + trace + " 2>" + err + " & pid=$!; " +
+                                "w=$(xdotool search --sync --pid $pid | head -n 1); sleep 0.3; " +
+                                "xdotool windowclose $w; wait $pid";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(read_file(err), "");
+    EXPECT_GE(trace_time(read_file(trace), "end window-closed"), 0) << read_file(trace);
+  }
 }
 
 }  // namespace
