@@ -14,6 +14,7 @@
 #include <limits>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "runtime/picture.h"
 #include "runtime/square_wave.h"
@@ -175,6 +176,12 @@ class window_frontend final : public frontend {
   void sound(std::span<const note> notes) override;
   bool live_keyboard() const override { return true; }
   void set_title(std::string_view text) override { SDL_SetWindowTitle(window_, std::string(text).c_str()); }
+  comforts comforts_wanted(comforts in_effect) override {
+    in_effect.left_handed ^= flip_left_handed_;
+    in_effect.slow ^= flip_slow_;
+    flip_left_handed_ = flip_slow_ = false;
+    return in_effect;
+  }
 
  private:
   void open_audio();
@@ -197,6 +204,9 @@ class window_frontend final : public frontend {
   bool redraw_ = false;
   double frame_period_ = 1.0 / 60;
   double last_pump_ = -1;
+  // F2 and F3 pressed an odd number of times since the core last asked; a wait returns early
+  // after one so that the title says so at once.
+  bool flip_left_handed_ = false, flip_slow_ = false, toggled_ = false;
 
   SDL_AudioDeviceID audio_ = 0;
   bool audio_started_by_us_ = false;  // SDL_AudioInit outside SDL_InitSubSystem
@@ -367,6 +377,13 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
         if (!e.key.repeat) toggle_fullscreen();
         break;
       }
+      // The comforts are the front end's keys: no program ever sees F2 or F3.
+      if (k.scancode == SDL_SCANCODE_F2 || k.scancode == SDL_SCANCODE_F3) {
+        if (e.key.repeat) break;
+        (k.scancode == SDL_SCANCODE_F2 ? flip_left_handed_ : flip_slow_) ^= true;
+        toggled_ = true;
+        break;
+      }
       const key_text key = key_for(k);
       if (!key.empty()) keys.push(key);
       break;
@@ -388,6 +405,7 @@ std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& 
     if (now() - last_pump_ > pump_interval && !take_events(keys)) return closed;
     if (redraw_) redraw();
     if (wake_on_key && !keys.empty()) return std::nullopt;
+    if (std::exchange(toggled_, false)) return std::nullopt;
     const double t = now();
     if (t >= deadline) return std::nullopt;
     const double wait = std::min(deadline - t, longest_sleep);
