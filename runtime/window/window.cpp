@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -175,7 +176,7 @@ class window_frontend final : public frontend {
   void present(const screen& s) override;
   void sound(std::span<const note> notes) override;
   bool live_keyboard() const override { return true; }
-  void set_title(std::string_view text) override { SDL_SetWindowTitle(window_, std::string(text).c_str()); }
+  void set_title(std::string_view text) override;
   comforts comforts_wanted(comforts in_effect) override {
     in_effect.left_handed ^= flip_left_handed_;
     in_effect.slow ^= flip_slow_;
@@ -219,6 +220,17 @@ class window_frontend final : public frontend {
   bool sdl_ = false;
 };
 
+// What the open window's title says, for tests on other threads.
+std::mutex title_lock;
+std::string shown_title;
+
+void window_frontend::set_title(std::string_view text) {
+  const std::string t(text);
+  SDL_SetWindowTitle(window_, t.c_str());
+  std::lock_guard lock(title_lock);
+  shown_title = t;
+}
+
 bool window_frontend::open(const window_options& o, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -256,6 +268,10 @@ bool window_frontend::open(const window_options& o, std::string& error) {
     error = std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     return false;
   }
+  {
+    std::lock_guard lock(title_lock);
+    shown_title = title;
+  }
   // Narrower than the text screen's 640 pixels, whole columns of every letter would go.
   SDL_SetWindowMinimumSize(window_, 640, 480);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -278,6 +294,10 @@ bool window_frontend::open(const window_options& o, std::string& error) {
 }
 
 window_frontend::~window_frontend() {
+  {
+    std::lock_guard lock(title_lock);
+    shown_title.clear();
+  }
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (audio_started_by_us_) SDL_AudioQuit();
   if (texture_) SDL_DestroyTexture(texture_);
@@ -499,6 +519,11 @@ void press_window_key(std::string_view name, held_keys held) {
   if (held.num_lock) mod |= KMOD_NUM;
   e.key.keysym.mod = static_cast<Uint16>(mod);
   SDL_PushEvent(&e);
+}
+
+std::string window_title() {
+  std::lock_guard lock(title_lock);
+  return shown_title;
 }
 
 void type_window_text(std::string_view text) {
