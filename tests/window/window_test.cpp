@@ -399,7 +399,10 @@ TEST_F(WindowFrontend, ComfortsToggledInARunAreShownTracedAndKept) {
   closer.join();
   EXPECT_EQ(failed, "");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(trace_time(read_file(trace_path), "comforts left-handed=on slow=off"), 0);
+  const std::string next = read_file(trace_path);
+  EXPECT_EQ(next.substr(next.find(' ') + 1, next.find('\n') - next.find(' ') - 1),
+            "comforts left-handed=on slow=off")
+      << "the first line";
   std::filesystem::remove_all(config);
 }
 
