@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/lib/registry.h"
 #include "runtime/headless/headless.h"
 #include "runtime/key_script.h"
 #include "runtime/headless/png.h"
