@@ -1,7 +1,9 @@
 #pragma once
 // The command line: which program, which front end.
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/screen.h"
@@ -23,6 +25,7 @@ struct run_options {
   bool mute = false;
   bool fullscreen = false;
   bool help = false;
+  bool version = false;
 };
 
 // nullopt with `error` set when the arguments are wrong.
@@ -31,6 +34,18 @@ extern const char* const usage_text;
 
 // Every program of the suite.
 void add_programs(suite& s);
+
+struct program_summary {
+  std::string_view name;
+  std::string_view teaches;
+};
+// What each program of the suite teaches, for the help.
+std::span<const program_summary> program_summaries();
+
+// --help: the usage, the programs with what each teaches, the options, the exit statuses.
+std::string help_text(std::span<const program_summary> programs);
+// --version: "kolvari 0.2.0 (commit abc1234)".
+std::string version_text();
 
 struct run_result {
   int status = 0;

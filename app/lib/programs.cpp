@@ -1,4 +1,5 @@
 #include <memory>
+#include <span>
 
 #include "alphabet/handshow.h"
 #include "alphabet/wordhand.h"
@@ -35,6 +36,23 @@ void add_programs(suite& s) {
   s.add("TRAITS", lesson_maker(traits_lesson()));
   s.add("MOODS", lesson_maker(moods_lesson()));
   s.add("HEARTS", lesson_maker(hearts_lesson()));
+}
+
+std::span<const program_summary> program_summaries() {
+  static constexpr program_summary summaries[] = {
+      {"FOYER", "the main menu: the alphabet, the lessons, the fingerspeller"},
+      {"QUIZABC", "tests you on the letters of the manual alphabet"},
+      {"CURTAIN1", "drama lesson 1: signs of theater words"},
+      {"CURTAIN2", "drama lesson 2: signs of theater words"},
+      {"CURTAIN3", "drama lesson 3: signs of theater words"},
+      {"HANDSHOW", "the manual alphabet: the hand of any letter you press"},
+      {"WORDHAND", "fingerspells the words you type, at one of three speeds"},
+      {"ANNEX", "more choices: the lessons of describing words, feelings and emotions"},
+      {"TRAITS", "signs of describing words (practice)"},
+      {"MOODS", "signs of feelings"},
+      {"HEARTS", "signs of emotions"},
+  };
+  return summaries;
 }
 
 }  // namespace kolvari
