@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 set(KOLVARI_ID org.kolvari.Theater)
 set(KOLVARI_MAINTAINER "Seed 849af5ee maintainers <maintainers@users.noreply.c-seed-849af5ee.example>")
-set(KOLVARI_SUMMARY "teaches the signs of a manual sign language for theater words")
+set(KOLVARI_SUMMARY "lessons in the signs of a manual sign language for theater words")
 # The day this version was released, as the manual page, the metainfo and the changelog
 # give it.
 set(KOLVARI_RELEASE_DATE 2026-12-23)
@@ -64,15 +64,17 @@ set(CPACK_PACKAGE_VENDOR "The KOLVARI for Theater developers")
 set(CPACK_PACKAGE_CONTACT "${KOLVARI_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${KOLVARI_SUMMARY}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "KOLVARI for Theater is a suite of small programs for learners of a manual sign
-language and their teachers. Line-drawn hands sign theater words on a 320 x 200
-four-colour screen, with beeps and a little tune.
+    "KOLVARI for Theater is a suite of small programs for learners of a manual
+sign language and their teachers. Line-drawn hands sign theater words on a
+320 x 200 four-colour screen, with beeps and a little tune.
 
-From the main menu pick the manual alphabet, the fingerspeller, three drama lessons
-or the lessons of describing words, feelings and emotions, and practise the signs or
-be tested on them.")
+From the main menu pick the manual alphabet, the fingerspeller, three drama
+lessons or the lessons of describing words, feelings and emotions, and
+practise the signs or be tested on them.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_OBJCOPY_EXECUTABLE "${CMAKE_OBJCOPY}")
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip_comment.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KOLVARI_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

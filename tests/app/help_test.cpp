@@ -182,11 +182,13 @@ TEST(Help, WriteFailureIsNotReportedAsSuccess) {
   }
 }
 
-// The manual page in roff, with its escaped hyphens as plain ones and no font changes.
+// The manual page in roff, with its escaped hyphens and blanks as plain ones and no font
+// changes.
 std::string manual_page() {
-  const std::string roff = read_source("packaging/kolvari.1.in");
-  return std::regex_replace(std::regex_replace(roff, std::regex(R"(\\-)"), "-"),
-                            std::regex(R"(\\f[BIRP])"), "");
+  std::string text = read_source("packaging/kolvari.1.in");
+  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  text = std::regex_replace(text, std::regex(R"(\\ )"), " ");
+  return std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
 }
 
 TEST(ManualPage, HasEveryOptionKeyProgramAndExitStatus) {
