@@ -22,7 +22,7 @@ constexpr std::uint8_t background = 0;
 
 // The letter's hand as HANDSHOW draws it, without the letter under it.
 screen hand_screen() {
-  headless_frontend front({}, 0, 3600);
+  headless_frontend front;
   services rt(front);
   rt.set_screen_mode(screen_mode::graphics);
   rt.set_colours(1, 7);

@@ -8,8 +8,10 @@
 #include <memory>
 #include <sstream>
 
+#include "app/lib/registry.h"
 #include "app/lib/version.h"
 #include "runtime/headless/headless.h"
+#include "runtime/key_script.h"
 #include "runtime/headless/png.h"
 #include "runtime/window/window.h"
 
@@ -23,13 +25,14 @@ const char* const usage_text =
 namespace {
 const char* const options_text =
     "Options:\n"
-    "  --mode N          MODE when it starts (default 0): 3 practice, 1 test with sound,\n"
-    "                    2 test without sound\n"
-    "  --headless        no window, no sound, a virtual clock: the same keys and clock\n"
-    "                    give the same run\n"
-    "  --keys TEXT       keys typed ahead; {ENTER} {ESC} {BS} {TAB} {F1}..{F10} {UP} {DOWN}\n"
-    "                    {LEFT} {RIGHT} {HOME} {END} {DEL} name keys, {WAIT s} makes the\n"
-    "                    keys after it come s seconds later, {{ is a brace\n"
+    "  --mode N          MODE when it starts (default 0): 3 practice, 1 test with\n"
+    "                    sound, 2 test without sound\n"
+    "  --headless        no window, no sound, a virtual clock: the same keys and\n"
+    "                    clock give the same run\n"
+    "  --keys TEXT       keys typed ahead; {ENTER} {ESC} {BS} {TAB} {F1}..{F10}\n"
+    "                    {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {DEL} name keys,\n"
+    "                    {WAIT s} makes the keys after it come s seconds later,\n"
+    "                    {{ is a brace\n"
     "  --keys-file F     keys typed ahead, read from the file F\n"
     "  --trace F         every event of the run, one a line (- for stdout)\n"
     "  --shots DIR       a PNG of the screen at the start of every pause and hold\n"
@@ -56,9 +59,37 @@ constexpr exit_status exit_statuses[] = {
 };
 }  // namespace
 
+std::vector<program_summary> program_summaries() {
+  std::vector<program_summary> out;
+  for (const program_entry& e : registry()) out.push_back({e.name, e.teaches});
+  return out;
+}
+
+namespace {
+// Appends `text` in lines of at most `width` columns, each after `indent` blanks but the
+// first, which goes on from `column`.
+void append_wrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
+                    std::size_t width = 80) {
+  while (!text.empty()) {
+    std::size_t take = text.size();
+    if (column + take > width) {
+      const std::size_t blank = text.rfind(' ', width - column);
+      take = blank == std::string_view::npos || blank == 0 ? text.find(' ') : blank;
+      if (take == std::string_view::npos) take = text.size();
+    }
+    out += text.substr(0, take);
+    out += '\n';
+    text.remove_prefix(take);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (!text.empty()) out.append(indent, ' ');
+    column = indent;
+  }
+}
+}  // namespace
+
 std::string help_text(std::span<const program_summary> programs) {
   std::string out = usage_text;
-  out += "\nKOLVARI for Theater teaches the signs of a manual sign language for theater words.\n";
+  out += "\nKOLVARI for Theater teaches the signs of a manual sign language for theater\nwords.\n";
   out += "\nPrograms (PROGRAM, case ignored; default FOYER):\n";
   std::size_t width = 0;
   for (const program_summary& p : programs) width = std::max(width, p.name.size());
@@ -66,8 +97,7 @@ std::string help_text(std::span<const program_summary> programs) {
     out += "  ";
     out += p.name;
     out.append(width + 2 - p.name.size(), ' ');
-    out += p.teaches;
-    out += '\n';
+    append_wrapped(out, p.teaches, width + 4, width + 4);
   }
   out += '\n';
   out += options_text;
@@ -183,7 +213,7 @@ run_result run_suite(const run_options& options, frontend& front) {
     if (!out) std::fprintf(stderr, "kolvari: cannot write the trace to %s\n", options.trace_path.c_str());
     else sink = std::make_unique<trace_sink>(out);
   }
-  services rt(front, sink.get());
+  services rt(front, sink.get(), key_source(parse_key_script(options.keys)));
   rt.mode = options.mode;
   int shot = 0;
   if (!options.shots_dir.empty()) {
@@ -225,15 +255,13 @@ int run_app(const std::vector<std::string>& args) {
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 73;
   }
-  const auto script = parse_key_script(options->keys);
   if (options->headless) {
-    headless_frontend front(script, options->clock, options->max_seconds);
+    headless_frontend front(options->clock, options->max_seconds);
     return run_suite(*options, front).status;
   }
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;
-  w.typed_ahead = script;
   w.start_clock = options->clock_given ? options->clock : -1;
   auto front = open_window(w, error);
   if (!front) {

@@ -32,15 +32,12 @@ struct run_options {
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
 extern const char* const usage_text;
 
-// Every program of the suite.
-void add_programs(suite& s);
-
 struct program_summary {
   std::string_view name;
   std::string_view teaches;
 };
-// What each program of the suite teaches, for the help.
-std::span<const program_summary> program_summaries();
+// Every program of the registry with what it teaches, in the registry's order.
+std::vector<program_summary> program_summaries();
 
 // --help: the usage, the programs with what each teaches, the options, the exit statuses.
 std::string help_text(std::span<const program_summary> programs);

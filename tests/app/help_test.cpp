@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "app/lib/registry.h"
 #include "runtime/headless/headless.h"
 
 namespace kolvari {
@@ -101,7 +102,7 @@ std::vector<std::string> readme_keys() {
 }
 
 std::vector<std::string> suite_names() {
-  headless_frontend front({}, 0, 3600);
+  headless_frontend front;
   services rt(front);
   suite programs(rt);
   add_programs(programs);
@@ -142,13 +143,29 @@ TEST(Help, ListsEveryProgramOfTheRegistryAndEveryExitStatusTheReadmeLists) {
     EXPECT_NE(help.out.find(key), std::string::npos) << key;
 }
 
-TEST(Help, ProgramNamesOfTheHelpAreTheSuitesInItsOrder) {
+TEST(Help, ProgramsAreTheRegistrysInItsOrderAndEveryLineFitsEightyColumns) {
   std::vector<std::string> listed;
   for (const program_summary& p : program_summaries()) {
     listed.emplace_back(p.name);
     EXPECT_FALSE(p.teaches.empty()) << p.name;
   }
   EXPECT_EQ(listed, suite_names());
+  // Long lists of words wrap under their own column; no word is lost on the way.
+  const std::string help = help_text(program_summaries());
+  for (const std::string& l : lines_of(help)) EXPECT_LE(l.size(), 80u) << l;
+  const std::vector<program_summary> long_one = {
+      {"A", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+            "fifteen sixteen seventeen eighteen nineteen twenty"},
+      {"LONGER", "x"}};
+  const std::vector<std::string> programs = section(help_text(long_one), "Programs");
+  ASSERT_EQ(programs.size(), 4u) << help_text(long_one);
+  EXPECT_EQ(programs[1].substr(0, 10), "  A       ");
+  EXPECT_TRUE(std::regex_match(programs[2], std::regex(" {10}\\S.*"))) << programs[2];
+  EXPECT_EQ(programs[3], "  LONGER  x");
+  std::string words;
+  for (std::size_t i = 1; i < 3; ++i) words += programs[i].substr(10) + " ";
+  words.pop_back();
+  EXPECT_EQ(words, long_one[0].teaches);
 }
 
 TEST(Version, IsTheProjectsVersionAndTheCommit) {
