@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "alphabet/letters.h"
-#include "lessons/curtain1/curtain1.h"
-#include "lessons/curtain2/curtain2.h"
-#include "lessons/curtain3/curtain3.h"
-#include "lessons/hearts/hearts.h"
-#include "lessons/moods/moods.h"
-#include "lessons/traits/traits.h"
+#include "app/lib/registry.h"
 #include "runtime/headless/png.h"
 #include "runtime/pixels.h"
 #include "tests/support/run.h"
@@ -136,14 +131,15 @@ std::vector<shown> every_letter_and_sign() {
     const std::string letter(1, letter_shape(k).letter);
     out.push_back({"HANDSHOW", letter, "letter " + letter, 0});
   }
-  const std::pair<const char*, const lesson_description*> lessons[] = {
-      {"CURTAIN1", &curtain1_lesson()}, {"CURTAIN2", &curtain2_lesson()},
-      {"CURTAIN3", &curtain3_lesson()}, {"TRAITS", &traits_lesson()},
-      {"MOODS", &moods_lesson()},       {"HEARTS", &hearts_lesson()}};
-  for (const auto& [program, lesson] : lessons)
-    for (int k = 1; k <= lesson->word_count; ++k)
-      out.push_back({program, std::string(1, static_cast<char>('0' + k)),
-                     std::string(program) + " sign " + std::to_string(k), 3});
+  int lessons = 0;
+  for (const program_entry& e : registry()) {
+    if (!e.lesson) continue;
+    ++lessons;
+    for (int k = 1; k <= e.lesson->word_count; ++k)
+      out.push_back({e.name, std::string(1, static_cast<char>('0' + k)),
+                     std::string(e.name) + " sign " + std::to_string(k), 3});
+  }
+  EXPECT_GE(lessons, 6);
   return out;
 }
 
