@@ -143,11 +143,29 @@ constexpr motion_step z_motion[] = {
     {pause},                  // 14
 };
 
+// The text with the x of every "M" moved by dx; the text itself when dx is 0, so that an
+// unmoved letter is drawn by the table's own texts.
+std::string moved_right(std::string_view text, int dx) {
+  if (dx == 0) return std::string(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i++];
+    out += c;
+    if (c != 'M' && c != 'm') continue;
+    while (i < text.size() && text[i] == ' ') out += text[i++];
+    int x = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') x = x * 10 + (text[i++] - '0');
+    out += std::to_string(x + dx);
+  }
+  return out;
+}
+
 void run_motion(services& rt, std::span<const motion_step> steps, const std::string& shape,
-                double letter_hold, const std::function<void()>& at_each_hold) {
+                double letter_hold, const std::function<void()>& at_each_hold, int x_offset) {
   for (const motion_step& s : steps) {
     if (s.action == draw) {
-      rt.draw_macro({s.text, shape});
+      const std::string text = moved_right(s.text, x_offset);
+      rt.draw_macro({std::string_view(text), shape});
       continue;
     }
     if (at_each_hold) at_each_hold();
@@ -160,18 +178,21 @@ void run_motion(services& rt, std::span<const motion_step> steps, const std::str
 const hand_shape& letter_shape(int k) { return *letters.at(static_cast<std::size_t>(k - 1)); }
 
 void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
-                 const std::function<void()>& at_each_hold) {
+                 const std::function<void()>& at_each_hold, int x_offset) {
   rt.clear_screen();
   rt.draw_macro({"S14"});
   rt.locate(20, 22);
   rt.print_text(letter_text, line::end);
   if (k < 1 || k > letter_count) return;
   const std::string shape = letter_shape(k).joined();
+  // From the centre, I from (150,100); a moved hand is carried to its place by an unseen line.
+  const std::string start = letter_shape(k).letter == 'I' ? moved_right("C0M 150,100C3X", x_offset)
+                            : x_offset == 0 ? std::string("C3X")
+                                            : "C0M" + std::to_string(160 + x_offset) + ",100C3X";
   switch (letter_shape(k).letter) {
-    case 'I': rt.draw_macro({"C0M 150,100C3X", shape}); break;
-    case 'J': run_motion(rt, j_motion, shape, letter_hold, at_each_hold); break;
-    case 'Z': run_motion(rt, z_motion, shape, letter_hold, at_each_hold); break;
-    default: rt.draw_macro({"C3X", shape}); break;
+    case 'J': run_motion(rt, j_motion, shape, letter_hold, at_each_hold, x_offset); break;
+    case 'Z': run_motion(rt, z_motion, shape, letter_hold, at_each_hold, x_offset); break;
+    default: rt.draw_macro({std::string_view(start), shape}); break;
   }
 }
 

@@ -13,11 +13,13 @@ constexpr menu_row menu_rows[] = {
     {8, 7, ">2.  Feelings  -embarrassed, relieved, jealous, surprised,"},
     {9, 22, "-enthusiastic, curious, discouraged, frustrated"},
     {11, 7, ">3.  Emotions  -love, angry, sad, happy, hurt, proud, afraid, sorry"},
-    {13, 7, ">4.  Main Menu -back to the first choices"},
+    {13, 7, ">4.  Spelling  -Read fingerspelling: watch a word, then type it"},
+    {15, 7, ">5.  Main Menu -back to the first choices"},
 };
 
-constexpr int last_choice = 4;
-constexpr const char* hand_over_target[] = {"", "TRAITS", "MOODS", "HEARTS", "FOYER"};
+constexpr int last_choice = 5;
+// QUIZWORD asks its own questions.
+constexpr const char* hand_over_target[] = {"", "TRAITS", "MOODS", "HEARTS", "QUIZWORD", "FOYER"};
 
 }  // namespace
 

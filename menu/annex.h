@@ -1,6 +1,7 @@
 #pragma once
 // ANNEX, the second menu ("More Choices"): the describing words, feelings and emotions
-// lessons, and the way back to FOYER. TRAITS, MOODS and HEARTS hand back here.
+// lessons, reading fingerspelling, and the way back to FOYER. TRAITS, MOODS, HEARTS and
+// QUIZWORD hand back here.
 #include "runtime/suite.h"
 
 namespace kolvari {

@@ -10,6 +10,7 @@
 #include "lessons/hearts/hearts.h"
 #include "lessons/moods/moods.h"
 #include "lessons/quizabc/quizabc.h"
+#include "lessons/quizword/quizword.h"
 #include "lessons/traits/traits.h"
 #include "menu/annex.h"
 #include "menu/foyer.h"
@@ -35,6 +36,7 @@ void add_programs(suite& s) {
   s.add("TRAITS", lesson_maker(traits_lesson()));
   s.add("MOODS", lesson_maker(moods_lesson()));
   s.add("HEARTS", lesson_maker(hearts_lesson()));
+  s.add("QUIZWORD", maker<quizword>());
 }
 
 }  // namespace kolvari
