@@ -143,10 +143,13 @@ constexpr motion_step z_motion[] = {
     {pause},                  // 14
 };
 
-// The text with the x of every "M" moved by dx; the text itself when dx is 0, so that an
-// unmoved letter is drawn by the table's own texts.
+// The text moved dx pixels to the right: the x of every "M" plus dx, and a text that draws
+// from where clearing left the pen carried first from the centre by an unseen line. The text
+// itself when dx is 0, so that an unmoved letter is drawn by the table's own texts.
 std::string moved_right(std::string_view text, int dx) {
   if (dx == 0) return std::string(text);
+  if (text.find_first_of("Mm") == std::string_view::npos)
+    return "C0M" + std::to_string(160 + dx) + ",100" + std::string(text);
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i++];
@@ -160,12 +163,16 @@ std::string moved_right(std::string_view text, int dx) {
   return out;
 }
 
+void draw_moved(services& rt, std::string_view text, const std::string& shape, int dx) {
+  const std::string moved = moved_right(text, dx);
+  rt.draw_macro({std::string_view(moved), shape});
+}
+
 void run_motion(services& rt, std::span<const motion_step> steps, const std::string& shape,
                 double letter_hold, const std::function<void()>& at_each_hold, int x_offset) {
   for (const motion_step& s : steps) {
     if (s.action == draw) {
-      const std::string text = moved_right(s.text, x_offset);
-      rt.draw_macro({std::string_view(text), shape});
+      draw_moved(rt, s.text, shape, x_offset);
       continue;
     }
     if (at_each_hold) at_each_hold();
@@ -185,14 +192,11 @@ void show_letter(services& rt, int k, std::string_view letter_text, double lette
   rt.print_text(letter_text, line::end);
   if (k < 1 || k > letter_count) return;
   const std::string shape = letter_shape(k).joined();
-  // From the centre, I from (150,100); a moved hand is carried to its place by an unseen line.
-  const std::string start = letter_shape(k).letter == 'I' ? moved_right("C0M 150,100C3X", x_offset)
-                            : x_offset == 0 ? std::string("C3X")
-                                            : "C0M" + std::to_string(160 + x_offset) + ",100C3X";
   switch (letter_shape(k).letter) {
+    case 'I': draw_moved(rt, "C0M 150,100C3X", shape, x_offset); break;
     case 'J': run_motion(rt, j_motion, shape, letter_hold, at_each_hold, x_offset); break;
     case 'Z': run_motion(rt, z_motion, shape, letter_hold, at_each_hold, x_offset); break;
-    default: rt.draw_macro({std::string_view(start), shape}); break;
+    default: draw_moved(rt, "C3X", shape, x_offset); break;
   }
 }
 
