@@ -19,8 +19,8 @@
 #include "lessons/curtain3/curtain3.h"
 #include "lessons/hearts/hearts.h"
 #include "lessons/moods/moods.h"
-#include "lessons/traits/traits.h"
 #include "lessons/quizword/words.h"
+#include "lessons/traits/traits.h"
 #include "tests/alphabet/hand_pixels.h"
 #include "tests/lesson/lesson_harness.h"
 #include "tests/support/run.h"
@@ -38,13 +38,12 @@ const std::string any_practice = "4{ENTER}p{ENTER}";
 headless_run run_quiz(const std::string& keys, double clock = 0,
                       std::span<const char* const> words = quizword_words(),
                       std::function<void(const screen&)> on_hold = {}) {
-  return testing::run_programs(
-      "QUIZWORD",
-      {{"QUIZWORD",
-        [words](services& rt) -> std::unique_ptr<program> {
-          return std::make_unique<quizword>(rt, words);
-        }}},
-      keys, 0, clock, std::move(on_hold));
+  return testing::run_programs("QUIZWORD",
+                               {{"QUIZWORD",
+                                 [words](services& rt) -> std::unique_ptr<program> {
+                                   return std::make_unique<quizword>(rt, words);
+                                 }}},
+                               keys, 0, clock, std::move(on_hold));
 }
 
 std::string event_text(const trace_line& l) {
@@ -144,10 +143,10 @@ TEST(QuizwordWords, EveryLessonWordAndManyMoreInCapitals) {
   EXPECT_EQ(lesson_words, 45u);
   EXPECT_GE(table.size(), lesson_words + 150);
   // Each length has enough words that a test never needs one twice.
-  for (auto length : {word_length::short_words, word_length::medium_words,
-                      word_length::long_words, word_length::any_length}) {
-    const auto n = std::count_if(words.begin(), words.end(),
-                                 [&](const char* w) { return fits(w, length); });
+  for (auto length : {word_length::short_words, word_length::medium_words, word_length::long_words,
+                      word_length::any_length}) {
+    const auto n =
+        std::count_if(words.begin(), words.end(), [&](const char* w) { return fits(w, length); });
     EXPECT_GE(n, questions_per_game) << static_cast<int>(length);
   }
 }
@@ -159,9 +158,9 @@ TEST(QuizwordWords, LengthsCountLettersNotBlanks) {
     word_length length;
   };
   const c cases[] = {
-      {"GO", 2, word_length::short_words},       {"LOVE", 4, word_length::short_words},
-      {"DRAMA", 5, word_length::medium_words},   {"MAKE UP", 6, word_length::medium_words},
-      {"JEALOUS", 7, word_length::medium_words}, {"BRIGHTER", 8, word_length::long_words},
+      {"GO", 2, word_length::short_words},           {"LOVE", 4, word_length::short_words},
+      {"DRAMA", 5, word_length::medium_words},       {"MAKE UP", 6, word_length::medium_words},
+      {"JEALOUS", 7, word_length::medium_words},     {"BRIGHTER", 8, word_length::long_words},
       {"ENTHUSIASTIC", 12, word_length::long_words},
   };
   for (const c& t : cases) {
@@ -227,8 +226,10 @@ TEST(Quizword, PracticeOrTestSetsModeAsForTheLessons) {
     float mode_after;
   };
   const c cases[] = {
-      {"4{ENTER}p{ENTER}", 0, 3},  {"2{ENTER}P{ENTER}", 1, 3},
-      {"1{ENTER}t{ENTER}y{ENTER}", 3, 1}, {"3{ENTER}T{ENTER}N{ENTER}", 0, 2},
+      {"4{ENTER}p{ENTER}", 0, 3},
+      {"2{ENTER}P{ENTER}", 1, 3},
+      {"1{ENTER}t{ENTER}y{ENTER}", 3, 1},
+      {"3{ENTER}T{ENTER}N{ENTER}", 0, 2},
   };
   for (const c& t : cases) {
     SCOPED_TRACE(t.keys);
@@ -249,15 +250,20 @@ enum class plan { right, small_with_blanks, second_try, missed, edited, ignored_
 
 std::string keys_for(plan p, const std::string& w) {
   switch (p) {
-    case plan::right: return w + "{ENTER}";
+    case plan::right:
+      return w + "{ENTER}";
     case plan::small_with_blanks:
       return lower(w.substr(0, 1)) + " " + lower(w.substr(1)) + " {ENTER}";
-    case plan::second_try: return "QX{ENTER}" + w + "{ENTER}";
-    case plan::missed: return "QX{ENTER}XQ{ENTER}";
+    case plan::second_try:
+      return "QX{ENTER}" + w + "{ENTER}";
+    case plan::missed:
+      return "QX{ENTER}XQ{ENTER}";
     // Backspace takes back what it follows; Enter alone is no answer.
-    case plan::edited: return "{ENTER}Q{BS}" + w + "Z{BS}{ENTER}";
+    case plan::edited:
+      return "{ENTER}Q{BS}" + w + "Z{BS}{ENTER}";
     // Digits, signs and keys without a character are no part of an answer.
-    case plan::ignored_keys: return "7" + w + "?{F1}{UP}.{ENTER}";
+    case plan::ignored_keys:
+      return "7" + w + "?{F1}{UP}.{ENTER}";
   }
   return {};
 }
@@ -276,15 +282,16 @@ std::vector<std::string> expected_verdict(plan p, const std::string& w, float mo
     add({"locate 21 1", "print \"TRY AGAIN.\" eol", "pause 1"});
   const bool right = p != plan::missed;
   add({"locate 21 12", right ? "print \"CORRECT!\" eol" : "print \"NO, IT WAS " + w + "\" eol"});
-  if (mode == 3) add({"locate 1 1", "print \"SPEED 1.5   + - TO CHANGE\"",
-                      "locate 1 " + std::to_string(41 - count.size()), "print \"" + count + "\""});
+  if (mode == 3)
+    add({"locate 1 1", "print \"SPEED 1.5   + - TO CHANGE\"",
+         "locate 1 " + std::to_string(41 - count.size()), "print \"" + count + "\""});
   if (mode == 1) add(right ? right_tune : wrong_sweep);
   add({right ? "delay 2001" : "delay 2000"});
   return out;
 }
 
-// The events of the answers: from each word's first key up to the next word's first letter,
-// without the keys, the echo of the answer line and the texts put back on a cleared screen.
+// The events of the answers: from each word's first key up to the next clearing, without the
+// keys and the echo of the answer line.
 std::vector<std::string> verdicts(const headless_run& run) {
   std::vector<std::string> out;
   bool answering = false;
@@ -301,22 +308,21 @@ std::vector<std::string> verdicts(const headless_run& run) {
 }
 
 TEST(Quizword, ATestOfTenWordsAsATable) {
-  const std::vector<plan> plans = {plan::right,        plan::second_try, plan::missed,
-                                   plan::small_with_blanks, plan::edited, plan::missed,
-                                   plan::ignored_keys, plan::right,      plan::second_try,
-                                   plan::missed};
+  const std::vector<plan> plans = {
+      plan::right,  plan::second_try,   plan::missed, plan::small_with_blanks, plan::edited,
+      plan::missed, plan::ignored_keys, plan::right,  plan::second_try,        plan::missed};
   struct mode_case {
     const char* questions;
     float mode;
   };
-  for (const mode_case m : {mode_case{"2{ENTER}t{ENTER}y{ENTER}", 1},
-                            mode_case{"4{ENTER}T{ENTER}n{ENTER}", 2}}) {
+  for (const mode_case m :
+       {mode_case{"2{ENTER}t{ENTER}y{ENTER}", 1}, mode_case{"4{ENTER}T{ENTER}n{ENTER}", 2}}) {
     SCOPED_TRACE(m.mode);
     const double clock = 3600 + 100 * m.mode;
     std::vector<std::string> asked;
     const std::string keys = answer_words(
-        m.questions, clock, 10,
-        [&](int q, const std::string& w) { return keys_for(plans[q], w); }, &asked);
+        m.questions, clock, 10, [&](int q, const std::string& w) { return keys_for(plans[q], w); },
+        &asked);
     const headless_run at_prompt = run_quiz(keys, clock);
     std::vector<std::string> expected;
     for (std::size_t q = 0; q < 10; ++q) {
@@ -373,9 +379,9 @@ TEST(Quizword, AnswerLineShowsWhatIsTyped) {
     const char* row_24;
   };
   const c cases[] = {
-      {"", "? _"},          {"ab", "? ab_"},      {"ab{BS}", "? a_"},
-      {"{BS}{BS}", "? _"},  {"a b", "? a b_"},    {"a1?{F1}b", "? ab_"},
-      {"+", "? _"},         {"x+y", "? xy_"},     {"{ENTER}", "? _"},
+      {"", "? _"},         {"ab", "? ab_"},   {"ab{BS}", "? a_"},
+      {"{BS}{BS}", "? _"}, {"a b", "? a b_"}, {"a1?{F1}b", "? ab_"},
+      {"+", "? _"},        {"x+y", "? xy_"},  {"{ENTER}", "? _"},
   };
   for (const c& t : cases) {
     SCOPED_TRACE(t.typed);
@@ -389,9 +395,9 @@ TEST(Quizword, AnswerLineShowsWhatIsTyped) {
 }
 
 TEST(Quizword, EscapeHandsOverToAnnexAtEveryAnswer) {
-  for (const char* keys : {"4{ENTER}p{ENTER}{ESC}", "1{ENTER}p{ENTER}ab{ESC}",
-                           "3{ENTER}t{ENTER}y{ENTER}{ESC}", "4{ENTER}t{ENTER}n{ENTER}QX{ENTER}{ESC}",
-                           "2{ENTER}p{ENTER} {ESC}"}) {
+  for (const char* keys :
+       {"4{ENTER}p{ENTER}{ESC}", "1{ENTER}p{ENTER}ab{ESC}", "3{ENTER}t{ENTER}y{ENTER}{ESC}",
+        "4{ENTER}t{ENTER}n{ENTER}QX{ENTER}{ESC}", "2{ENTER}p{ENTER} {ESC}"}) {
     SCOPED_TRACE(keys);
     const headless_run run = run_quiz(keys, 777);
     EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
@@ -440,10 +446,10 @@ TEST(Quizword, ASpaceFirstReplaysAtHalfTheSpeedButNotBelowHalfALetter) {
       {"", {1.5}},
       {" ", {1.5, 0.75}},
       {"   ", {1.5, 0.75, 0.5, 0.5}},
-      {"+++++++ ", {1.5, 0.75}},                // the showing before is halved, not the speed
-      {"QX{ENTER} ", {1.5, 0.75}},              // after a wrong try too
-      {"a ", {1.5}},                            // a blank after a letter is typed
-      {"a{BS} ", {1.5, 0.75}},                  // the answer is empty again
+      {"+++++++ ", {1.5, 0.75}},    // the showing before is halved, not the speed
+      {"QX{ENTER} ", {1.5, 0.75}},  // after a wrong try too
+      {"a ", {1.5}},                // a blank after a letter is typed
+      {"a{BS} ", {1.5, 0.75}},      // the answer is empty again
   };
   for (const c& t : cases) {
     SCOPED_TRACE(t.keys);
@@ -464,9 +470,9 @@ TEST(Quizword, ASpaceFirstReplaysAtHalfTheSpeedButNotBelowHalfALetter) {
 
 TEST(Quizword, PlusAndMinusSetTheSpeedOfTheNextWordWithinItsBounds) {
   struct c {
-    std::string keys;                 // at the first word
-    std::vector<std::string> shown;   // the speed on row 1 after each of those keys
-    double next_speed;                // of the next word
+    std::string keys;                // at the first word
+    std::vector<std::string> shown;  // the speed on row 1 after each of those keys
+    double next_speed;               // of the next word
   };
   const std::vector<c> cases = {
       {"+", {"2.0"}, 2},
@@ -501,15 +507,15 @@ TEST(Quizword, PlusAndMinusSetTheSpeedOfTheNextWordWithinItsBounds) {
 TEST(Quizword, ASpeedSetBeforeTheStartSpellsTheFirstWord) {
   for (const float preset : {0.5f, 1.5f, 3.5f, 5.0f}) {
     SCOPED_TRACE(preset);
-    const headless_run run = testing::run_programs(
-        "QUIZWORD",
-        {{"QUIZWORD",
-          [preset](services& rt) -> std::unique_ptr<program> {
-            auto q = std::make_unique<quizword>(rt);
-            q->speed = preset;
-            return q;
-          }}},
-        any_practice);
+    const headless_run run =
+        testing::run_programs("QUIZWORD",
+                              {{"QUIZWORD",
+                                [preset](services& rt) -> std::unique_ptr<program> {
+                                  auto q = std::make_unique<quizword>(rt);
+                                  q->speed = preset;
+                                  return q;
+                                }}},
+                              any_practice);
     const auto shown = showings(run);
     ASSERT_EQ(shown.size(), 1u);
     expect_speed(shown[0], preset, "the first word");
@@ -629,7 +635,8 @@ TEST(Quizword, TheSecondOfADoubleLetterStandsSixPixelsToTheRight) {
     auto compare = [&](std::size_t a, std::size_t b, int dx) {
       ASSERT_EQ(letters[a].size(), letters[b].size());
       for (std::size_t h = 0; h < letters[a].size(); ++h)
-        EXPECT_EQ(hand_ink(letters[b][h]), hand_ink(letters[a][h], dx)) << a << "," << b << " " << h;
+        EXPECT_EQ(hand_ink(letters[b][h]), hand_ink(letters[a][h], dx))
+            << a << "," << b << " " << h;
     };
     for (const auto& [a, b] : t.moved) compare(a, b, quizword::double_letter_offset);
     for (const auto& [a, b] : t.same) compare(a, b, 0);
@@ -644,22 +651,23 @@ TEST(Quizword, TextsStandWhereNoHandReaches) {
   const char* const words[] = {all.c_str()};
   // A wrong try first, so that "TRY AGAIN." stands through the replay.
   std::vector<screen> holds;
-  const headless_run run = run_quiz(any_practice + "QX{ENTER} ", 0, words,
-                                    [&](const screen& s) { holds.push_back(s); });
+  const headless_run run =
+      run_quiz(any_practice + "QX{ENTER} ", 0, words, [&](const screen& s) { holds.push_back(s); });
   ASSERT_EQ(showings(run).size(), 2u);
   const std::string blank(40, ' ');
   const std::string status = "SPEED 1.5   + - TO CHANGE         0 OF 0";
   std::size_t with_hand = 0;
+  bool replay = false;  // from the pause after the wrong try on
   for (std::size_t i = 0; i < holds.size(); ++i) {
     SCOPED_TRACE(i);
     const screen& s = holds[i];
+    if (s.row_text(24).rfind("? QX_", 0) == 0) replay = true;
     if (hand_ink(s).empty()) continue;
     ++with_hand;
     // A hand in a text's cell would make it read as something else.
     EXPECT_EQ(s.row_text(1), status + std::string(40 - status.size(), ' '));
     EXPECT_EQ(s.row_text(20), blank);
-    const std::string row_21 = s.row_text(21);
-    EXPECT_TRUE(row_21 == blank || row_21 == "TRY AGAIN." + std::string(30, ' ')) << row_21;
+    EXPECT_EQ(s.row_text(21), replay ? "TRY AGAIN." + std::string(30, ' ') : blank);
     EXPECT_EQ(s.row_text(22), quizword::hint_line);
     for (int r = 23; r <= 25; ++r) EXPECT_EQ(s.row_text(r), blank) << r;
   }
