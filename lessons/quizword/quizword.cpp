@@ -54,9 +54,9 @@ bool fits(std::string_view word, word_length length) {
 quizword::quizword(services& rt, std::span<const char* const> words) : rt_(rt), words_(words) {}
 
 void quizword::run() {
-  ask_length();
-  ask_practice_or_test(rt_);
+  // ANNEX asked practice or test, and sound, as for its lessons.
   practice = rt_.mode == 3;
+  ask_length();
   pool.clear();
   for (const char* w : words_)
     if (fits(w, length)) pool.emplace_back(w);

@@ -1,8 +1,8 @@
 #pragma once
-// QUIZWORD, reading fingerspelling: asks how long the words should be and whether to practise
-// or to be tested, then spells words hand by hand, no letter printed, at a speed the learner
-// sets, and the learner types what was spelled. Practice goes on until ESC; a test is ten
-// words with the lessons' score screen. Hands back to ANNEX.
+// QUIZWORD, reading fingerspelling: asks how long the words should be, then spells words hand
+// by hand, no letter printed, at a speed the learner sets, and the learner types what was
+// spelled. MODE decides as for the lessons: practice goes on until ESC, a test is ten words
+// with the lessons' sounds and score screen. Hands back to ANNEX.
 #include <span>
 #include <string>
 #include <string_view>

@@ -32,18 +32,25 @@ using testing::headless_run;
 using testing::trace_line;
 using testing::trimmed_row;
 
-const std::string any_practice = "4{ENTER}p{ENTER}";
+// The answer to the length question for words of any length.
+const std::string any_length = "4{ENTER}";
+
+struct quiz_setup {
+  float mode = 3;  // as ANNEX's questions leave it
+  double clock = 0;
+  std::span<const char* const> words = quizword_words();
+  std::function<void(const screen&)> on_hold = {};
+};
 
 // QUIZWORD over `words` in a suite where ANNEX ends the run.
-headless_run run_quiz(const std::string& keys, double clock = 0,
-                      std::span<const char* const> words = quizword_words(),
-                      std::function<void(const screen&)> on_hold = {}) {
+headless_run run_quiz(const std::string& keys, quiz_setup setup = {}) {
+  const auto words = setup.words;
   return testing::run_programs("QUIZWORD",
                                {{"QUIZWORD",
                                  [words](services& rt) -> std::unique_ptr<program> {
                                    return std::make_unique<quizword>(rt, words);
                                  }}},
-                               keys, 0, clock, std::move(on_hold));
+                               keys, setup.mode, setup.clock, std::move(setup.on_hold));
 }
 
 std::string event_text(const trace_line& l) {
@@ -108,12 +115,12 @@ std::string lower(std::string w) {
 
 // Builds a script word by word: each run replays the keys so far and ends at the answer's
 // first poll, and `keys_for` answers the word it spelled.
-std::string answer_words(const std::string& start, double clock, int count,
+std::string answer_words(const std::string& start, const quiz_setup& setup, int count,
                          const std::function<std::string(int, const std::string&)>& keys_for,
                          std::vector<std::string>* asked = nullptr) {
   std::string script = start;
   for (int q = 0; q < count; ++q) {
-    const std::string w = table_word(word_asked(run_quiz(script, clock)));
+    const std::string w = table_word(word_asked(run_quiz(script, setup)));
     if (asked) asked->push_back(w);
     script += keys_for(q, w);
   }
@@ -184,17 +191,13 @@ TEST(Quizword, AsksTheLengthInTheMenusStyleAndRefusesAsTheMainMenuDoes) {
       {"0{ENTER}5{ENTER}2.5{ENTER}x{ENTER}{ENTER}{ESC}{ENTER}-1{ENTER}",
        9,
        {{23, "     Press number for choice?"}, {24, ""}}},
-      {"3{ENTER}", 1, {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}}},
-      {"1{ENTER}t{ENTER}x{ENTER}",
-       1,
-       {{23, "     Practice {demonstation} or test {check skill} (P/T)? t"},
-        {24, "SOUND (Y/N)? x"},
-        {25, "SOUND (Y/N)?"}}},
+      {"4", 1, {{23, "     Press number for choice? 4"}}},
   };
   for (const c& t : cases) {
     SCOPED_TRACE(t.keys);
     const headless_run run = run_quiz(t.keys);
     EXPECT_EQ(run.result.reason, "keys-exhausted");
+    EXPECT_EQ(run.count("draw"), 0u);
     const screen& s = run.final_screen();
     EXPECT_EQ(s.mode(), screen_mode::text);
     EXPECT_NE(s.row_text(1).find("Read Fingerspelling"), std::string::npos);
@@ -219,28 +222,27 @@ TEST(Quizword, AsksTheLengthInTheMenusStyleAndRefusesAsTheMainMenuDoes) {
   }
 }
 
-TEST(Quizword, PracticeOrTestSetsModeAsForTheLessons) {
-  struct c {
-    const char* keys;
-    float mode_before;
-    float mode_after;
-  };
-  const c cases[] = {
-      {"4{ENTER}p{ENTER}", 0, 3},
-      {"2{ENTER}P{ENTER}", 1, 3},
-      {"1{ENTER}t{ENTER}y{ENTER}", 3, 1},
-      {"3{ENTER}T{ENTER}N{ENTER}", 0, 2},
-  };
-  for (const c& t : cases) {
-    SCOPED_TRACE(t.keys);
-    const headless_run run = testing::run_programs(
-        "QUIZWORD",
-        {{"QUIZWORD",
-          [](services& rt) -> std::unique_ptr<program> { return std::make_unique<quizword>(rt); }}},
-        std::string(t.keys) + "{ESC}", t.mode_before);
-    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
-    EXPECT_FLOAT_EQ(run.result.mode, t.mode_after);
-    EXPECT_FALSE(letters_shown(run).empty()) << "a word is spelled before the first key";
+// Each accepted length starts the words at once on the lesson screen; MODE, set by ANNEX's
+// questions, is left as it was.
+TEST(Quizword, AnAcceptedLengthStartsTheWordsAndKeepsMode) {
+  for (const float mode : {0.0f, 1.0f, 2.0f, 3.0f}) {
+    for (const char* keys : {"1{ENTER}", "2{ENTER}", "3{ENTER}", "4{ENTER}", "x{ENTER}4.0{ENTER}"}) {
+      SCOPED_TRACE(std::string(keys) + " mode " + std::to_string(mode));
+      const headless_run run = run_quiz(std::string(keys) + "{ESC}", {.mode = mode});
+      EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
+      EXPECT_FLOAT_EQ(run.result.mode, mode);
+      EXPECT_FALSE(letters_shown(run).empty()) << "a word is spelled before the first key";
+      const std::vector<std::string> screen_set_up = {"key_labels off", "clear_screen",
+                                                      "screen_mode graphics", "colours 1 7"};
+      std::vector<std::string> after_question;
+      for (std::size_t i = 0; i < run.trace.size(); ++i)
+        if (run.trace[i].event == "input" && run.trace[i].args.find("\"Press number") == 0 &&
+            i + 4 < run.trace.size()) {
+          after_question.clear();
+          for (std::size_t j = i + 1; j <= i + 4; ++j) after_question.push_back(event_text(run.trace[j]));
+        }
+      EXPECT_EQ(after_question, screen_set_up);
+    }
   }
 }
 
@@ -315,15 +317,15 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
     const char* questions;
     float mode;
   };
-  for (const mode_case m :
-       {mode_case{"2{ENTER}t{ENTER}y{ENTER}", 1}, mode_case{"4{ENTER}T{ENTER}n{ENTER}", 2}}) {
+  for (const mode_case m : {mode_case{"2{ENTER}", 1}, mode_case{"4{ENTER}", 2},
+                            mode_case{"3{ENTER}", 0}}) {
     SCOPED_TRACE(m.mode);
-    const double clock = 3600 + 100 * m.mode;
+    const quiz_setup setup{.mode = m.mode, .clock = 3600 + 100 * m.mode};
     std::vector<std::string> asked;
     const std::string keys = answer_words(
-        m.questions, clock, 10, [&](int q, const std::string& w) { return keys_for(plans[q], w); },
+        m.questions, setup, 10, [&](int q, const std::string& w) { return keys_for(plans[q], w); },
         &asked);
-    const headless_run at_prompt = run_quiz(keys, clock);
+    const headless_run at_prompt = run_quiz(keys, setup);
     std::vector<std::string> expected;
     for (std::size_t q = 0; q < 10; ++q) {
       const auto e = expected_verdict(plans[q], asked[q], m.mode, "");
@@ -344,7 +346,7 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
       if (event_text(at_prompt.trace[i]) == "locate 20 22") {
         EXPECT_EQ(at_prompt.trace[i + 1].args, "\" \" eol");
       }
-    const headless_run done = run_quiz(keys + "yes{ENTER}n{ENTER}", clock);
+    const headless_run done = run_quiz(keys + "yes{ENTER}n{ENTER}", setup);
     EXPECT_EQ(done.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
     EXPECT_FLOAT_EQ(done.result.mode, m.mode);
   }
@@ -353,12 +355,12 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
 TEST(Quizword, PracticeCountsRightWordsOfAllWords) {
   const std::vector<plan> plans = {plan::right, plan::missed, plan::second_try,
                                    plan::small_with_blanks, plan::missed};
-  const double clock = 5000;
+  const quiz_setup setup{.clock = 5000};
   std::vector<std::string> asked;
   const std::string keys = answer_words(
-      any_practice, clock, 5, [&](int q, const std::string& w) { return keys_for(plans[q], w); },
+      any_length, setup, 5, [&](int q, const std::string& w) { return keys_for(plans[q], w); },
       &asked);
-  const headless_run run = run_quiz(keys, clock);
+  const headless_run run = run_quiz(keys, setup);
   std::vector<std::string> expected;
   const char* counts[] = {"1 OF 1", "1 OF 2", "2 OF 3", "3 OF 4", "3 OF 5"};
   for (std::size_t q = 0; q < 5; ++q) {
@@ -385,21 +387,25 @@ TEST(Quizword, AnswerLineShowsWhatIsTyped) {
   };
   for (const c& t : cases) {
     SCOPED_TRACE(t.typed);
-    const headless_run run = run_quiz(any_practice + t.typed);
+    const headless_run run = run_quiz(any_length + t.typed);
     EXPECT_EQ(trimmed_row(run.final_screen(), 24), t.row_24);
     EXPECT_EQ(run.count("hand_over"), 0u);
   }
   // No more than fits the row.
-  const headless_run run = run_quiz(any_practice + std::string(40, 'a'));
+  const headless_run run = run_quiz(any_length + std::string(40, 'a'));
   EXPECT_EQ(trimmed_row(run.final_screen(), 24), "? " + std::string(30, 'a') + "_");
 }
 
 TEST(Quizword, EscapeHandsOverToAnnexAtEveryAnswer) {
-  for (const char* keys :
-       {"4{ENTER}p{ENTER}{ESC}", "1{ENTER}p{ENTER}ab{ESC}", "3{ENTER}t{ENTER}y{ENTER}{ESC}",
-        "4{ENTER}t{ENTER}n{ENTER}QX{ENTER}{ESC}", "2{ENTER}p{ENTER} {ESC}"}) {
-    SCOPED_TRACE(keys);
-    const headless_run run = run_quiz(keys, 777);
+  struct c {
+    const char* keys;
+    float mode;
+  };
+  for (const c t : {c{"4{ENTER}{ESC}", 3}, c{"1{ENTER}ab{ESC}", 3}, c{"3{ENTER}{ESC}", 1},
+                    c{"4{ENTER}QX{ENTER}{ESC}", 2}, c{"2{ENTER} {ESC}", 3},
+                    c{"2{ENTER}+-{ESC}", 0}}) {
+    SCOPED_TRACE(t.keys);
+    const headless_run run = run_quiz(t.keys, {.mode = t.mode, .clock = 777});
     EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
     EXPECT_EQ(run.count("tab"), 0u) << "no score screen";
   }
@@ -453,7 +459,7 @@ TEST(Quizword, ASpaceFirstReplaysAtHalfTheSpeedButNotBelowHalfALetter) {
   };
   for (const c& t : cases) {
     SCOPED_TRACE(t.keys);
-    const headless_run run = run_quiz(any_practice + t.keys, 42);
+    const headless_run run = run_quiz(any_length + t.keys, {.clock = 42});
     const auto shown = showings(run);
     ASSERT_EQ(shown.size(), t.speeds.size());
     // Every showing spells the same word, a gap after each of its letters and blanks.
@@ -484,7 +490,7 @@ TEST(Quizword, PlusAndMinusSetTheSpeedOfTheNextWordWithinItsBounds) {
   };
   for (const c& t : cases) {
     SCOPED_TRACE(t.keys);
-    const headless_run run = run_quiz(any_practice + t.keys + "QX{ENTER}XQ{ENTER}", 99);
+    const headless_run run = run_quiz(any_length + t.keys + "QX{ENTER}XQ{ENTER}", {.clock = 99});
     std::vector<std::string> after_keys;
     for (std::size_t i = 0; i + 2 < run.trace.size(); ++i)
       if (event_text(run.trace[i]) == "key 43" || event_text(run.trace[i]) == "key 45") {
@@ -515,7 +521,7 @@ TEST(Quizword, ASpeedSetBeforeTheStartSpellsTheFirstWord) {
                                   q->speed = preset;
                                   return q;
                                 }}},
-                              any_practice);
+                              any_length, 3);
     const auto shown = showings(run);
     ASSERT_EQ(shown.size(), 1u);
     expect_speed(shown[0], preset, "the first word");
@@ -531,9 +537,9 @@ TEST(Quizword, EachLengthChoiceIsHonouredOverManyWords) {
   const auto table = quizword_words();
   for (int choice = 1; choice <= 4; ++choice) {
     SCOPED_TRACE(choice);
-    std::string keys = std::to_string(choice) + "{ENTER}p{ENTER}";
+    std::string keys = std::to_string(choice) + "{ENTER}";
     for (int i = 0; i < 40; ++i) keys += keys_for(plan::missed, "");
-    const headless_run run = run_quiz(keys, 1234.5 * choice);
+    const headless_run run = run_quiz(keys, {.clock = 1234.5 * choice});
     std::vector<std::string> told;
     for (const std::string& p : run.args_of("print"))
       if (p.rfind("\"NO, IT WAS ", 0) == 0) told.push_back(p.substr(12, p.size() - 12 - 5));
@@ -555,11 +561,11 @@ TEST(Quizword, EachLengthChoiceIsHonouredOverManyWords) {
 }
 
 TEST(Quizword, NoWordTwiceInATestAndAGameAgainStartsAfresh) {
-  std::string keys = "1{ENTER}t{ENTER}n{ENTER}";
+  std::string keys = "1{ENTER}";
   for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
   keys += "y{ENTER}";
   for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
-  const headless_run run = run_quiz(keys, 321);
+  const headless_run run = run_quiz(keys, {.mode = 2, .clock = 321});
   std::vector<std::string> told;
   for (const std::string& p : run.args_of("print"))
     if (p.rfind("\"NO, IT WAS ", 0) == 0) told.push_back(p.substr(12, p.size() - 12 - 5));
@@ -576,9 +582,9 @@ TEST(Quizword, NoWordTwiceInATestAndAGameAgainStartsAfresh) {
 
 TEST(Quizword, AShortListServesATestWithEveryWordOnceBeforeAnyComesAgain) {
   static const char* const three[] = {"CAT", "DOG", "OWL"};
-  std::string keys = "4{ENTER}t{ENTER}n{ENTER}";
+  std::string keys = any_length;
   for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
-  const headless_run run = run_quiz(keys, 55, three);
+  const headless_run run = run_quiz(keys, {.mode = 2, .clock = 55, .words = three});
   std::vector<std::string> told;
   for (const std::string& p : run.args_of("print"))
     if (p.rfind("\"NO, IT WAS ", 0) == 0) told.push_back(p.substr(12, p.size() - 12 - 5));
@@ -604,7 +610,7 @@ std::vector<std::vector<screen>> hands_of(const std::string& word) {
   std::vector<std::vector<screen>> letters;
   bool in_letter = false;
   const char* const words[] = {word.c_str()};
-  run_quiz(any_practice, 0, words, [&](const screen& s) {
+  run_quiz(any_length, {.words = words, .on_hold = [&](const screen& s) {
     if (hand_ink(s).empty()) {
       in_letter = false;
       return;
@@ -612,7 +618,7 @@ std::vector<std::vector<screen>> hands_of(const std::string& word) {
     if (!in_letter) letters.emplace_back();
     in_letter = true;
     letters.back().push_back(s);
-  });
+  }});
   return letters;
 }
 
@@ -652,7 +658,8 @@ TEST(Quizword, TextsStandWhereNoHandReaches) {
   // A wrong try first, so that "TRY AGAIN." stands through the replay.
   std::vector<screen> holds;
   const headless_run run =
-      run_quiz(any_practice + "QX{ENTER} ", 0, words, [&](const screen& s) { holds.push_back(s); });
+      run_quiz(any_length + "QX{ENTER} ",
+               {.words = words, .on_hold = [&](const screen& s) { holds.push_back(s); }});
   ASSERT_EQ(showings(run).size(), 2u);
   const std::string blank(40, ' ');
   const std::string status = "SPEED 1.5   + - TO CHANGE         0 OF 0";

@@ -35,10 +35,9 @@ TEST(Annex, AnswersLeadToTheirProgramAndMode) {
       {"3{ENTER}P{ENTER}", 2, "HEARTS", "3"},
       {"3{ENTER}t{ENTER}Y{ENTER}", 0, "HEARTS", "1"},
       {"3{ENTER}T{ENTER}n{ENTER}", 1, "HEARTS", "2"},
-      // QUIZWORD asks its own questions: ANNEX hands MODE on as it was.
-      {"4{ENTER}", 0, "QUIZWORD", "0"},
-      {"4{ENTER}", 1, "QUIZWORD", "1"},
-      {"4.0{ENTER}", 3, "QUIZWORD", "3"},
+      {"4{ENTER}p{ENTER}", 0, "QUIZWORD", "3"},
+      {"4{ENTER}T{ENTER}y{ENTER}", 3, "QUIZWORD", "1"},
+      {"4.0{ENTER}t{ENTER}N{ENTER}", 1, "QUIZWORD", "2"},
       {"5{ENTER}", 0, "FOYER", "0"},
       {"5{ENTER}", 2, "FOYER", "2"},
       {" 5{ENTER}", 3, "FOYER", "3"},
@@ -185,8 +184,8 @@ TEST(Annex, MoreChoicesInTheMainMenuLeadsHereAndBack) {
 }
 
 TEST(Annex, ReadingFingerspellingLeadsToQuizwordAndBack) {
-  for (const char* keys : {"4{ENTER}1{ENTER}p{ENTER}{ESC}5{ENTER}",
-                           "4{ENTER}3{ENTER}t{ENTER}y{ENTER}{ESC}5{ENTER}"}) {
+  for (const char* keys : {"4{ENTER}p{ENTER}1{ENTER}{ESC}5{ENTER}",
+                           "4{ENTER}t{ENTER}y{ENTER}3{ENTER}{ESC}5{ENTER}"}) {
     SCOPED_TRACE(keys);
     const auto run = run_headless("ANNEX", keys);
     const std::vector<std::string> hand_overs = {"QUIZWORD", "ANNEX", "FOYER"};
