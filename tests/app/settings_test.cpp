@@ -296,6 +296,37 @@ TEST_F(Settings, KeptAcrossTwoRuns) {
   EXPECT_EQ(plain.count("comforts"), 0u);
 }
 
+// QUIZWORD starts at the kept speed, and the speed and length chosen are kept for the next run.
+TEST_F(Settings, QuizwordKeepsItsSpeedAndLength) {
+  struct test_case {
+    const char* file;  // before the run; nullptr for none
+    const char* keys;
+    const char* row_one_first;  // the speed shown with the first word
+    const char* after;          // the file after the run
+  };
+  const std::vector<test_case> cases = {
+      {nullptr, "2{ENTER}", "SPEED 1.5", "left-handed=off\nslow=off\nquizword-speed=1.5\nquizword-length=2\n"},
+      {"quizword-speed=3\nquizword-length=1\n", "1{ENTER}+", "SPEED 3.0",
+       "left-handed=off\nslow=off\nquizword-speed=3.5\nquizword-length=1\n"},
+      {"slow=on\nquizword-speed=5\n", "4{ENTER}+++", "SPEED 5.0",  // at the top already
+       "left-handed=off\nslow=on\nquizword-speed=5\nquizword-length=4\n"},
+      {"quizword-speed=0.5\nquizword-length=3\n", "3{ENTER}--++", "SPEED 0.5",
+       "left-handed=off\nslow=off\nquizword-speed=1.5\nquizword-length=3\n"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const fs::path path = dir / "settings";
+    fs::remove(path);
+    if (c.file) write(path, c.file);
+    const auto run = testing::run_headless("QUIZWORD", c.keys, {.mode = 3, .settings_path = path.string()});
+    std::string first_status;
+    for (const std::string& p : run.args_of("print"))
+      if (p.rfind("\"SPEED ", 0) == 0 && first_status.empty()) first_status = p.substr(1, 9);
+    EXPECT_EQ(first_status, c.row_one_first);
+    EXPECT_EQ(read(path), c.after);
+  }
+}
+
 TEST_F(Settings, AFolderThatCannotBeWrittenEndsNoRun) {
   write(dir / "file", "x");
   const run_result r = run_with(handshow(dir / "file" / "settings"), {{1, {true, false}}});
