@@ -100,19 +100,15 @@ constexpr std::array<const hand_shape*, letter_count> letters = {
     &LETTER_V, &LETTER_W, &LETTER_X, &LETTER_Y, &LETTER_Z,
 };
 
-// The moving letters, step by step; every draw text is followed by the hand. An erasing
-// text ("C0M...X") leaves colour 0 in force, so the "M" of the next one carries the pen to
-// the next place without a visible line.
-enum class motion_action { draw, pause };
-
-struct motion_step {
-  motion_action action;
-  const char* text = nullptr;  // draw
-};
-
 constexpr motion_action draw = motion_action::draw;
 constexpr motion_action pause = motion_action::pause;
 
+// The hands that stand still: from the centre, where clearing left the pen; I from (150,100).
+constexpr motion_step still_hand[] = {{draw, "C3X"}};
+constexpr motion_step i_hand[] = {{draw, "C0M 150,100C3X"}};
+
+// The moving letters, step by step. An erasing text ("C0M...X") leaves colour 0 in force, so
+// the "M" of the next one carries the pen to the next place without a visible line.
 constexpr motion_step j_motion[] = {
     {draw, "C0M150,100C3X"},   // 1
     {pause},                   // 2
@@ -143,11 +139,36 @@ constexpr motion_step z_motion[] = {
     {pause},                  // 14
 };
 
+// The text moved dx pixels to the right: the x of every "M" plus dx, and a text that draws
+// from where clearing left the pen carried first from the centre by an unseen line. The text
+// itself when dx is 0, so that an unmoved letter is drawn by the table's own texts.
+std::string moved_right(std::string_view text, int dx) {
+  if (dx == 0) return std::string(text);
+  if (text.find_first_of("Mm") == std::string_view::npos)
+    return "C0M" + std::to_string(160 + dx) + ",100" + std::string(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i++];
+    out += c;
+    if (c != 'M' && c != 'm') continue;
+    while (i < text.size() && text[i] == ' ') out += text[i++];
+    int x = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') x = x * 10 + (text[i++] - '0');
+    out += std::to_string(x + dx);
+  }
+  return out;
+}
+
+void draw_moved(services& rt, std::string_view text, const std::string& shape, int dx) {
+  const std::string moved = moved_right(text, dx);
+  rt.draw_macro({std::string_view(moved), shape});
+}
+
 void run_motion(services& rt, std::span<const motion_step> steps, const std::string& shape,
-                const std::function<bool()>& hold) {
+                const std::function<bool()>& hold, int x_offset) {
   for (const motion_step& s : steps) {
     if (s.action == draw) {
-      rt.draw_macro({s.text, shape});
+      draw_moved(rt, s.text, shape, x_offset);
       continue;
     }
     if (!hold()) return;
@@ -158,28 +179,34 @@ void run_motion(services& rt, std::span<const motion_step> steps, const std::str
 
 const hand_shape& letter_shape(int k) { return *letters.at(static_cast<std::size_t>(k - 1)); }
 
+std::span<const motion_step> letter_steps(int k) {
+  switch (letter_shape(k).letter) {
+    case 'I': return i_hand;
+    case 'J': return j_motion;
+    case 'Z': return z_motion;
+    default: return still_hand;
+  }
+}
+
 void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
-                 const std::function<void()>& at_each_hold) {
+                 const std::function<void()>& at_each_hold, int x_offset) {
   rt.clear_screen();
   rt.draw_macro({"S14"});
   rt.locate(20, 22);
   rt.print_text(letter_text, line::end);
-  draw_letter(rt, k, [&] {
-    if (at_each_hold) at_each_hold();
-    rt.pause_seconds(letter_hold);
-    return true;
-  });
+  draw_letter(
+      rt, k,
+      [&] {
+        if (at_each_hold) at_each_hold();
+        rt.pause_seconds(letter_hold);
+        return true;
+      },
+      x_offset);
 }
 
-void draw_letter(services& rt, int k, const std::function<bool()>& hold) {
+void draw_letter(services& rt, int k, const std::function<bool()>& hold, int x_offset) {
   if (k < 1 || k > letter_count) return;
-  const std::string shape = letter_shape(k).joined();
-  switch (letter_shape(k).letter) {
-    case 'I': rt.draw_macro({"C0M 150,100C3X", shape}); break;
-    case 'J': run_motion(rt, j_motion, shape, hold); break;
-    case 'Z': run_motion(rt, z_motion, shape, hold); break;
-    default: rt.draw_macro({"C3X", shape}); break;
-  }
+  run_motion(rt, letter_steps(k), letter_shape(k).joined(), hold, x_offset);
 }
 
 }  // namespace kolvari

@@ -2,6 +2,7 @@
 // The 26 hand shapes of the manual alphabet and show_letter, the one way a letter reaches the
 // screen: the hand, the letter printed under it, and the motion of J and Z.
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,17 +26,28 @@ inline constexpr int letter_count = 26;
 // The row of letter index k, 1 to 26.
 const hand_shape& letter_shape(int k);
 
+// How show_letter draws a hand: texts each followed by the hand, and letter holds between
+// them. One text for the letters that stand still, a motion for J and Z.
+enum class motion_action { draw, pause };
+struct motion_step {
+  motion_action action;
+  const char* text = nullptr;  // draw
+};
+std::span<const motion_step> letter_steps(int k);
+
 // Clears the screen, prints `letter_text` at row 20, column 22 and draws the hand of letter k
 // (1 to 26) from the centre, I from (150,100). J and Z move, holding `letter_hold` seconds at
 // each place; the call returns when the letter stands. Reads no key. An index outside 1 to 26
 // leaves the cleared screen with the text and no hand. `at_each_hold`, when given, runs just
 // before each of those holds, so that a caller's texts stand beside the moving hand.
+// `x_offset` moves the whole hand and its motion that many pixels to the right (the second of
+// a double letter); 0 draws the very texts of the table.
 void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
-                 const std::function<void()>& at_each_hold = {});
+                 const std::function<void()>& at_each_hold = {}, int x_offset = 0);
 
 // Draws the hand of letter k as show_letter does, on the screen as it is: J and Z go once
 // through their motion, with `hold` at each place; the motion stops where `hold` returns
 // false. A still letter's hand drawn again over itself changes nothing.
-void draw_letter(services& rt, int k, const std::function<bool()>& hold);
+void draw_letter(services& rt, int k, const std::function<bool()>& hold, int x_offset = 0);
 
 }  // namespace kolvari

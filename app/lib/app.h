@@ -1,7 +1,9 @@
 #pragma once
 // The command line: which program, which front end.
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/screen.h"
@@ -25,20 +27,36 @@ struct run_options {
   bool integer_scale = false;
   std::string renderer = "auto";  // auto, software or accelerated
   bool help = false;
+  bool version = false;
+  bool left_handed = false;
+  bool slow = false;
+  // The settings file read at the start and written at the end; "" for none. A window run
+  // without --settings uses the user's configuration folder.
+  std::string settings_path;
 };
 
 // nullopt with `error` set when the arguments are wrong.
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
 extern const char* const usage_text;
 
-// Every program of the suite.
-void add_programs(suite& s);
+struct program_summary {
+  std::string_view name;
+  std::string_view teaches;
+};
+// Every program of the registry with what it teaches, in the registry's order.
+std::vector<program_summary> program_summaries();
+
+// --help: the usage, the programs with what each teaches, the options, the exit statuses.
+std::string help_text(std::span<const program_summary> programs);
+// --version: "kolvari 0.2.0 (commit abc1234)".
+std::string version_text();
 
 struct run_result {
   int status = 0;
   std::string reason;  // as on the trace's end line
   float mode = 0;
   screen final_screen;
+  std::vector<std::string> notices;  // one line each, also given on stderr
 };
 
 // Runs the suite on a front end with the options' trace, shots and screen files.
