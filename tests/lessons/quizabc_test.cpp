@@ -275,9 +275,13 @@ TEST(Quizabc, LettersAnswerInEitherCaseAndOtherKeysAreIgnored) {
   }
 }
 
-// Every pixel the hand of letter k covers at any place it is shown, drawn as QUIZABC draws it.
-std::vector<bool> hand_reach(int k) {
+// Every pixel the hand of letter k covers at any place it is shown, drawn as QUIZABC draws it,
+// for a right-handed or a left-handed signer.
+std::vector<bool> hand_reach(int k, bool left_handed = false) {
   testing::bench_services b;
+  comforts c;
+  c.left_handed = left_handed;
+  b.rt.set_comforts(c);
   b.graphics();
   std::vector<bool> reach(screen::width * screen::height);
   auto take = [&] {
@@ -305,9 +309,11 @@ TEST(Quizabc, ItsTextsTouchNoHandOfTheAlphabet) {
       {"try again", quizabc::try_again_text, "TRY AGAIN."},
       {"wrong", quizabc::wrong_text, "NO, IT'S W"},  // the widest letter
   };
-  for (int k = 1; k <= letter_count; ++k) {
-    SCOPED_TRACE(letter(k));
-    const std::vector<bool> reach = hand_reach(k);
+  for (int n = 0; n < 2 * letter_count; ++n) {
+    const int k = n % letter_count + 1;
+    const bool left_handed = n >= letter_count;
+    SCOPED_TRACE(letter(k) + (left_handed ? " left-handed" : ""));
+    const std::vector<bool> reach = hand_reach(k, left_handed);
     ASSERT_GT(std::count(reach.begin(), reach.end(), true), 100) << "no hand drawn";
     for (const text_case& t : texts) {
       SCOPED_TRACE(t.name);

@@ -423,6 +423,18 @@ TEST_F(WindowFrontend, WithoutADisplayTellsToRunHeadless) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 // The window as the core sees it, with every present kept: what was shown, and when. The run
 // ends as a closed window once `stop_at` seconds have passed.
 class recorded_window final : public frontend {
@@ -542,7 +554,11 @@ TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
       // The holds set the pace, to within a frame.
       ASSERT_LT(circle_end, shown.size());
       const double took = shown[circle_end].t - shown[first].t;
-      EXPECT_NEAR(took, static_cast<double>(places.size()) * c.hold, frame) << "the circle took " << took;
+      // The sanitizers make every draw many times slower, and drawing takes its time between
+      // the holds: there only the presents are checked.
+      if (!sanitized) {
+        EXPECT_NEAR(took, static_cast<double>(places.size()) * c.hold, frame) << "the circle took " << took;
+      }
       std::printf("%s: %zu places in %.4f s, frame %.4f s\n", c.program, places.size(), took, frame);
     } else {
       std::printf("%s: %zu places, each presented\n", c.program, places.size());
