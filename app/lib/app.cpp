@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "export/export_command.h"
 #include "runtime/headless/headless.h"
 #include "runtime/key_script.h"
 #include "runtime/headless/png.h"
@@ -17,7 +18,10 @@ namespace kolvari {
 const char* const usage_text =
     "usage: kolvari [PROGRAM] [--mode N] [--headless] [--keys TEXT | --keys-file F]\n"
     "               [--trace F] [--shots DIR] [--screen F] [--clock HH:MM:SS[.ff]]\n"
-    "               [--max-seconds S] [--mute] [--fullscreen]\n";
+    "               [--max-seconds S] [--mute] [--fullscreen]\n"
+    "       kolvari export WHAT --out FILE.gif|FILE.png [--scale N] [--tall] [--speed 1|2|3]\n"
+    "               WHAT: LESSON:NUMBER, LESSON:WORD, LETTER:A-Z, SPELL:WORD, ALPHABET, SHEET:LESSON\n"
+    "       kolvari gallery DIR [--scale N]\n";
 
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
   run_options o;
@@ -148,6 +152,8 @@ run_result run_suite(const run_options& options, frontend& front) {
 }
 
 int run_app(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "export") return run_export_command({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "gallery") return run_gallery_command({args.begin() + 1, args.end()});
   std::string error;
   const auto options = parse_options(args, error);
   if (!options) {
