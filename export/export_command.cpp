@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/lib/registry.h"
 #include "export/catalogue.h"
 #include "export/gif.h"
 #include "export/images.h"
@@ -79,6 +80,13 @@ std::string html_text(std::string_view text) {
     }
   }
   return out;
+}
+
+// What the registry says the program teaches.
+std::string teaches(std::string_view program) {
+  for (const program_entry& e : registry())
+    if (program == e.name) return e.teaches;
+  return {};
 }
 
 }  // namespace
@@ -203,8 +211,9 @@ int run_gallery_command(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < lessons.size(); ++i) {
     const lesson_description& l = *lessons[i];
     const std::string id = file_word(l.name), sheet_file = "sheet-" + id + ".png";
-    html += "<section id=\"" + id + "\">\n<h2>" + l.name + "</h2>\n<p class=\"links\"><a href=\"" + sheet_file +
-            "\">The lesson's sheet, to print</a></p>\n<div class=\"signs\">\n";
+    html += "<section id=\"" + id + "\">\n<h2>" + l.name + "</h2>\n<p>" + html_text(teaches(l.name)) +
+            " <span class=\"links\">(<a href=\"" + sheet_file + "\">the lesson's sheet, to print</a>)</span></p>\n" +
+            "<div class=\"signs\">\n";
     const std::vector<recording>& signs = lesson_signs[i];
     for (std::size_t k = 0; k < signs.size(); ++k)
       add_figure(signs[k], id + "-" + std::to_string(k + 1) + "-" + file_word(signs[k].word),
@@ -214,8 +223,9 @@ int run_gallery_command(const std::vector<std::string>& args) {
                       return write_png_file(lesson_sheet(l, signs).image, sheet_dpi, p, why);
                     }});
   }
-  html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p class=\"links\"><a href=\"alphabet.png\">The alphabet's "
-          "sheet, to print</a></p>\n<div class=\"signs\">\n";
+  html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
+          " <span class=\"links\">(<a href=\"alphabet.png\">the alphabet's sheet, to print</a>)</span></p>\n"
+          "<div class=\"signs\">\n";
   for (const recording& r : letters) add_figure(r, "letter-" + file_word(r.word), r.word);
   html += "</div>\n</section>\n</body>\n</html>\n";
   jobs.push_back({"alphabet.png", [&letters](const std::string& p, std::string& why) {

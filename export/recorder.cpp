@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/lib/app.h"
+#include "app/lib/registry.h"
 #include "runtime/key_script.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/lib/registry.h"
 #include "export/export_command.h"
 #include "runtime/headless/headless.h"
 #include "runtime/key_script.h"

@@ -140,17 +140,17 @@ inline const lesson_description& drill_lesson() {
     std::vector<sign_script> signs;
     for (int k = 0; k < 7; ++k) signs.push_back({words[k], {}, {draw(marks[k]), pause(1)}});
     return lesson_description{
-        "DRILL",
-        7,
-        " ONE,TWO ,THREE,FOUR, FIVE,SIX,SEVEN",
-        {{1, 1, "1=ONE:2=TWO:3=THREE:4=FOUR"}, {3, 2, "5=FIVE:6=SIX:7=SEVEN"}},
-        "PRESS THE NUMBER        <ESC> FOR MENU",
-        std::move(signs),
-        "FOYER",
-        1,
-        false,
-        head_form::curtain,
-        {},
+        .name = "DRILL",
+        .word_count = 7,
+        .words = " ONE,TWO ,THREE,FOUR, FIVE,SIX,SEVEN",
+        .legend_lines = {{1, 1, "1=ONE:2=TWO:3=THREE:4=FOUR"}, {3, 2, "5=FIVE:6=SIX:7=SEVEN"}},
+        .hint_line = "PRESS THE NUMBER        <ESC> FOR MENU",
+        .signs = std::move(signs),
+        .return_program = "FOYER",
+        .retry_pause = 1,
+        .practice_only = false,
+        .draw_head = head_form::curtain,
+        .circle = {},
     };
   }();
   return lesson;
