@@ -46,7 +46,7 @@ struct layout {
 // Entries left to right, a new line when one does not fit; an entry wider than a line goes
 // on over the next lines, its label under its first line.
 layout lay_out(const std::vector<sheet_entry>& entries, const crop_box& crop, int scale, int label_scale,
-               int top) {
+               int top, bool line_each) {
   const int w = crop.width * scale, h = crop.height * scale;
   const int inner = 2 * scale, gap = 6 * label_scale, label_h = 8 * label_scale;
   const int line_h = h + label_h + 3 * label_scale + gap;
@@ -56,7 +56,7 @@ layout lay_out(const std::vector<sheet_entry>& entries, const crop_box& crop, in
   for (const sheet_entry& e : entries) {
     const int pictures_w = static_cast<int>(e.screens.size()) * (w + inner) - inner;
     const int entry_w = std::max(std::min(pictures_w, right - sheet_margin), text_width(e.label, label_scale));
-    if (x > sheet_margin && x + entry_w > right) x = sheet_margin, y += line_h;
+    if (x > sheet_margin && (line_each || x + entry_w > right)) x = sheet_margin, y += line_h;
     placed_entry p{e.label, x, y + h + 2 * label_scale, label_scale, {}};
     int px = x, py = y, line_right = x + text_width(e.label, label_scale);
     for (std::size_t i = 0; i < e.screens.size(); ++i) {
@@ -75,7 +75,8 @@ layout lay_out(const std::vector<sheet_entry>& entries, const crop_box& crop, in
 
 }  // namespace
 
-sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const crop_box& crop) {
+sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const crop_box& crop,
+                 bool line_each) {
   sheet s;
   s.crop = crop;
   const int title_scale = 8;
@@ -83,7 +84,7 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
   // The largest scale whose layout fits the page; the smallest one in any case.
   layout chosen;
   for (int scale = 1; scale <= 16; ++scale) {
-    layout l = lay_out(entries, crop, scale, std::max(4, scale), top);
+    layout l = lay_out(entries, crop, scale, std::max(4, scale), top, line_each);
     if (scale > 1 && l.height > sheet_height - sheet_margin) break;
     chosen = std::move(l);
     s.scale = scale;
@@ -144,7 +145,7 @@ sheet alphabet_sheet(const std::vector<recording>& letters) {
     entries.push_back(std::move(e));
   }
   // Above row 20, where the letter is printed under the hand.
-  return make_sheet("ALPHABET", entries, changed_area(entries, nullptr, 19 * 8));
+  return make_sheet("ALPHABET", entries, changed_area(entries, nullptr, 19 * 8), false);
 }
 
 std::optional<sheet> lesson_sheet(const lesson_description& lesson) {
@@ -162,7 +163,14 @@ sheet lesson_sheet(const lesson_description& lesson, const std::vector<recording
     for (const recorded_frame* f : standing_frames(signs[k])) e.screens.push_back(f->image);
     entries.push_back(std::move(e));
   }
-  return make_sheet(lesson.name, entries, changed_area(entries, legend, screen::height));
+  // The legend's texts that run through the figure say nothing on paper, where the word is
+  // written under it.
+  if (legend)
+    for (sheet_entry& e : entries)
+      for (indexed_image& s : e.screens)
+        for (std::size_t i = 0; i < s.index.size(); ++i)
+          if (legend->index[i] != 0 && s.index[i] == legend->index[i]) s.index[i] = 0;
+  return make_sheet(lesson.name, entries, changed_area(entries, nullptr, screen::height), true);
 }
 
 }  // namespace kolvari

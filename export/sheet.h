@@ -49,8 +49,10 @@ struct sheet {
 // from colour 0 where none is given) above row `below_y`.
 crop_box changed_area(const std::vector<sheet_entry>& entries, const indexed_image* background, int below_y);
 
-// The entries laid out in reading order at the largest whole scale that fits the page.
-sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const crop_box& crop);
+// The entries laid out in reading order at the largest whole scale that fits the page; with
+// `line_each` each entry begins a line.
+sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const crop_box& crop,
+                 bool line_each);
 
 // Every letter as HANDSHOW shows it, A to Z.
 std::vector<recording> record_letters();

@@ -121,10 +121,26 @@ TEST(Export, CurtainTwosRoleShowsEveryPositionOfTheCircle) {
   const std::string gif_path = (dir.path / "role.gif").string();
   ASSERT_EQ(run_export_command({"CURTAIN2:ROLE", "--out", gif_path, "--scale", "1"}), 0);
   const decoded_gif gif = read_gif(gif_path);
-  int moments = 0;
-  for (int d : gif.delays) moments += d == shortest_delay;
-  // The circle is drawn step by step without a hold: each step must be a picture.
-  EXPECT_GE(moments, 10);
+  // The circle's places, from the trace: a move in colour 0, then colour 3 and the hand.
+  testing::run_setup setup;
+  setup.mode = 3;
+  const auto run = testing::run_headless("CURTAIN2", "3", setup);
+  std::vector<std::string> places;
+  int pauses = 0;
+  for (std::size_t i = 1; i < run.trace.size(); ++i) {
+    pauses += run.trace[i].event == "pause";
+    if (pauses == 1 && run.trace[i].args == "\"C3\"" && run.trace[i - 1].event == "draw" &&
+        (places.empty() || places.back() != run.trace[i - 1].args))
+      places.push_back(run.trace[i - 1].args);
+  }
+  ASSERT_GE(places.size(), 8u);
+  std::vector<std::size_t> holds;
+  for (std::size_t i = 0; i < gif.delays.size(); ++i)
+    if (gif.delays[i] == 100) holds.push_back(i);
+  ASSERT_EQ(holds.size(), 2u);
+  // Every place but the last, where the hand then rests, is a picture of the shortest delay.
+  EXPECT_GE(holds[1] - holds[0] - 1, places.size() - 1);
+  for (std::size_t i = holds[0] + 1; i < holds[1]; ++i) EXPECT_EQ(gif.delays[i], shortest_delay);
 }
 
 // Each frame after the first is stored as the smallest rectangle holding what changed.
