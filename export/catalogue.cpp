@@ -61,7 +61,7 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
   const std::string upper = upper_case(what);
   const std::size_t colon = upper.find(':');
   const std::string head = upper.substr(0, colon);
-  const std::string rest = colon == std::string::npos ? std::string() : upper.substr(colon + 1);
+  std::string rest = colon == std::string::npos ? std::string() : upper.substr(colon + 1);
   export_target t;
   if (upper == "ALPHABET") {
     t.kind = export_kind::alphabet;
@@ -83,10 +83,13 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
     return t;
   }
   if (head == "SPELL") {
+    // Blanks at the ends show nothing: the word ends with its last letter.
+    const std::size_t first = rest.find_first_not_of(' ');
+    rest = first == std::string::npos ? std::string() : rest.substr(first, rest.find_last_not_of(' ') - first + 1);
     // WORDHAND spells capitals and blanks; LIST is its word for asking again.
     bool letters = !rest.empty() && rest.size() <= services::max_line;
     for (char c : rest) letters = letters && ((c >= 'A' && c <= 'Z') || c == ' ');
-    if (!letters || rest.find_first_not_of(' ') == std::string::npos || rest == "LIST") {
+    if (!letters || rest == "LIST") {
       error = "cannot spell " + std::string(what.substr(colon + 1)) +
               "; WORDHAND spells words of the letters A to Z and blanks (not LIST)";
       return std::nullopt;

@@ -432,5 +432,24 @@ TEST(Export, GalleryLinksEveryFileItMakesAndItsPageIsValidHtml) {
   EXPECT_EQ(run_shell(check, errors), 0) << errors;
 }
 
+// On a terminal, a line that counts the files and names the one being written.
+TEST(Export, GalleryShowsItsProgressOnATerminal) {
+  temp_dir dir;
+  const std::string command = "script -qec '" + std::string(KOLVARI_BINARY) + " gallery " +
+                              (dir.path / "gallery").string() + "' /dev/null";
+  std::FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string shown;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) shown.append(buf, n);
+  ASSERT_EQ(pclose(p), 0);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path / "gallery")) ++files;
+  const std::string total = std::to_string(files);
+  EXPECT_NE(shown.find("\r0/" + total + " curtain1-1-produce.gif"), std::string::npos);
+  EXPECT_NE(shown.find("/" + total + " index.html"), std::string::npos);
+  EXPECT_NE(shown.find("\r" + total + "/" + total + " done"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kolvari
