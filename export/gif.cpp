@@ -110,11 +110,8 @@ bool write_gif(const recording& r, const picture_options& o, std::FILE* out, std
   for (std::size_t i = 0; i < r.frames.size() && ok; ++i) {
     const indexed_image& image = r.frames[i].image;
     box b{0, 0, image.width - 1, image.height - 1};
-    if (previous) {
-      b = changed_box(*previous, image);
-      // Merged pictures differ from their neighbours; a changed palette alone changes all.
-      if (b.x1 < b.x0) b = {0, 0, 0, 0};
-    }
+    // New colours change every pixel; otherwise only what was drawn.
+    if (previous && same_palette(previous->palette, image.palette)) b = changed_box(*previous, image);
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.UserInputFlag = false;

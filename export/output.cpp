@@ -37,8 +37,12 @@ bool write_file(const std::string& path, const std::function<bool(std::FILE*, st
   errno = 0;
   reason.clear();
   bool ok = write(out, reason);
-  if (ok && std::ferror(out)) ok = false;
   const int saved = errno;
+  // The system's word for a failed write (a full disk, a size limit) says more than a library's.
+  if (std::ferror(out)) {
+    ok = false;
+    if (saved) reason = std::strerror(saved);
+  }
   if (std::fclose(out) != 0 && ok) ok = false;
   if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) {

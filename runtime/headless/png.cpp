@@ -13,6 +13,10 @@ namespace {
 struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// Failures are the caller's to report, in its own words: libpng prints nothing.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
 }  // namespace
 
 bool write_png(const indexed_image& image, const std::string& path) {
@@ -22,7 +26,7 @@ bool write_png(const indexed_image& image, const std::string& path) {
 }
 
 bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
@@ -55,7 +59,7 @@ indexed_image read_png(const std::string& path) {
   indexed_image img;
   std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "rb"));
   if (!f) return img;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);

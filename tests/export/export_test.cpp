@@ -318,18 +318,29 @@ TEST(Export, RefusesWhatDoesNotExistInOneLineNamingWhatDoes) {
   for (const auto& entry : fs::directory_iterator(dir.path)) ADD_FAILURE() << entry.path();
 }
 
-// A failed write leaves the file that was there as it was.
+// A write that fails part way (here at a file size limit) names the reason and leaves the
+// file that was there as it was, with no temporary file beside it.
 TEST(Export, AFailedWriteKeepsTheOldFile) {
-  temp_dir dir;
-  const std::string out = (dir.path / "sign.gif").string();
-  ASSERT_EQ(run_export_command({"CURTAIN1:3", "--out", out}), 0);
-  const auto size = fs::file_size(out);
-  std::string errors;
-  EXPECT_EQ(run_binary("export CURTAIN1:9 --out " + out, errors), 64);
-  EXPECT_EQ(fs::file_size(out), size);
-  struct stat st {};
-  ASSERT_EQ(stat(out.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  for (const char* name : {"sign.gif", "sign.png"}) {
+    SCOPED_TRACE(name);
+    temp_dir dir;
+    const std::string out = (dir.path / name).string();
+    ASSERT_EQ(run_export_command({"CURTAIN1:3", "--out", out, "--scale", "1"}), 0);
+    const auto size = fs::file_size(out);
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    std::string errors;
+    // Ignored, the size limit's signal becomes a failed write.
+    EXPECT_EQ(run_shell("trap '' XFSZ; ulimit -f 2; " + std::string(KOLVARI_BINARY) + " export CURTAIN1:3 --scale 4 --out " + out,
+                        errors),
+              73);
+    EXPECT_EQ(errors, "kolvari: cannot write " + out + ": File too large\n");
+    EXPECT_EQ(fs::file_size(out), size);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path)) ++files;
+    EXPECT_EQ(files, 1u);
+  }
 }
 
 // Each cell of the alphabet holds the hand as HANDSHOW shows it, under it its letter.
