@@ -35,7 +35,7 @@ bool parse(CLI::App& app, const std::vector<std::string>& args, int& status) {
     status = 0;
     return false;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "kolvari %s: %s\n", app.get_name().c_str(), e.what());
+    std::fprintf(stderr, "%s: %s\n", app.get_name().c_str(), e.what());
     status = status_usage;
     return false;
   }
@@ -92,7 +92,7 @@ std::string teaches(std::string_view program) {
 }  // namespace
 
 int run_export_command(const std::vector<std::string>& args) {
-  CLI::App app{"Writes a sign, a letter, a spelled word or a sheet as an animated GIF or a PNG.", "export"};
+  CLI::App app{"Writes a sign, a letter, a spelled word or a sheet as an animated GIF or a PNG.", "kolvari export"};
   std::string what, out;
   picture_options o;
   int speed = 1;
@@ -144,7 +144,7 @@ int run_export_command(const std::vector<std::string>& args) {
 }
 
 int run_gallery_command(const std::vector<std::string>& args) {
-  CLI::App app{"Writes every sign and letter as GIF and PNG, the sheets, and index.html into DIR.", "gallery"};
+  CLI::App app{"Writes every sign and letter as GIF and PNG, the sheets, and index.html into DIR.", "kolvari gallery"};
   std::string dir;
   picture_options o;
   app.add_option("DIR", dir, "the folder; made when missing")->required();

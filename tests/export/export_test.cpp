@@ -116,6 +116,43 @@ TEST(Export, GifShowsEveryHoldAsTheHeadlessShotsAndLastsTheSignsTime) {
   }
 }
 
+// Every sign of every lesson: its holds' pictures in order, nothing shown twice in a row,
+// and at least its holds' time.
+TEST(Export, EverySignOfEveryLessonShowsItsHoldsInOrder) {
+  for (const lesson_description* lesson : export_lessons())
+    for (int k = 1; k <= lesson->word_count; ++k) {
+      const std::string what = std::string(lesson->name) + ":" + std::to_string(k);
+      SCOPED_TRACE(what);
+      temp_dir dir;
+      const std::string gif_path = (dir.path / "sign.gif").string();
+      ASSERT_EQ(run_export_command({what, "--out", gif_path, "--scale", "1"}), 0);
+      const decoded_gif gif = read_gif(gif_path);
+      ASSERT_FALSE(gif.frames.empty());
+      for (std::size_t i = 1; i < gif.frames.size(); ++i)
+        EXPECT_FALSE(same_pixels(gif.frames[i - 1], gif.frames[i])) << "frames " << i - 1 << " and " << i;
+      testing::run_setup setup;
+      setup.mode = 3;
+      setup.shots_dir = (dir.path / "shots").string();
+      const auto run = testing::run_headless(lesson->name, std::to_string(k), setup);
+      double held = 0;
+      for (const auto& line : run.trace)
+        if (line.event == "pause") held += std::stod(line.args);
+      std::vector<indexed_image> shots = read_shots(setup.shots_dir);
+      ASSERT_FALSE(shots.empty());
+      std::size_t at = 0;
+      for (std::size_t h = 0; h < shots.size(); ++h) {
+        // A hold that shows what the one before showed is the same picture, standing longer.
+        if (h > 0 && same_pixels(shots[h - 1], shots[h])) continue;
+        while (at < gif.frames.size() && !same_pixels(gif.frames[at], shots[h])) ++at;
+        ASSERT_LT(at, gif.frames.size()) << "hold " << h + 1;
+        ++at;
+      }
+      int total = 0;
+      for (int d : gif.delays) total += d;
+      EXPECT_GE(total + 1, std::lround(held * 100));
+    }
+}
+
 TEST(Export, CurtainTwosRoleShowsEveryPositionOfTheCircle) {
   temp_dir dir;
   const std::string gif_path = (dir.path / "role.gif").string();
