@@ -26,6 +26,10 @@ bool write_png(const indexed_image& image, const std::string& path) {
 }
 
 bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {
+  // Made before the error jump point: a failed write jumps back past everything made after it
+  // without destroying it.
+  std::vector<png_color> palette;
+  for (const rgb& c : image.palette) palette.push_back({c.r, c.g, c.b});
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -40,8 +44,6 @@ bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> palette;
-  for (const rgb& c : image.palette) palette.push_back({c.r, c.g, c.b});
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (dots_per_inch > 0) {
     const auto per_metre = static_cast<png_uint_32>(dots_per_inch / 0.0254 + 0.5);
