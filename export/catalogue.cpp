@@ -1,21 +1,19 @@
 #include "export/catalogue.h"
 
-#include "lessons/curtain1/curtain1.h"
-#include "lessons/curtain2/curtain2.h"
-#include "lessons/curtain3/curtain3.h"
-#include "lessons/hearts/hearts.h"
-#include "lessons/moods/moods.h"
-#include "lessons/traits/traits.h"
+#include "app/lib/registry.h"
+
 #include "runtime/services.h"
 #include "runtime/suite.h"
 
 namespace kolvari {
 
 const std::vector<const lesson_description*>& export_lessons() {
-  static const std::vector<const lesson_description*> lessons = {
-      &curtain1_lesson(), &curtain2_lesson(), &curtain3_lesson(),
-      &traits_lesson(),   &moods_lesson(),    &hearts_lesson(),
-  };
+  static const std::vector<const lesson_description*> lessons = [] {
+    std::vector<const lesson_description*> out;
+    for (const program_entry& e : registry())
+      if (e.lesson) out.push_back(e.lesson);
+    return out;
+  }();
   return lessons;
 }
 

@@ -12,7 +12,7 @@
 
 namespace kolvari {
 
-// The lessons in the order the menus offer them.
+// The registry's lessons, in its order.
 const std::vector<const lesson_description*>& export_lessons();
 // The lesson's words, entry k - 1 for sign k.
 std::vector<std::string> lesson_words(const lesson_description& lesson);
