@@ -45,7 +45,9 @@ std::string data_list::read_data_item() {
 services::services(frontend& f, trace_sink* trace) : front_(f), trace_(trace) {}
 
 void services::trace(std::string_view event, std::string_view args) {
-  if (trace_) trace_->event(front_.now(), event, args);
+  if (!trace_) return;
+  trace_->event(front_.now(), event, args);
+  if (trace_->failed()) throw run_ended{"output-failed", output_failed_status};
 }
 
 void services::program_starting(std::string_view name) {

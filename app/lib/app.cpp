@@ -1,11 +1,17 @@
 #include "app/lib/app.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <memory>
-#include <sstream>
 
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
@@ -18,120 +24,219 @@ const char* const usage_text =
     "               [--trace F] [--shots DIR] [--screen F] [--clock HH:MM:SS[.ff]]\n"
     "               [--max-seconds S] [--mute] [--fullscreen]\n";
 
+namespace {
+
+// A number option read in the documented form only: a plain decimal, finite, then `fits`.
+template <class Store>
+void number_option(CLI::App& app, const char* name, const char* wanted, bool (*fits)(double),
+                   Store store) {
+  app.add_option_function<std::string>(name, [=](const std::string& text) {
+    double v = 0;
+    if (!read_decimal(text, v) || !fits(v))
+      throw CLI::ValidationError(name, std::string("needs ") + wanted + ", not " + excerpt(text));
+    store(v);
+  });
+}
+
+// Reads a key file of at most most_script_bytes; pipes and devices are read as they come.
+std::string read_key_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
+  struct closer {
+    int fd;
+    ~closer() { ::close(fd); }
+  } close_it{fd};
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(EISDIR));
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    // One byte past the bound is enough to know; an endless device stops here too.
+    if (text.size() > most_script_bytes + 2)
+      throw std::invalid_argument(excerpt(path) + " is longer than 1 MB (" +
+                                  std::to_string(most_script_bytes) + " bytes)");
+  }
+  // A key file ends with a line end that is not meant as a key.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() > most_script_bytes)
+    throw std::invalid_argument(excerpt(path) + " is longer than 1 MB (" +
+                                std::to_string(most_script_bytes) + " bytes)");
+  return text;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+}  // namespace
+
+void add_run_options(CLI::App& app, run_options& o) {
+  app.set_help_flag();  // the usage text is ours
+  app.add_flag("-h,--help", o.help);
+  app.add_option("PROGRAM", o.program);
+  number_option(app, "--mode", "a finite number that a single-precision float holds",
+                [](double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); },
+                // -0 reads as 0, so that it shows as 0
+                [&o](double v) { o.mode = static_cast<float>(v) + 0.0f; });
+  app.add_flag("--headless", o.headless);
+  auto* keys = app.add_option("--keys", o.keys);
+  app.add_option("--keys-file", o.keys_file)->excludes(keys);
+  app.add_option("--trace", o.trace_path);
+  app.add_option("--shots", o.shots_dir);
+  app.add_option("--screen", o.screen_path);
+  app.add_option_function<std::string>("--clock", [&o](const std::string& text) {
+    try {
+      o.clock = parse_clock(text);
+    } catch (const std::invalid_argument& e) {
+      throw CLI::ValidationError("--clock", e.what());
+    }
+    o.clock_given = true;
+  });
+  number_option(app, "--max-seconds", "a finite number of seconds above 0",
+                [](double v) { return v > 0; }, [&o](double v) { o.max_seconds = v; });
+  app.add_flag("--mute", o.mute);
+  app.add_flag("--fullscreen", o.fullscreen);
+}
+
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
   run_options o;
-  bool program_given = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string* {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    auto number = [&](double& out) {
-      const std::string* v = value();
-      if (!v) return false;
-      char* end = nullptr;
-      out = std::strtod(v->c_str(), &end);
-      if (end == v->c_str() || *end != '\0') {
-        error = a + " needs a number, not " + *v;
-        return false;
-      }
-      return true;
-    };
-    if (a == "--headless") o.headless = true;
-    else if (a == "--mute") o.mute = true;
-    else if (a == "--fullscreen") o.fullscreen = true;
-    else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--mode") {
-      double m;
-      if (!number(m)) return std::nullopt;
-      o.mode = static_cast<float>(m);
-    } else if (a == "--max-seconds") {
-      if (!number(o.max_seconds)) return std::nullopt;
-    } else if (a == "--keys" || a == "--keys-file") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      if (a == "--keys") {
-        o.keys = *v;
-      } else {
-        std::ifstream in(*v, std::ios::binary);
-        if (!in) {
-          error = "cannot read key file " + *v;
-          return std::nullopt;
-        }
-        std::ostringstream all;
-        all << in.rdbuf();
-        o.keys = all.str();
-        // A key file ends with a line end that is not meant as a key.
-        while (!o.keys.empty() && (o.keys.back() == '\n' || o.keys.back() == '\r')) o.keys.pop_back();
-      }
-    } else if (a == "--trace" || a == "--shots" || a == "--screen") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      (a == "--trace" ? o.trace_path : a == "--shots" ? o.shots_dir : o.screen_path) = *v;
-    } else if (a == "--clock") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      try {
-        o.clock = parse_clock(*v);
-      } catch (const std::invalid_argument& e) {
-        error = e.what();
-        return std::nullopt;
-      }
-      o.clock_given = true;
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return std::nullopt;
-    } else if (!program_given) {
-      o.program = a;
-      program_given = true;
-    } else {
-      error = "only one program can be named, not " + a;
-      return std::nullopt;
-    }
-  }
+  CLI::App app("KOLVARI for Theater", "kolvari");
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  add_run_options(app, o);
   try {
-    parse_key_script(o.keys);
-  } catch (const std::invalid_argument& e) {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
     error = e.what();
+    return std::nullopt;
+  }
+  if (o.help) return o;
+  const std::string wanted = upper_case(o.program);
+  const std::vector<std::string> names = program_names();
+  if (std::find(names.begin(), names.end(), wanted) == names.end()) {
+    error = "no program " + excerpt(o.program) + "; the programs are " + listed(names);
+    return std::nullopt;
+  }
+  const char* from = "--keys";
+  try {
+    if (app.get_option("--keys-file")->count() > 0) {
+      from = "--keys-file";
+      o.keys = read_key_file(o.keys_file);
+    }
+    o.script = parse_key_script(o.keys);
+  } catch (const std::invalid_argument& e) {
+    error = std::string(from) + ": " + e.what();
     return std::nullopt;
   }
   return o;
 }
 
-run_result run_suite(const run_options& options, frontend& front) {
-  struct closer {
-    void operator()(std::FILE* f) const {
-      if (f) std::fclose(f);
+namespace {
+
+// The run's output files. The first one that cannot be written ends the run: what follows
+// would be lost as well, and a partial record must not pass for a whole one.
+class outputs {
+ public:
+  explicit outputs(const run_options& o) : o_(o) {}
+
+  // Opens the trace and makes the shots folder; false when either cannot be.
+  bool open() {
+    if (!o_.trace_path.empty()) {
+      if (o_.trace_path == "-") {
+        trace_out_ = stdout;
+      } else {
+        trace_out_ = std::fopen(o_.trace_path.c_str(), "w");
+        if (!trace_out_) return fail(o_.trace_path, errno);
+      }
+      sink_.emplace(trace_out_);
     }
-  };
-  std::unique_ptr<std::FILE, closer> trace_file;
-  std::unique_ptr<trace_sink> sink;
-  if (!options.trace_path.empty()) {
-    trace_file.reset(options.trace_path == "-" ? nullptr : std::fopen(options.trace_path.c_str(), "w"));
-    std::FILE* out = options.trace_path == "-" ? stdout : trace_file.get();
-    if (!out) std::fprintf(stderr, "kolvari: cannot write the trace to %s\n", options.trace_path.c_str());
-    else sink = std::make_unique<trace_sink>(out);
+    if (!o_.shots_dir.empty()) {
+      std::error_code e;
+      std::filesystem::create_directories(o_.shots_dir, e);
+      if (e) return fail(o_.shots_dir, e.value());
+      if (!std::filesystem::is_directory(o_.shots_dir, e)) return fail(o_.shots_dir, ENOTDIR);
+    }
+    return true;
   }
-  services rt(front, sink.get());
+
+  trace_sink* sink() { return sink_ ? &*sink_ : nullptr; }
+
+  void shot(const screen& s) {
+    if (o_.shots_dir.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.png", ++shots_);
+    const std::string path = o_.shots_dir + name;
+    std::string why;
+    if (!write_png(screen_image(s), path, &why)) {
+      fail(path, why);
+      throw run_ended{"output-failed", output_status};
+    }
+  }
+
+  // The end line, the trace closed and the screen written, whatever ended the run.
+  void finish(double t, std::string_view reason, const screen& final_screen) {
+    if (sink_) {
+      sink_->event(t, "end", reason);
+      sink_->flush();
+      const int flushed = sink_->failed() ? sink_->error() : 0;
+      const bool closed = trace_out_ == stdout || std::fclose(trace_out_) == 0;
+      const int close_error = closed ? 0 : errno;
+      trace_out_ = nullptr;
+      if (flushed || close_error)
+        fail(o_.trace_path == "-" ? "the standard output" : o_.trace_path, flushed ? flushed : close_error);
+    }
+    if (!o_.screen_path.empty()) {
+      std::string why;
+      if (!write_png(screen_image(final_screen), o_.screen_path, &why)) fail(o_.screen_path, why);
+    }
+  }
+
+  ~outputs() {
+    if (trace_out_ && trace_out_ != stdout) std::fclose(trace_out_);
+  }
+  outputs(const outputs&) = delete;
+  outputs& operator=(const outputs&) = delete;
+
+  const std::string& failure() const { return failure_; }
+
+ private:
+  bool fail(const std::string& file, int error_number) { return fail(file, std::strerror(error_number)); }
+  bool fail(const std::string& file, const std::string& why) {
+    if (failure_.empty()) failure_ = "cannot write " + file + ": " + why;
+    return false;
+  }
+
+  const run_options& o_;
+  std::FILE* trace_out_ = nullptr;
+  std::optional<trace_sink> sink_;
+  int shots_ = 0;
+  std::string failure_;
+};
+
+}  // namespace
+
+run_result run_suite(const run_options& options, frontend& front) {
+  run_result result;
+  outputs out(options);
+  if (!out.open()) {
+    result.status = output_status;
+    result.reason = "output-failed";
+    result.output_failure = out.failure();
+    return result;
+  }
+  services rt(front, out.sink());
   rt.mode = options.mode;
-  int shot = 0;
-  if (!options.shots_dir.empty()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(options.shots_dir, ignored);
-  }
-  if (!options.shots_dir.empty())
-    rt.on_hold = [&](const screen& s) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/%04d.png", ++shot);
-      write_png(screen_image(s), options.shots_dir + name);
-    };
+  if (!options.shots_dir.empty()) rt.on_hold = [&](const screen& s) { out.shot(s); };
   suite programs(rt);
   add_programs(programs);
-  run_result result;
   result.reason = "program-ended";
   try {
     programs.run(options.program);
@@ -139,10 +244,14 @@ run_result run_suite(const run_options& options, frontend& front) {
     result.reason = e.reason;
     result.status = e.status;
   }
-  rt.trace("end", result.reason);
   result.mode = rt.mode;
+  result.seconds = rt.now();
   result.final_screen = rt.current_screen();
-  if (!options.screen_path.empty()) write_png(screen_image(rt.current_screen()), options.screen_path);
+  out.finish(result.seconds, result.reason, rt.current_screen());
+  if (!out.failure().empty()) {
+    result.output_failure = out.failure();
+    result.status = output_status;
+  }
   return result;
 }
 
@@ -150,29 +259,32 @@ int run_app(const std::vector<std::string>& args) {
   std::string error;
   const auto options = parse_options(args, error);
   if (!options) {
-    std::fprintf(stderr, "kolvari: %s\n%s", error.c_str(), usage_text);
-    return 64;
+    std::fprintf(stderr, "kolvari: %s (kolvari --help shows the options)\n", error.c_str());
+    return usage_status;
   }
   if (options->help) {
     std::fputs(usage_text, stdout);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : output_status;
   }
-  const auto script = parse_key_script(options->keys);
+  auto report = [](const run_result& r) {
+    if (!r.output_failure.empty()) std::fprintf(stderr, "kolvari: %s\n", r.output_failure.c_str());
+    return r.status;
+  };
   if (options->headless) {
-    headless_frontend front(script, options->clock, options->max_seconds);
-    return run_suite(*options, front).status;
+    headless_frontend front(options->script, options->clock, options->max_seconds);
+    return report(run_suite(*options, front));
   }
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;
-  w.typed_ahead = script;
+  w.typed_ahead = options->script;
   w.start_clock = options->clock_given ? options->clock : -1;
   auto front = open_window(w, error);
   if (!front) {
     std::fprintf(stderr, "kolvari: %s\n", error.c_str());
     return 2;
   }
-  return run_suite(*options, *front).status;
+  return report(run_suite(*options, *front));
 }
 
 }  // namespace kolvari

@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "runtime/key_script.h"
 #include "runtime/screen.h"
 #include "runtime/suite.h"
+
+namespace CLI {
+class App;
+}
 
 namespace kolvari {
 
@@ -13,7 +18,9 @@ struct run_options {
   std::string program = "FOYER";
   float mode = 0;
   bool headless = false;
-  std::string keys;
+  std::string keys;  // the script's text, as given or as read from the key file
+  std::string keys_file;
+  std::vector<scripted_key> script;  // the keys, parsed once from `keys`
   std::string trace_path;
   std::string shots_dir;
   std::string screen_path;
@@ -25,19 +32,30 @@ struct run_options {
   bool help = false;
 };
 
-// nullopt with `error` set when the arguments are wrong.
+// The options of a run, on `app`, stored into `o`; more subcommands can join `app`.
+void add_run_options(CLI::App& app, run_options& o);
+// nullopt with `error` set to one line when the arguments are wrong.
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
 extern const char* const usage_text;
 
 // Every program of the suite.
 void add_programs(suite& s);
+// Their names, as the command line takes them.
+std::vector<std::string> program_names();
 
 struct run_result {
   int status = 0;
   std::string reason;  // as on the trace's end line
   float mode = 0;
+  double seconds = 0;  // on the front end's clock when the run ended
   screen final_screen;
+  // The first output that could not be written: "FILE: reason"; the status is then 73.
+  std::string output_failure;
 };
+
+// Exit statuses besides the run's own (0, 3, 128 + signal).
+inline constexpr int usage_status = 64;
+inline constexpr int output_status = output_failed_status;
 
 // Runs the suite on a front end with the options' trace, shots and screen files.
 run_result run_suite(const run_options& options, frontend& front);

@@ -21,20 +21,35 @@ template <class P>
 program_maker maker() {
   return [](services& rt) { return std::make_unique<P>(rt); };
 }
+
+struct registered {
+  const char* name;
+  program_maker (*make)();
+};
+
+const registered all_programs[] = {
+    {"FOYER", [] { return maker<foyer>(); }},
+    {"QUIZABC", [] { return maker<quizabc>(); }},
+    {"CURTAIN1", [] { return lesson_maker(curtain1_lesson()); }},
+    {"CURTAIN2", [] { return lesson_maker(curtain2_lesson()); }},
+    {"CURTAIN3", [] { return lesson_maker(curtain3_lesson()); }},
+    {"HANDSHOW", [] { return maker<handshow>(); }},
+    {"WORDHAND", [] { return maker<wordhand>(); }},
+    {"ANNEX", [] { return maker<annex>(); }},
+    {"TRAITS", [] { return lesson_maker(traits_lesson()); }},
+    {"MOODS", [] { return lesson_maker(moods_lesson()); }},
+    {"HEARTS", [] { return lesson_maker(hearts_lesson()); }},
+};
 }  // namespace
 
 void add_programs(suite& s) {
-  s.add("FOYER", maker<foyer>());
-  s.add("QUIZABC", maker<quizabc>());
-  s.add("CURTAIN1", lesson_maker(curtain1_lesson()));
-  s.add("CURTAIN2", lesson_maker(curtain2_lesson()));
-  s.add("CURTAIN3", lesson_maker(curtain3_lesson()));
-  s.add("HANDSHOW", maker<handshow>());
-  s.add("WORDHAND", maker<wordhand>());
-  s.add("ANNEX", maker<annex>());
-  s.add("TRAITS", lesson_maker(traits_lesson()));
-  s.add("MOODS", lesson_maker(moods_lesson()));
-  s.add("HEARTS", lesson_maker(hearts_lesson()));
+  for (const registered& p : all_programs) s.add(p.name, p.make());
+}
+
+std::vector<std::string> program_names() {
+  std::vector<std::string> names;
+  for (const registered& p : all_programs) names.emplace_back(p.name);
+  return names;
 }
 
 }  // namespace kolvari
