@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "runtime/trace.h"
 
@@ -126,6 +127,15 @@ double parse_clock(std::string_view text) {
   if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || ff < 0)
     throw std::invalid_argument("must be HH:MM:SS or HH:MM:SS.ff, not " + excerpt(text));
   return h * 3600.0 + m * 60.0 + s + ff / 100.0;
+}
+
+void key_source::deliver(double now, key_buffer& keys) {
+  while (next_ < script_.size() && script_[next_].at <= now && !keys.full())
+    keys.push(script_[next_++].key);
+}
+
+double key_source::next_at() const {
+  return used_up() ? std::numeric_limits<double>::infinity() : script_[next_].at;
 }
 
 }  // namespace kolvari

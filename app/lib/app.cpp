@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/lib/registry.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
 #include "runtime/window/window.h"
@@ -68,6 +69,12 @@ std::string read_key_file(const std::string& path) {
     throw std::invalid_argument(excerpt(path) + " is longer than 1 MB (" +
                                 std::to_string(most_script_bytes) + " bytes)");
   return text;
+}
+
+std::vector<std::string> program_names() {
+  std::vector<std::string> names;
+  for (const program_entry& e : registry()) names.emplace_back(e.name);
+  return names;
 }
 
 std::string listed(const std::vector<std::string>& names) {
@@ -232,7 +239,8 @@ run_result run_suite(const run_options& options, frontend& front) {
     result.output_failure = out.failure();
     return result;
   }
-  services rt(front, out.sink());
+  services rt(front, out.sink(),
+               key_source(options.script ? *options.script : parse_key_script(options.keys)));
   rt.mode = options.mode;
   if (!options.shots_dir.empty()) rt.on_hold = [&](const screen& s) { out.shot(s); };
   suite programs(rt);
@@ -271,13 +279,12 @@ int run_app(const std::vector<std::string>& args) {
     return r.status;
   };
   if (options->headless) {
-    headless_frontend front(options->script, options->clock, options->max_seconds);
+    headless_frontend front(options->clock, options->max_seconds);
     return report(run_suite(*options, front));
   }
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;
-  w.typed_ahead = options->script;
   w.start_clock = options->clock_given ? options->clock : -1;
   auto front = open_window(w, error);
   if (!front) {

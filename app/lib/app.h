@@ -20,7 +20,8 @@ struct run_options {
   bool headless = false;
   std::string keys;  // the script's text, as given or as read from the key file
   std::string keys_file;
-  std::vector<scripted_key> script;  // the keys, parsed once from `keys`
+  // The keys of `keys`, parsed by parse_options; without them run_suite parses `keys`.
+  std::optional<std::vector<scripted_key>> script;
   std::string trace_path;
   std::string shots_dir;
   std::string screen_path;
@@ -37,11 +38,6 @@ void add_run_options(CLI::App& app, run_options& o);
 // nullopt with `error` set to one line when the arguments are wrong.
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
 extern const char* const usage_text;
-
-// Every program of the suite.
-void add_programs(suite& s);
-// Their names, as the command line takes them.
-std::vector<std::string> program_names();
 
 struct run_result {
   int status = 0;

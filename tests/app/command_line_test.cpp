@@ -59,7 +59,7 @@ TEST(CommandLine, EachWrongValueIsAUsageErrorNamingTheOption) {
       {{"--mode", "3x"}, 64, "kolvari: --mode: needs a finite number"},
       {{"--mode", ""}, 64, "kolvari: --mode: needs a finite number"},
       {{"--mode"}, 64, "kolvari: --mode"},
-      {{"NOSUCH"}, 64, "kolvari: no program \"NOSUCH\"; the programs are FOYER QUIZABC"},
+      {{"NOSUCH"}, 64, "kolvari: no program \"NOSUCH\"; the programs are FOYER HANDSHOW"},
       {{"FOYER", "HEARTS"}, 64, "kolvari: The following argument was not expected: HEARTS"},
       {{"--nosuch"}, 64, "kolvari: The following argument was not expected: --nosuch"},
       {{"--keys", "a", "--keys-file", "/dev/null"}, 64, "kolvari: --keys excludes --keys-file"},
