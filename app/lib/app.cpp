@@ -16,6 +16,7 @@
 #include "app/lib/registry.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
+#include "runtime/signals.h"
 #include "runtime/window/window.h"
 
 namespace kolvari {
@@ -274,6 +275,7 @@ int run_app(const std::vector<std::string>& args) {
     std::fputs(usage_text, stdout);
     return std::fflush(stdout) == 0 ? 0 : output_status;
   }
+  catch_stop_signals();
   auto report = [](const run_result& r) {
     if (!r.output_failure.empty()) std::fprintf(stderr, "kolvari: %s\n", r.output_failure.c_str());
     return r.status;
