@@ -123,7 +123,9 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
-    error = e.what();
+    // The parser's own words may quote every argument it did not expect, control bytes and all.
+    const std::string shown = excerpt(e.what(), 200);
+    error = shown.substr(1, shown.size() - 2);
     return std::nullopt;
   }
   if (o.help) return o;

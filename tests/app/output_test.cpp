@@ -143,5 +143,29 @@ TEST(Output, FailedWritesEndTheRunWithStatus73) {
   fs::remove(plain_file);
 }
 
+// A link in a PNG's place is replaced by the PNG; the file it pointed at stays as it was.
+TEST(Output, LinksInThePlaceOfAPngAreReplacedNotWrittenThrough) {
+  const std::string dir = ::testing::TempDir() + "/kolvari-links";
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/shots");
+  const std::string target = dir + "/precious.txt";
+  std::ofstream(target) << "keep";
+  fs::create_symlink(target, dir + "/shots/0001.png");
+  fs::create_symlink(target, dir + "/screen.png");
+  std::vector<std::string> args = long_run;
+  args.insert(args.end(), {"--shots", dir + "/shots", "--screen", dir + "/screen.png"});
+  const auto r = testing::run_kolvari(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(target);
+  std::string s;
+  in >> s;
+  EXPECT_EQ(s, "keep");
+  for (const std::string& p : {dir + "/shots/0001.png", dir + "/screen.png"}) {
+    EXPECT_FALSE(fs::is_symlink(p)) << p;
+    EXPECT_GT(read_png(p).width, 0) << p;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kolvari
