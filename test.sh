@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds with g++ and clang (warnings as errors) and with the
-# sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver.
+# sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver;
+# then builds the Debian package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
-  libsdl2-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libsdl2-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth \
+  dpkg-dev file lintian desktop-file-utils appstream
 export SDL_AUDIODRIVER=dummy
 
 for preset in ci-gcc ci-clang asan; do
@@ -20,6 +22,20 @@ for preset in ci-gcc ci-clang asan; do
     ctest --preset "$preset" -j "$(nproc)"
   fi
 done
+
+echo "== the Debian package" >&2
+rm -f build/play/kolvari_*.deb
+cmake --preset play >/dev/null
+cmake --build --preset play --target package >/dev/null
+deb=(build/play/kolvari_*.deb)
+lintian --fail-on error "${deb[@]}"
+# The files as the package installs them, not as they lie in the sources.
+unpacked=$(mktemp -d)
+dpkg-deb -x "${deb[@]}" "$unpacked"
+desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+"$unpacked"/usr/bin/kolvari --headless --keys "7{ENTER}" >/dev/null
+rm -rf "$unpacked"
 
 echo "== fuzzing" >&2
 # A fixed number of runs each, about a minute in all. The memory limits are tighter than
