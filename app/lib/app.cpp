@@ -219,7 +219,7 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
     // The parser's own words may quote every argument it did not expect, control bytes and all.
-    const std::string shown = excerpt(e.what(), 200);
+    const std::string shown = excerpt(e.what(), 100);
     error = shown.substr(1, shown.size() - 2);
     return std::nullopt;
   }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   const auto o = parse_options(args, error);
   if (!o) {
-    if (error.empty() || error.size() > 400) std::abort();
+    // Every quoted byte may take four characters, escaped.
+    if (error.empty() || error.size() > 600) std::abort();
     for (const char c : error)
       if (c < 32 || c > 126) std::abort();
     return 0;
