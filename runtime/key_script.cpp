@@ -77,6 +77,7 @@ std::vector<scripted_key> parse_key_script(std::string_view script) {
     throw std::invalid_argument("key script: longer than " + std::to_string(most_script_bytes) +
                                 " bytes");
   std::vector<scripted_key> out;
+  out.reserve(script.size());  // at most a key a byte: no growth by copies
   double at = 0;
   for (std::size_t i = 0; i < script.size(); ++i) {
     const char c = script[i];

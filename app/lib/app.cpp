@@ -328,7 +328,9 @@ class outputs {
 
 }  // namespace
 
-run_result run_suite(const run_options& options, frontend& front) {
+namespace {
+
+run_result run_with_keys(const run_options& options, frontend& front, key_source keys) {
   run_result result;
   outputs out(options);
   if (!out.open()) {
@@ -337,8 +339,7 @@ run_result run_suite(const run_options& options, frontend& front) {
     result.output_failure = out.failure();
     return result;
   }
-  services rt(front, out.sink(),
-               key_source(options.script ? *options.script : parse_key_script(options.keys)));
+  services rt(front, out.sink(), std::move(keys));
   rt.mode = options.mode;
   if (!options.shots_dir.empty()) rt.on_hold = [&](const screen& s) { out.shot(s); };
   suite programs(rt);
@@ -361,9 +362,22 @@ run_result run_suite(const run_options& options, frontend& front) {
   return result;
 }
 
+}  // namespace
+
+run_result run_suite(const run_options& options, frontend& front) {
+  return run_with_keys(options, front,
+                       key_source(options.script ? *options.script : parse_key_script(options.keys)));
+}
+
+run_result run_suite(run_options&& options, frontend& front) {
+  // A script of a million keys is not copied.
+  return run_with_keys(options, front,
+                       key_source(options.script ? std::move(*options.script) : parse_key_script(options.keys)));
+}
+
 int run_app(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = parse_options(args, error);
+  auto options = parse_options(args, error);
   if (!options) {
     std::fprintf(stderr, "kolvari: %s (kolvari --help shows the options)\n", error.c_str());
     return usage_status;
@@ -380,7 +394,7 @@ int run_app(const std::vector<std::string>& args) {
   };
   if (options->headless) {
     headless_frontend front(options->clock, options->max_seconds);
-    return report(run_suite(*options, front));
+    return report(run_suite(std::move(*options), front));
   }
   window_options w;
   w.fullscreen = options->fullscreen;
@@ -391,7 +405,7 @@ int run_app(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kolvari: %s\n", error.c_str());
     return 2;
   }
-  return report(run_suite(*options, *front));
+  return report(run_suite(std::move(*options), *front));
 }
 
 }  // namespace kolvari

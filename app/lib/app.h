@@ -70,6 +70,8 @@ inline constexpr int output_status = output_failed_status;
 
 // Runs the suite on a front end with the options' trace, shots and screen files.
 run_result run_suite(const run_options& options, frontend& front);
+// The same, taking the options' keys instead of copying them.
+run_result run_suite(run_options&& options, frontend& front);
 
 // The whole program: returns the exit status.
 int run_app(const std::vector<std::string>& args);
