@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!std::isfinite(o->mode) || std::signbit(o->mode) != (o->mode < 0)) std::abort();
   if (!std::isfinite(o->max_seconds) || !(o->max_seconds > 0)) std::abort();
   if (!(o->clock >= 0 && o->clock < 86400)) std::abort();
-  if (o->help) return 0;
+  if (o->help || o->version) return 0;
   const std::string program = upper_case(o->program);
   bool known = false;
   for (const program_entry& e : registry()) known |= program == e.name;
