@@ -142,9 +142,10 @@ void clip_minor(std::int64_t& lo, std::int64_t& hi, const line_walk& w, std::int
 
 bool on_screen(long x, long y) { return x >= 0 && x < screen::width && y >= 0 && y < screen::height; }
 
-// A shape is copied only to a start pixel on the screen, so of its pixels only those within a
-// screen's size of the start can ever be seen: the rest are not remembered.
-constexpr std::int64_t reach_x = screen::width - 1, reach_y = screen::height - 1;
+// A shape is copied only to a start pixel within a screen's size of the screen, so of its
+// pixels only those within twice that of the start can ever be seen: the rest are not
+// remembered.
+constexpr std::int64_t reach_x = 2 * screen::width - 1, reach_y = 2 * screen::height - 1;
 constexpr std::size_t most_shape_pixels = shape_cache::most_bytes / 4 / (3 * sizeof(std::int32_t));
 
 void record_line(target& t, const line_walk& w) {
@@ -324,7 +325,8 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
 void run_shape(target& t, pen& p, const std::string& shape) {
   shape_cache* cache = t.cache;
   const double fx = std::floor(p.x), fy = std::floor(p.y);
-  if (!cache || t.recording || fx < 0 || fx >= screen::width || fy < 0 || fy >= screen::height)
+  if (!cache || t.recording || fx < -screen::width || fx >= 2 * screen::width || fy < -screen::height ||
+      fy >= 2 * screen::height)
     return interpret_shape(t, p, shape);
   const int sub_x = static_cast<int>((p.x - fx) * grid), sub_y = static_cast<int>((p.y - fy) * grid);
   if (sub_x != (p.x - fx) * grid || sub_y != (p.y - fy) * grid)  // off the grid: placed by hand
