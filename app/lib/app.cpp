@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/lib/registry.h"
+#include "app/lib/settings.h"
 #include "app/lib/version.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
@@ -26,7 +27,8 @@ namespace kolvari {
 const char* const usage_text =
     "usage: kolvari [PROGRAM] [--mode N] [--headless] [--keys TEXT | --keys-file F]\n"
     "               [--trace F] [--shots DIR] [--screen F] [--clock HH:MM:SS[.ff]]\n"
-    "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n";
+    "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n"
+    "               [--left-handed] [--slow] [--settings F]\n";
 
 namespace {
 const char* const options_text =
@@ -48,6 +50,12 @@ const char* const options_text =
     "  --max-seconds S   ends a headless run after S virtual seconds (default 3600)\n"
     "  --mute            no sound in the window\n"
     "  --fullscreen      start in fullscreen\n"
+    "  --left-handed     every stroke mirrored left to right, text not (F2 in the\n"
+    "                    window)\n"
+    "  --slow            every pause, hold and counting delay twice as long (F3 in\n"
+    "                    the window)\n"
+    "  --settings F      the settings file to read and keep changes in; headless\n"
+    "                    runs use none unless given one\n"
     "  --help, -h        this help\n"
     "  --version         the version and the git commit\n";
 
@@ -207,6 +215,9 @@ void add_run_options(CLI::App& app, run_options& o) {
                 [](double v) { return v > 0; }, [&o](double v) { o.max_seconds = v; });
   app.add_flag("--mute", o.mute);
   app.add_flag("--fullscreen", o.fullscreen);
+  app.add_flag("--left-handed", o.left_handed);
+  app.add_flag("--slow", o.slow);
+  app.add_option("--settings", o.settings_path);
 }
 
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -342,10 +353,22 @@ run_result run_with_keys(const run_options& options, frontend& front, key_source
   services rt(front, out.sink(), std::move(keys));
   rt.mode = options.mode;
   if (!options.shots_dir.empty()) rt.on_hold = [&](const screen& s) { out.shot(s); };
+  auto notify = [&](const std::string& notice) {
+    std::fprintf(stderr, "kolvari: %s\n", notice.c_str());
+    result.notices.push_back(notice);
+  };
+  std::string notice;
+  const settings kept = options.settings_path.empty() ? settings{} : load_settings(options.settings_path, notice);
+  if (!notice.empty()) notify(notice);
+  comforts asked = kept.comfort;
+  asked.left_handed |= options.left_handed;
+  asked.slow |= options.slow;
+  rt.kept = kept.kept;
   suite programs(rt);
   add_programs(programs);
   result.reason = "program-ended";
   try {
+    rt.set_comforts(asked);  // traced: a trace that cannot be written ends the run here
     programs.run(options.program);
   } catch (const run_ended& e) {
     result.reason = e.reason;
@@ -354,6 +377,16 @@ run_result run_with_keys(const run_options& options, frontend& front, key_source
   result.mode = rt.mode;
   result.seconds = rt.now();
   result.final_screen = rt.current_screen();
+  if (!options.settings_path.empty()) {
+    // A comfort changed during the run is kept; one asked for on the command line alone
+    // lasts the run.
+    settings now{kept.comfort, rt.kept};
+    const comforts& ended = rt.comforts_in_effect();
+    if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
+    if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
+    notice.clear();
+    if (now != kept && !save_settings(options.settings_path, now, notice)) notify(notice);
+  }
   out.finish(result.seconds, result.reason, rt.current_screen());
   if (!out.failure().empty()) {
     result.output_failure = out.failure();
@@ -396,6 +429,7 @@ int run_app(const std::vector<std::string>& args) {
     headless_frontend front(options->clock, options->max_seconds);
     return report(run_suite(std::move(*options), front));
   }
+  if (options->settings_path.empty()) options->settings_path = default_settings_path();
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;

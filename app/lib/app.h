@@ -34,6 +34,11 @@ struct run_options {
   bool fullscreen = false;
   bool help = false;
   bool version = false;
+  bool left_handed = false;
+  bool slow = false;
+  // The settings file read at the start and written at the end; "" for none. A window run
+  // without --settings uses the user's configuration folder.
+  std::string settings_path;
 };
 
 // The options of a run, on `app`, stored into `o`; more subcommands can join `app`.
@@ -62,6 +67,7 @@ struct run_result {
   screen final_screen;
   // The first output that could not be written: "FILE: reason"; the status is then 73.
   std::string output_failure;
+  std::vector<std::string> notices;  // one line each, also given on stderr
 };
 
 // Exit statuses besides the run's own (0, 3, 128 + signal).
