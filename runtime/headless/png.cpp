@@ -35,7 +35,7 @@ void on_png_error(png_structp png, png_const_charp) {
 // Only plain values live in the frame that setjmp returns to twice: a longjmp skips
 // destructors.
 bool encode(std::FILE* f, const png_color* palette, int colours, const std::uint8_t* index, int width,
-            int height, encode_error* error) {
+            int height, int dots_per_inch, encode_error* error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, ignore_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -52,6 +52,10 @@ bool encode(std::FILE* f, const png_color* palette, int colours, const std::uint
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, colours);
+  if (dots_per_inch > 0) {
+    const auto per_metre = static_cast<png_uint_32>(dots_per_inch / 0.0254 + 0.5);
+    png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) png_write_row(png, index + static_cast<std::size_t>(y) * width);
   png_write_end(png, nullptr);
@@ -59,16 +63,23 @@ bool encode(std::FILE* f, const png_color* palette, int colours, const std::uint
   return true;
 }
 
+// The palette as libpng takes it, in a plain array.
+int palette_of(const indexed_image& image, png_color (&palette)[256]) {
+  const int colours = static_cast<int>(std::min<std::size_t>(image.palette.size(), 256));
+  for (int i = 0; i < colours; ++i) {
+    const rgb& c = image.palette[static_cast<std::size_t>(i)];
+    palette[i] = {c.r, c.g, c.b};
+  }
+  return colours;
+}
+
 // Encodes into an open file and closes it; 0 or the errno of the failure.
 int encode_and_close(std::FILE* f, const indexed_image& image) {
   png_color palette[256];
-  const int colours = static_cast<int>(std::min<std::size_t>(image.palette.size(), 256));
-  for (int i = 0; i < colours; ++i)
-    palette[i] = {image.palette[static_cast<std::size_t>(i)].r, image.palette[static_cast<std::size_t>(i)].g,
-                  image.palette[static_cast<std::size_t>(i)].b};
+  const int colours = palette_of(image, palette);
   encode_error e{0};
   errno = 0;
-  bool ok = encode(f, palette, colours, image.index.data(), image.width, image.height, &e);
+  bool ok = encode(f, palette, colours, image.index.data(), image.width, image.height, 0, &e);
   if (ok && (std::fflush(f) != 0 || std::ferror(f))) ok = false, e.error_number = errno;
   const int close_error = std::fclose(f) == 0 ? 0 : errno;
   if (!ok) return e.error_number ? e.error_number : EIO;
@@ -125,6 +136,16 @@ bool write_png(const indexed_image& image, const std::string& path, std::string*
     return failed(why, e);
   }
   return true;
+}
+
+bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.index.size() < static_cast<std::size_t>(image.width) * image.height)
+    return false;
+  png_color palette[256];
+  const int colours = palette_of(image, palette);
+  encode_error e{0};
+  return encode(out, palette, colours, image.index.data(), image.width, image.height, dots_per_inch, &e);
 }
 
 namespace {

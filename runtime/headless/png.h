@@ -1,6 +1,7 @@
 #pragma once
 // Indexed images as 8-bit palette PNGs.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace kolvari {
 // write never leaves a cut PNG under `path`; a symbolic link at `path` is replaced, not
 // written through. A pipe or device at `path` (/dev/stdout) is written directly.
 bool write_png(const indexed_image& image, const std::string& path, std::string* why = nullptr);
+// Writes to an open file; `dots_per_inch` above 0 records the size the picture prints at.
+bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch = 0);
 // Reads an 8-bit indexed PNG written by write_png; an empty image on failure.
 indexed_image read_png(const std::string& path);
 
