@@ -31,7 +31,8 @@ const char* const usage_text =
     "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n"
     "               [--left-handed] [--slow] [--settings F]\n"
     "       kolvari export WHAT --out FILE [--scale N] [--tall] [--speed 1|2|3]\n"
-    "       kolvari gallery DIR [--scale N]\n";
+    "                      [--left-handed]\n"
+    "       kolvari gallery DIR [--scale N] [--left-handed]\n";
 
 namespace {
 const char* const options_text =
@@ -71,6 +72,7 @@ const char* const options_text =
     "  --scale N         each screen pixel N x N (default 2)\n"
     "  --tall            each screen pixel N wide and 6N/5 tall, as in the window\n"
     "  --speed 1|2|3     WORDHAND's speed for SPELL (default 1)\n"
+    "  --left-handed     the hands mirrored, as a left-handed signer signs\n"
     "  gallery DIR       every sign and letter as GIF and PNG, the sheets and\n"
     "                    index.html in DIR\n";
 
