@@ -53,23 +53,15 @@ const char* figure_string(shape_name name) {
   }
 }
 
-void draw_head(services& rt, head_form form, std::string& head_string) {
-  if (form == head_form::none) return;
+void draw_head(services& rt, const head_form& form, std::string& head_string) {
+  if (form.texts.empty()) return;
   head_string = figure_text::HEAD;
-  switch (form) {
-    case head_form::curtain:
-      rt.draw_macro({"C0M185,100C3S16"});
-      rt.draw_macro({"X", head_string});
-      break;
-    case head_form::traits:
-      rt.draw_macro({"C0M185,100C3S16"});
-      rt.draw_macro({head_string});
-      break;
-    case head_form::moods:
-      rt.draw_macro({"C0M185,100C3S16X", head_string, "S14"});
-      break;
-    case head_form::none:
-      break;
+  for (const std::vector<text_part>& parts : form.texts) {
+    std::vector<macro_piece> pieces;
+    for (const text_part& p : parts)
+      if (p.literal) pieces.emplace_back(p.literal);
+      else pieces.emplace_back(head_string);
+    rt.draw_macro(macro_text(std::move(pieces)));
   }
 }
 

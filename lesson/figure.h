@@ -29,8 +29,8 @@ const char* figure_string(shape_name name);
 using shape_strings = std::array<std::string, shape_name_count>;
 
 // Assigns HEAD its fixed text, then draws it from (185,100) at scale 16 in the lesson's form.
-// The moods form leaves scale 14; HEARTS (head_form::none) has no head and draws nothing.
-void draw_head(services& rt, head_form form, std::string& head_string);
+// HEARTS (head_form::none) has no head and draws nothing.
+void draw_head(services& rt, const head_form& form, std::string& head_string);
 
 // Moves `shape` once clockwise round the circle about (150,140), starting and ending at its
 // rightmost point, and ends by drawing it once more in colour 0 from the centre. The points
@@ -40,7 +40,7 @@ void circle_path(services& rt, const circle_parameters& circle, const std::strin
 // Runs sign scripts on the lesson's shape strings.
 class script_player {
  public:
-  script_player(services& rt, head_form head, circle_parameters circle)
+  script_player(services& rt, const head_form& head, circle_parameters circle)
       : rt_(rt), head_(head), circle_(circle) {}
 
   // Assigns the figure strings and the shapes of the sign's table that no `set` step names,

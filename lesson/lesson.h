@@ -11,8 +11,17 @@ struct legend_line {
   const char* text;
 };
 
-// The lesson's form of draw_head (HEARTS has none).
-enum class head_form { curtain, traits, moods, none };
+// The lesson's form of draw_head: the draw-macro texts it runs once HEAD has its fixed text,
+// whose shape parts can only be HEAD. A lesson without a head (HEARTS) has none.
+struct head_form {
+  std::vector<std::vector<text_part>> texts;
+
+  static const head_form curtain, traits, moods, none;
+};
+inline const head_form head_form::curtain{{{"C0M185,100C3S16"}, {"X", HEAD}}};
+inline const head_form head_form::traits{{{"C0M185,100C3S16"}, {HEAD}}};
+inline const head_form head_form::moods{{{"C0M185,100C3S16X", HEAD, "S14"}}};  // leaves scale 14
+inline const head_form head_form::none{};
 
 // circle_path's parameters: CURTAIN2 radius 10, step 5, no hold, three texts per show;
 // HEARTS radius 5, step 1, a 0.05 s hold, one text per show.

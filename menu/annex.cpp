@@ -1,34 +1,52 @@
 #include "menu/annex.h"
 
-#include "menu/menu_screen.h"
-
 namespace kolvari {
 
 namespace {
 
-// Laid out as FOYER lays out its lessons: the words after the dash in column 22.
-constexpr menu_row menu_rows[] = {
-    {5, 7, ">1.  Traits    -brighter, darker, faster, slower,"},
-    {6, 22, "-louder, little, big, quieter (always practice)"},
-    {8, 7, ">2.  Feelings  -embarrassed, relieved, jealous, surprised,"},
-    {9, 22, "-enthusiastic, curious, discouraged, frustrated"},
-    {11, 7, ">3.  Emotions  -love, angry, sad, happy, hurt, proud, afraid, sorry"},
-    {13, 7, ">4.  Main Menu -back to the first choices"},
-};
-
-constexpr int last_choice = 4;
-constexpr const char* hand_over_target[] = {"", "TRAITS", "MOODS", "HEARTS", "FOYER"};
+// Laid out as FOYER lays out its lessons: the title after the number, the words after the
+// dash in column 22, a blank row after each choice.
+constexpr int first_row = 5, number_column = 7, words_column = 22, title_width = 10;
 
 }  // namespace
 
+annex::annex(services& rt, std::vector<annex_choice> choices) : rt_(rt), choices_(std::move(choices)) {
+  choices_.push_back({"Main Menu", {"-back to the first choices"}, "FOYER"});
+  struct placed {
+    int row, column;
+  };
+  std::vector<placed> where;
+  int row = first_row;
+  for (std::size_t i = 0; i < choices_.size(); ++i) {
+    const annex_choice& c = choices_[i];
+    std::string title = c.title;
+    title.resize(std::max<std::size_t>(title_width, title.size() + 1), ' ');
+    std::string first = ">";
+    first += std::to_string(i + 1);
+    first += ".  ";
+    first += title;
+    if (!c.lines.empty()) first += c.lines[0];
+    texts_.push_back(std::move(first));
+    where.push_back({row, number_column});
+    for (std::size_t l = 1; l < c.lines.size(); ++l) {
+      texts_.emplace_back(c.lines[l]);
+      where.push_back({row + static_cast<int>(l), words_column});
+    }
+    row += static_cast<int>(std::max<std::size_t>(c.lines.size(), 1)) + 1;
+  }
+  // The texts are all in place, so the rows can point into them.
+  for (std::size_t i = 0; i < texts_.size(); ++i) rows_.push_back({where[i].row, where[i].column, texts_[i].c_str()});
+}
+
 void annex::run() {
   set_up_menu_screen(rt_, "More Choices from K O L V A R I for Theater",
-                     "Describing words, feelings and emotions, sign by sign", menu_rows);
-  const int c = ask_menu_choice(rt_, last_choice);
-  // TRAITS practises whatever it is handed; MODE 3 says so before it starts.
-  if (c == 1) rt_.mode = 3;
-  if (c == 2 || c == 3) ask_practice_or_test(rt_);
-  rt_.hand_over(hand_over_target[c]);
+                     "Describing words, feelings and emotions, sign by sign", rows_);
+  const int c = ask_menu_choice(rt_, static_cast<int>(choices_.size()));
+  const annex_choice& chosen = choices_[c - 1];
+  // A practice-only lesson practises whatever it is handed; MODE 3 says so before it starts.
+  if (chosen.practice_only) rt_.mode = 3;
+  else if (c < static_cast<int>(choices_.size())) ask_practice_or_test(rt_);
+  rt_.hand_over(chosen.program);
 }
 
 }  // namespace kolvari

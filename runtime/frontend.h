@@ -1,7 +1,10 @@
 #pragma once
-// What the core needs of a front end: show this screen, wait until a deadline or a key,
-// tell the time, sound these tones. A front end holds no rule of the machine.
+// What the core needs of a front end: show this screen, wait until a deadline or a key, tell
+// the time, sound these notes. A front end holds no rule of the machine: when to show, how
+// typed-ahead keys come and when no key can come any more are the core's.
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "runtime/keyboard.h"
@@ -14,31 +17,39 @@ struct note {
   double seconds;
 };
 
+// How a run was ended from outside the programs: the reason the trace's end line gives, and
+// the exit status.
+struct run_end {
+  std::string reason;
+  int status;
+};
+
 class frontend {
  public:
   virtual ~frontend() = default;
 
-  // Seconds since the run began.
+  // Seconds since the run began. Never blocks.
   virtual double now() = 0;
-  // The time of day at which the run began, in seconds since midnight.
+  // The time of day at which the run began, in seconds since midnight. Never blocks.
   virtual double start_clock() const = 0;
-  // Waits until `deadline` (seconds since the run began), handing typed keys to `keys` as
-  // they come; returns early when a key arrives if `wake_on_key`.
-  virtual void wait_until(double deadline, key_buffer& keys, bool wake_on_key) = 0;
-  // The screen may have changed; every change must become visible.
-  virtual void show(const screen& s) = 0;
-  // Starts sounding the notes one after another, from now.
+  // How long a picture once presented stays in sight at least (a display frame); 0 where
+  // nobody watches. Never blocks.
+  virtual double frame_period() const = 0;
+  // Shows the screen as it is now: the front end turns it into pixels with screen_image() and
+  // draws the text cursor itself. Never sleeps; a display may hold it up to one frame.
+  virtual void present(const screen& s) = 0;
+  // Blocks until `deadline` (seconds since the run began) or, when `wake_on_key`, until a key
+  // is typed, and no longer; typed keys go into `keys`. Returns how the run ended when it was
+  // ended from outside (a closed window, a time limit, a signal): the core then unwinds.
+  virtual std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) = 0;
+  // Starts the notes one after another from now, each following the last without a gap.
+  // Never blocks.
   virtual void sound(std::span<const note> notes) = 0;
-  // True when no key can come any more (a used-up key script): a program that waits for one
-  // would wait for ever.
-  virtual bool keys_exhausted() const = 0;
-  virtual void program_started(std::string_view /*name*/) {}
-};
-
-// Unwinds the run from wherever it is; the app reports `reason` and exits with `status`.
-struct run_ended {
-  const char* reason;
-  int status;
+  // True where a person can type. Where nobody can, a used-up key script means that no key
+  // can come any more. Never blocks.
+  virtual bool live_keyboard() const = 0;
+  // What the window or page title should say. Never blocks.
+  virtual void set_title(std::string_view /*title*/) {}
 };
 
 }  // namespace kolvari

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace kolvari {
 
@@ -86,6 +87,15 @@ double parse_clock(std::string_view text) {
       used != static_cast<int>(t.size()) || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s >= 60)
     throw std::invalid_argument("clock must be HH:MM:SS[.ff], not " + t);
   return h * 3600.0 + m * 60.0 + s;
+}
+
+void key_source::deliver(double now, key_buffer& keys) {
+  while (next_ < script_.size() && script_[next_].at <= now && !keys.full())
+    keys.push(script_[next_++].key);
+}
+
+double key_source::next_at() const {
+  return used_up() ? std::numeric_limits<double>::infinity() : script_[next_].at;
 }
 
 }  // namespace kolvari

@@ -19,6 +19,25 @@ struct scripted_key {
 // Throws std::invalid_argument on a name it does not know.
 std::vector<scripted_key> parse_key_script(std::string_view script);
 
+// The typed-ahead keys of a run, typed when they are due. A key that finds the buffer full
+// waits for room instead of being lost: a script stands for a typist, who cannot type faster
+// than the program reads.
+class key_source {
+ public:
+  key_source() = default;
+  explicit key_source(std::vector<scripted_key> script) : script_(std::move(script)) {}
+
+  // Types the keys due by `now` into `keys`, as many as there is room for.
+  void deliver(double now, key_buffer& keys);
+  // When the next key is due; infinity when none is left.
+  double next_at() const;
+  bool used_up() const { return next_ >= script_.size(); }
+
+ private:
+  std::vector<scripted_key> script_;
+  std::size_t next_ = 0;
+};
+
 // "HH:MM:SS[.ff]" as seconds since midnight; throws std::invalid_argument.
 double parse_clock(std::string_view text);
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/font.h"
+#include "runtime/pixels.h"
 
 namespace kolvari {
 
@@ -19,33 +19,17 @@ constexpr int cursor_first_line = 6;
 }  // namespace
 
 void paint(const screen& s, picture& out) {
-  const auto& colours = standard_colours();
+  const indexed_image image = screen_image(s);
+  std::uint32_t colours[16] = {};
+  for (std::size_t i = 0; i < image.palette.size() && i < 16; ++i) colours[i] = argb(image.palette[i]);
+  out.width = image.width;
+  out.height = image.height;
+  out.argb.resize(image.index.size());
+  for (std::size_t i = 0; i < image.index.size(); ++i) out.argb[i] = colours[image.index[i] & 15];
+  const auto& standard = standard_colours();
   const bool text = s.mode() == screen_mode::text;
-  out.width = text ? screen::text_columns * 8 : screen::width;
-  out.height = screen::height;
-  out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
-  std::uint32_t cursor_colour;
-  if (text) {
-    for (int r = 1; r <= screen::rows; ++r)
-      for (int c = 1; c <= screen::text_columns; ++c) {
-        const text_cell& cell = s.cell(r, c);
-        const glyph_rows& g = glyph(cell.ch);
-        const std::uint32_t fg = argb(colours[cell.fg & 15]), bg = argb(colours[cell.bg & 15]);
-        std::uint32_t* p = &out.argb[static_cast<std::size_t>((r - 1) * 8) * out.width + (c - 1) * 8];
-        for (int y = 0; y < 8; ++y, p += out.width)
-          for (int x = 0; x < 8; ++x) p[x] = (g[y] >> (7 - x)) & 1 ? fg : bg;
-      }
-    out.surround = argb(colours[s.border() & 15]);
-    cursor_colour = argb(colours[s.text_foreground() & 15]);
-  } else {
-    const auto palette = s.graphics_palette();
-    std::uint32_t four[4];
-    for (int i = 0; i < 4; ++i) four[i] = argb(colours[palette[i] & 15]);
-    const auto& px = s.pixels();
-    for (std::size_t i = 0; i < px.size(); ++i) out.argb[i] = four[px[i] & 3];
-    out.surround = four[0];
-    cursor_colour = four[3];
-  }
+  out.surround = text ? argb(standard[s.border() & 15]) : colours[0];
+  const std::uint32_t cursor_colour = text ? argb(standard[s.text_foreground() & 15]) : colours[3];
   if (!s.cursor_shown()) return;
   int row = s.row(), column = s.column();
   // After the last column the next character goes to the next row, and so does the cursor.

@@ -42,7 +42,8 @@ std::string data_list::read_data_item() {
   return std::string(item.substr(first, item.find_last_not_of(' ') - first + 1));
 }
 
-services::services(frontend& f, trace_sink* trace) : front_(f), trace_(trace) {}
+services::services(frontend& f, trace_sink* trace, key_source typed_ahead)
+    : front_(f), trace_(trace), typed_ahead_(std::move(typed_ahead)) {}
 
 void services::trace(std::string_view event, std::string_view args) {
   if (trace_) trace_->event(front_.now(), event, args);
@@ -51,7 +52,7 @@ void services::trace(std::string_view event, std::string_view args) {
 void services::program_starting(std::string_view name) {
   pen_ = pen{};
   trace("start", std::string(name) + " mode=" + number_text(mode));
-  front_.program_started(name);
+  front_.set_title("KOLVARI for Theater - " + std::string(name));
 }
 
 void services::set_screen_mode(screen_mode m) {
@@ -78,7 +79,6 @@ void services::clear_screen() {
   trace("clear_screen");
   screen_.clear();
   pen_.x = 160, pen_.y = 100;
-  front_.show(screen_);
 }
 
 void services::locate(int row, int column) {
@@ -105,19 +105,40 @@ void services::tab_to(int column) {
   screen_.locate(screen_.row(), column);
 }
 
+void services::present() {
+  if (screen_.version() == presented_version_) return;
+  front_.present(screen_);
+  presented_version_ = screen_.version();
+  presented_pixels_ = screen_.pixels();
+  if (front_.frame_period() > 0) trace("present");
+}
+
+void services::wait(double deadline, bool wake_on_key) {
+  present();
+  for (;;) {
+    typed_ahead_.deliver(front_.now(), keys_);
+    if (wake_on_key && !keys_.empty()) return;
+    if (front_.now() >= deadline) return;
+    double until = deadline;
+    // A key of the script that finds no room waits for room: it cannot end a wait.
+    if (wake_on_key && !keys_.full()) until = std::min(until, typed_ahead_.next_at());
+    if (auto end = front_.wait_until(until, keys_, wake_on_key)) throw run_ended{end->reason, end->status};
+  }
+}
+
 void services::wait_for_key() {
-  front_.show(screen_);
   while (keys_.empty()) {
-    if (front_.keys_exhausted()) throw run_ended{"keys-exhausted", 0};
-    front_.wait_until(std::numeric_limits<double>::infinity(), keys_, true);
+    if (keys_exhausted()) throw run_ended{"keys-exhausted", 0};
+    wait(std::numeric_limits<double>::infinity(), true);
   }
 }
 
 key_text services::poll_key() {
-  front_.show(screen_);
+  present();
+  typed_ahead_.deliver(front_.now(), keys_);
   if (keys_.empty()) {
-    if (front_.keys_exhausted()) throw run_ended{"keys-exhausted", 0};
-    front_.wait_until(front_.now() + poll_wait, keys_, true);
+    if (keys_exhausted()) throw run_ended{"keys-exhausted", 0};
+    wait(front_.now() + poll_wait, true);
     if (keys_.empty()) return {};
   }
   key_text key = keys_.pop();
@@ -162,7 +183,6 @@ std::string services::input_line(std::string_view prompt) {
     screen_.put_text(std::string_view(&c, 1));
     cells.push_back({screen_.row(), screen_.wrap_pending() ? screen_.column() : screen_.column() - 1,
                      screen_.scrolls()});
-    front_.show(screen_);
   }
   screen_.show_cursor(false);
   screen_.end_line();
@@ -172,10 +192,7 @@ std::string services::input_line(std::string_view prompt) {
 
 float services::input_number(std::string_view prompt) { return text_to_number(input_line(prompt)); }
 
-void services::wait_for(double seconds) {
-  front_.show(screen_);
-  front_.wait_until(front_.now() + seconds, keys_, false);
-}
+void services::wait_for(double seconds) { wait(front_.now() + seconds, false); }
 
 void services::pause_seconds(double seconds) {
   trace("pause", number_text(seconds));
@@ -235,9 +252,11 @@ void services::tone(int hz, double ticks) {
   trace("tone", std::to_string(hz) + " " + number_text(ticks));
   const double seconds = ticks / 18.2;
   const note n{static_cast<double>(hz), seconds};
-  front_.show(screen_);  // showing can take a frame: before the sound starts, not after
+  // Showing can take a frame: before the sound starts, not after.
+  const double deadline = front_.now() + seconds;
+  present();
   front_.sound(std::span<const note>(&n, 1));
-  wait_for(seconds);
+  wait(deadline, false);
 }
 
 void services::play_tune(std::string_view music) {
@@ -245,15 +264,30 @@ void services::play_tune(std::string_view music) {
   const std::vector<note> notes = parse_music(music);
   double total = 0;
   for (const note& n : notes) total += n.seconds;
-  front_.show(screen_);
+  const double deadline = front_.now() + total;
+  present();
   front_.sound(notes);
-  wait_for(total);
+  wait(deadline, false);
 }
 
 void services::draw_macro(const macro_text& text) {
   if (trace_) trace("draw", quoted(text.resolved()));
-  if (screen_.mode() == screen_mode::graphics) run_draw_macro(screen_, pen_, text, nullptr, &shapes_);
-  front_.show(screen_);
+  if (screen_.mode() != screen_mode::graphics) return;
+  const bool unshown = screen_.version() != presented_version_;
+  if (unshown) before_draw_ = screen_.pixels();
+  run_draw_macro(screen_, pen_, text, nullptr, &shapes_);
+  if (!unshown) return;
+  // A draw that changes pixels nobody has seen yet (a hand erased before it was ever shown)
+  // shows the screen as it was first and lets that picture stand one frame.
+  const auto& after = screen_.pixels();
+  bool overwrites = false;
+  for (std::size_t i = 0; i < after.size() && !overwrites; ++i)
+    overwrites = before_draw_[i] != presented_pixels_[i] && after[i] != before_draw_[i];
+  if (!overwrites) return;
+  std::swap(before_draw_, screen_.pixels_for_drawing());
+  present();
+  if (front_.frame_period() > 0) wait_for(front_.frame_period());
+  std::swap(before_draw_, screen_.pixels_for_drawing());
 }
 
 void services::hand_over(std::string_view name) {

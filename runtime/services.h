@@ -2,6 +2,7 @@
 // The run-time services every program stands on, under the names the programs use. One
 // object serves the whole suite run: the screen, the key buffer and MODE carry over a
 // hand-over; the pen and the data list belong to the running program.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "runtime/draw_macro.h"
 #include "runtime/frontend.h"
+#include "runtime/key_script.h"
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
 #include "runtime/trace.h"
@@ -23,6 +25,12 @@ struct hand_over_request {
 };
 // Unwinds the running program and ends the suite.
 struct program_ended {};
+// Unwinds the whole run: the front end or the key script ended it. The app reports `reason`
+// and exits with `status`.
+struct run_ended {
+  std::string reason;
+  int status;
+};
 
 // The number a text begins with (leading blanks, a sign, digits, a point, more digits), else 0.
 float text_to_number(std::string_view text);
@@ -47,7 +55,8 @@ class services {
   // One pass of a counting delay.
   static constexpr double delay_pass = 0.001;
 
-  explicit services(frontend& f, trace_sink* trace = nullptr);
+  // `typed_ahead` is typed as its keys fall due, whatever the front end.
+  explicit services(frontend& f, trace_sink* trace = nullptr, key_source typed_ahead = {});
 
   // Screens.
   void set_screen_mode(screen_mode m);
@@ -90,6 +99,8 @@ class services {
 
   // For the suite and the front ends.
   void program_starting(std::string_view name);
+  // Shows the screen if it changed since it was last shown.
+  void present();
   const screen& current_screen() const { return screen_; }
   double now() { return front_.now(); }
   void trace(std::string_view event, std::string_view args = {});
@@ -97,13 +108,23 @@ class services {
   std::function<void(const screen&)> on_hold;
 
  private:
+  // Waits until `deadline`, or the first key when `wake_on_key`; showing the screen first.
+  void wait(double deadline, bool wake_on_key);
   void wait_for(double seconds);
   void wait_for_key();
+  // True when no key can come any more: nobody types and the script is used up.
+  bool keys_exhausted() const { return !front_.live_keyboard() && typed_ahead_.used_up(); }
 
   frontend& front_;
   trace_sink* trace_;
   screen screen_;
   key_buffer keys_;
+  key_source typed_ahead_;
+  std::uint64_t presented_version_ = 0;
+  // The graphics pixels as last presented, so a draw can tell whether it would change
+  // pixels nobody has seen yet.
+  std::array<std::uint8_t, screen::width * screen::height> presented_pixels_{};
+  std::array<std::uint8_t, screen::width * screen::height> before_draw_{};
   pen pen_;
   shape_cache shapes_;
   std::uint64_t random_state_ = 0x9e3779b97f4a7c15ULL;

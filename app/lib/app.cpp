@@ -7,7 +7,9 @@
 #include <memory>
 #include <sstream>
 
+#include "app/lib/registry.h"
 #include "runtime/headless/headless.h"
+#include "runtime/key_script.h"
 #include "runtime/headless/png.h"
 #include "runtime/window/window.h"
 
@@ -116,7 +118,7 @@ run_result run_suite(const run_options& options, frontend& front) {
     if (!out) std::fprintf(stderr, "kolvari: cannot write the trace to %s\n", options.trace_path.c_str());
     else sink = std::make_unique<trace_sink>(out);
   }
-  services rt(front, sink.get());
+  services rt(front, sink.get(), key_source(parse_key_script(options.keys)));
   rt.mode = options.mode;
   int shot = 0;
   if (!options.shots_dir.empty()) {
@@ -157,15 +159,13 @@ int run_app(const std::vector<std::string>& args) {
     std::fputs(usage_text, stdout);
     return 0;
   }
-  const auto script = parse_key_script(options->keys);
   if (options->headless) {
-    headless_frontend front(script, options->clock, options->max_seconds);
+    headless_frontend front(options->clock, options->max_seconds);
     return run_suite(*options, front).status;
   }
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;
-  w.typed_ahead = script;
   w.start_clock = options->clock_given ? options->clock : -1;
   auto front = open_window(w, error);
   if (!front) {

@@ -29,9 +29,6 @@ struct run_options {
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
 extern const char* const usage_text;
 
-// Every program of the suite.
-void add_programs(suite& s);
-
 struct run_result {
   int status = 0;
   std::string reason;  // as on the trace's end line

@@ -212,20 +212,20 @@ sign_script performer() {
 
 const lesson_description& curtain1_lesson() {
   static const lesson_description lesson{
-      "CURTAIN1",
-      7,
-      " PRODUCE,DIRECT,THEATER,STAGE,MANAGE,PERFORMANCE,PERFORMER",
-      {
+      .name = "CURTAIN1",
+      .word_count = 7,
+      .words = " PRODUCE,DIRECT,THEATER,STAGE,MANAGE,PERFORMANCE,PERFORMER",
+      .legend_lines = {
           {1, 1, "1=PRODUCE:2=DIRECT:3=THEATER:4=STAGE"},
           {3, 2, "5=MANAGE:6=PERFORMANCE:7=PERFORMER"},
       },
-      "PRESS THE NUMBER        <ESC> FOR MENU",
-      {produce(), direct(), theater(), stage(), manage(), performance(), performer()},
-      "FOYER",
-      1,
-      false,
-      head_form::curtain,
-      {},  // no circle
+      .hint_line = "PRESS THE NUMBER        <ESC> FOR MENU",
+      .signs = {produce(), direct(), theater(), stage(), manage(), performance(), performer()},
+      .return_program = "FOYER",
+      .retry_pause = 1,
+      .practice_only = false,
+      .draw_head = head_form::curtain,
+      .circle = {},  // no circle
   };
   return lesson;
 }

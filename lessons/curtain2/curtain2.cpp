@@ -200,20 +200,20 @@ sign_script rehearse() {
 
 const lesson_description& curtain2_lesson() {
   static const lesson_description lesson{
-      "CURTAIN2",
-      7,
-      " IMPROVISE,SCENE,ROLE,SCRIPT,COSTUME,MAKE UP,REHEARSE",
-      {
+      .name = "CURTAIN2",
+      .word_count = 7,
+      .words = " IMPROVISE,SCENE,ROLE,SCRIPT,COSTUME,MAKE UP,REHEARSE",
+      .legend_lines = {
           {1, 3, "1=IMPROVISE:2=SCENE:3=ROLE:4=SCRIPT"},
           {3, 5, "5=COSTUME:6=MAKE UP:7=REHEARSE"},
       },
-      "PRESS THE NUMBER        <ESC> FOR MENU",
-      {improvise(), scene(), role(), script(), costume(), make_up(), rehearse()},
-      "FOYER",
-      1,
-      false,
-      head_form::curtain,
-      {10, 5, 0, true},  // ROLE's circle: radius 10, x in steps of 5, no hold, three texts
+      .hint_line = "PRESS THE NUMBER        <ESC> FOR MENU",
+      .signs = {improvise(), scene(), role(), script(), costume(), make_up(), rehearse()},
+      .return_program = "FOYER",
+      .retry_pause = 1,
+      .practice_only = false,
+      .draw_head = head_form::curtain,
+      .circle = {.radius = 10, .step = 5, .hold = 0, .three_texts = true},  // ROLE's circle
   };
   return lesson;
 }

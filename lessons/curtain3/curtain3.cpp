@@ -184,20 +184,20 @@ sign_script ballet() {
 
 const lesson_description& curtain3_lesson() {
   static const lesson_description lesson{
-      "CURTAIN3",
-      7,
-      " ACT,DRAMA,COMEDY,TRAGEDY,PROGRAM,AUDIENCE,BALLET",
-      {
+      .name = "CURTAIN3",
+      .word_count = 7,
+      .words = " ACT,DRAMA,COMEDY,TRAGEDY,PROGRAM,AUDIENCE,BALLET",
+      .legend_lines = {
           {1, 5, "1=ACT:2=DRAMA:3=COMEDY:4=TRAGEDY"},
           {3, 7, "5=PROGRAM:6=AUDIENCE:7=BALLET"},
       },
-      "PRESS THE NUMBER        <ESC> FOR MENU",
-      {act(), drama(), comedy(), tragedy(), program_sign(), audience(), ballet()},
-      "FOYER",
-      1,
-      false,
-      head_form::curtain,
-      {},
+      .hint_line = "PRESS THE NUMBER        <ESC> FOR MENU",
+      .signs = {act(), drama(), comedy(), tragedy(), program_sign(), audience(), ballet()},
+      .return_program = "FOYER",
+      .retry_pause = 1,
+      .practice_only = false,
+      .draw_head = head_form::curtain,
+      .circle = {},
   };
   return lesson;
 }

@@ -165,20 +165,20 @@ sign_script sorry() {
 
 const lesson_description& hearts_lesson() {
   static const lesson_description lesson{
-      "HEARTS",
-      8,
-      " LOVE,ANGRY,SAD,HAPPY,HURT,PROUD,AFRAID,SORRY",
-      {
+      .name = "HEARTS",
+      .word_count = 8,
+      .words = " LOVE,ANGRY,SAD,HAPPY,HURT,PROUD,AFRAID,SORRY",
+      .legend_lines = {
           {1, 7, "1=LOVE:2=ANGRY:3=SAD:4=HAPPY"},
           {3, 6, "5=HURT:6=PROUD:7=AFRAID:8=SORRY"},
       },
-      "PRESS THE NUMBER        <ESC> FOR MENU",
-      {love(), angry(), sad(), happy(), hurt(), proud(), afraid(), sorry()},
-      "ANNEX",
-      2,
-      false,
-      head_form::none,      // the faces and torsos are steps of the signs
-      {5, 1, 0.05, false},  // ANGRY's and SORRY's circle: radius 5, x in steps of 1, 0.05 s holds
+      .hint_line = "PRESS THE NUMBER        <ESC> FOR MENU",
+      .signs = {love(), angry(), sad(), happy(), hurt(), proud(), afraid(), sorry()},
+      .return_program = "ANNEX",
+      .retry_pause = 2,
+      .practice_only = false,
+      .draw_head = head_form::none,  // the faces and torsos are steps of the signs
+      .circle = {.radius = 5, .step = 1, .hold = 0.05, .three_texts = false},  // ANGRY's and SORRY's circle
   };
   return lesson;
 }

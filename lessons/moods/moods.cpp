@@ -202,22 +202,22 @@ sign_script frustrated() {
 
 const lesson_description& moods_lesson() {
   static const lesson_description lesson{
-      "MOODS",
-      8,
-      " EMBARRASSED,RELIEVED,JEALOUS,SURPRISED,ENTHUSIASTIC,CURIOUS,DISCOURAGED,FRUSTRATED",
-      {
+      .name = "MOODS",
+      .word_count = 8,
+      .words = " EMBARRASSED,RELIEVED,JEALOUS,SURPRISED,ENTHUSIASTIC,CURIOUS,DISCOURAGED,FRUSTRATED",
+      .legend_lines = {
           {1, 3, "1=EMBARRASSED:2=RELIEVED:3=JEALOUS"},
           {2, 6, "4=SURPRISED:5=ENTHUSIASTIC:"},
           {3, 2, "6=CURIOUS:7=DISCOURAGED:8=FRUSTRATED"},
       },
-      "PRESS THE NUMBER        <ESC> FOR MENU",
-      {embarrassed(), relieved(), jealous(), surprised(), enthusiastic(), curious(), discouraged(),
+      .hint_line = "PRESS THE NUMBER        <ESC> FOR MENU",
+      .signs = {embarrassed(), relieved(), jealous(), surprised(), enthusiastic(), curious(), discouraged(),
        frustrated()},
-      "ANNEX",
-      2,
-      false,
-      head_form::moods,  // leaves scale 14
-      {},
+      .return_program = "ANNEX",
+      .retry_pause = 2,
+      .practice_only = false,
+      .draw_head = head_form::moods,  // leaves scale 14
+      .circle = {},
   };
   return lesson;
 }

@@ -209,21 +209,21 @@ sign_script quieter() {
 
 const lesson_description& traits_lesson() {
   static const lesson_description lesson{
-      "TRAITS",
-      8,
+      .name = "TRAITS",
+      .word_count = 8,
       // Only a test reads the word list, and TRAITS never tests.
-      " BRIGHTER,DARKER,FASTER,SLOWER,LOUDER,LITTLE,BIG,QUIETER",
-      {
+      .words = " BRIGHTER,DARKER,FASTER,SLOWER,LOUDER,LITTLE,BIG,QUIETER",
+      .legend_lines = {
           {1, 1, "1=BRIGHTER:2=DARKER:3=FASTER:4=SLOWER"},
           {3, 3, "5=LOUDER:6=LITTLE:7=BIG:8=QUIETER"},
       },
-      "PRESS A NUMBER          <ESC> FOR MENU",
-      {brighter(), darker(), faster(), slower(), louder(), little(), big(), quieter()},
-      "ANNEX",
-      0,     // no test, so no "TRY AGAIN."
-      true,  // MODE 3 before anything else
-      head_form::traits,
-      {},
+      .hint_line = "PRESS A NUMBER          <ESC> FOR MENU",
+      .signs = {brighter(), darker(), faster(), slower(), louder(), little(), big(), quieter()},
+      .return_program = "ANNEX",
+      .retry_pause = 0,        // no test, so no "TRY AGAIN."
+      .practice_only = true,  // MODE 3 before anything else
+      .draw_head = head_form::traits,
+      .circle = {},
   };
   return lesson;
 }

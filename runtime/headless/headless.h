@@ -1,32 +1,25 @@
 #pragma once
-// The headless front end: a virtual clock that waits jump at once, keys from a script, no
-// window and no sound. The same script and clock give the same run, byte for byte.
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
-
+// The headless front end: a virtual clock that jumps to each deadline at once, no window, no
+// sound and nobody at the keyboard. The same keys and clock give the same run, byte for byte.
 #include "runtime/frontend.h"
-#include "runtime/key_script.h"
 
 namespace kolvari {
 
 class headless_frontend : public frontend {
  public:
-  headless_frontend(std::vector<scripted_key> script, double start_clock, double max_seconds);
+  // A run that would go past `max_seconds` of virtual time ends there instead.
+  explicit headless_frontend(double start_clock = 0, double max_seconds = 3600)
+      : start_clock_(start_clock), max_seconds_(max_seconds) {}
 
   double now() override { return now_; }
   double start_clock() const override { return start_clock_; }
-  void wait_until(double deadline, key_buffer& keys, bool wake_on_key) override;
-  void show(const screen&) override {}
+  double frame_period() const override { return 0; }
+  void present(const screen&) override {}
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override;
   void sound(std::span<const note>) override {}
-  bool keys_exhausted() const override { return next_ >= script_.size(); }
+  bool live_keyboard() const override { return false; }
 
  private:
-  void deliver(key_buffer& keys);
-
-  std::vector<scripted_key> script_;
-  std::size_t next_ = 0;
   double now_ = 0;
   double start_clock_;
   double max_seconds_;

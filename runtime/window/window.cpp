@@ -159,8 +159,7 @@ bool ends_the_run(const SDL_Event& e) {
 
 class window_frontend final : public frontend {
  public:
-  explicit window_frontend(const window_options& o)
-      : typed_(o.typed_ahead), fixed_clock_(o.start_clock) {}
+  explicit window_frontend(const window_options& o) : fixed_clock_(o.start_clock) {}
   ~window_frontend() override;
 
   // Returns false with `error` set; the destructor undoes whatever was done.
@@ -170,24 +169,23 @@ class window_frontend final : public frontend {
     return static_cast<double>(SDL_GetPerformanceCounter() - counter_start_) / counter_rate_;
   }
   double start_clock() const override { return start_clock_; }
-  void wait_until(double deadline, key_buffer& keys, bool wake_on_key) override;
-  void show(const screen& s) override;
+  double frame_period() const override { return frame_period_; }
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override;
+  void present(const screen& s) override;
   void sound(std::span<const note> notes) override;
-  bool keys_exhausted() const override { return false; }
-  void program_started(std::string_view name) override {
-    SDL_SetWindowTitle(window_, (std::string(title) + " - " + std::string(name)).c_str());
-  }
+  bool live_keyboard() const override { return true; }
+  void set_title(std::string_view text) override { SDL_SetWindowTitle(window_, std::string(text).c_str()); }
 
  private:
   void open_audio();
   static void SDLCALL fill_audio(void* self, Uint8* stream, int bytes);
-  void handle(const SDL_Event& e, key_buffer& keys);
-  void take_events(key_buffer& keys);
-  void check_for_close();
+  // False when the event ends the run.
+  bool handle(const SDL_Event& e, key_buffer& keys);
+  bool take_events(key_buffer& keys);
   void toggle_fullscreen();
   void read_frame_period();
   void upload();
-  void present();
+  void redraw();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -198,15 +196,11 @@ class window_frontend final : public frontend {
   std::uint64_t shown_version_ = 0;
   bool redraw_ = false;
   double frame_period_ = 1.0 / 60;
-  double last_present_ = -1;
   double last_pump_ = -1;
 
   SDL_AudioDeviceID audio_ = 0;
   bool audio_started_by_us_ = false;  // SDL_AudioInit outside SDL_InitSubSystem
   std::unique_ptr<square_wave> synth_;
-
-  std::vector<scripted_key> typed_;
-  std::size_t next_typed_ = 0;
 
   Uint64 counter_start_ = 0;
   double counter_rate_ = 1;
@@ -265,12 +259,11 @@ bool window_frontend::open(const window_options& o, std::string& error) {
   if (!o.mute) open_audio();
   SDL_StartTextInput();
 
-  present();
+  redraw();
   // The run begins once the window is up, so typed-ahead keys keep their distances from it.
   counter_rate_ = static_cast<double>(SDL_GetPerformanceFrequency());
   counter_start_ = SDL_GetPerformanceCounter();
   start_clock_ = fixed_clock_ >= 0 ? fixed_clock_ : local_time_of_day();
-  last_present_ = 0;
   return true;
 }
 
@@ -346,8 +339,8 @@ void window_frontend::toggle_fullscreen() {
   redraw_ = true;
 }
 
-void window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
-  if (ends_the_run(e)) throw run_ended{"window-closed", 0};
+bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
+  if (ends_the_run(e)) return false;
   switch (e.type) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -385,28 +378,19 @@ void window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
       break;
     default: break;
   }
+  return true;
 }
 
-void window_frontend::check_for_close() {
-  SDL_PumpEvents();
-  SDL_Event events[16];
-  const int n = SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
-  for (int i = 0; i < n; ++i)
-    if (ends_the_run(events[i])) throw run_ended{"window-closed", 0};
-}
-
-void window_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
+std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
+  const run_end closed{"window-closed", 0};
   for (;;) {
-    while (next_typed_ < typed_.size() && typed_[next_typed_].at <= now() && !keys.full())
-      keys.push(typed_[next_typed_++].key);
     // Waiting on events looks at them too; looking at them costs more than a wakeup.
-    if (now() - last_pump_ > pump_interval) take_events(keys);
-    if (redraw_) present();
-    if (wake_on_key && !keys.empty()) return;
+    if (now() - last_pump_ > pump_interval && !take_events(keys)) return closed;
+    if (redraw_) redraw();
+    if (wake_on_key && !keys.empty()) return std::nullopt;
     const double t = now();
-    if (t >= deadline) return;
-    double wait = std::min(deadline - t, longest_sleep);
-    if (next_typed_ < typed_.size()) wait = std::min(wait, std::max(typed_[next_typed_].at - t, 0.0));
+    if (t >= deadline) return std::nullopt;
+    const double wait = std::min(deadline - t, longest_sleep);
     // A short wait soon after a look at the events sleeps without another: a busy poll loop
     // then looks every pump_interval, late by no more than that for a key.
     const bool looked_lately = t - last_pump_ < pump_interval && wait < pump_interval;
@@ -415,36 +399,28 @@ void window_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on
       SDL_Event e;
       const bool got = SDL_WaitEventTimeout(&e, static_cast<int>(wait * 1000)) != 0;
       last_pump_ = now();
-      if (got) {
-        handle(e, keys);
-        take_events(keys);
-      }
+      if (got && (!handle(e, keys) || !take_events(keys))) return closed;
     } else {
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
   }
 }
 
-void window_frontend::take_events(key_buffer& keys) {
+bool window_frontend::take_events(key_buffer& keys) {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e, keys);
   last_pump_ = now();
+  while (SDL_PollEvent(&e))
+    if (!handle(e, keys)) return false;
+  return true;
 }
 
-void window_frontend::show(const screen& s) {
+void window_frontend::present(const screen& s) {
   if (shown_ && s.version() == shown_version_) return;
-  check_for_close();
   paint(s, picture_);
   shown_ = true;
   shown_version_ = s.version();
-  // One picture a frame: a change that comes sooner waits for the next frame rather than
-  // replacing this one unseen. A little short of a whole frame, so that a present that
-  // blocks until the vertical blank keeps in step with it.
-  const double due = last_present_ + 0.9 * frame_period_;
-  const double t = now();
-  if (t < due) std::this_thread::sleep_for(std::chrono::duration<double>(due - t));
   upload();
-  present();
+  redraw();
 }
 
 void window_frontend::upload() {
@@ -461,7 +437,7 @@ void window_frontend::upload() {
                     picture_.width * static_cast<int>(sizeof(std::uint32_t)));
 }
 
-void window_frontend::present() {
+void window_frontend::redraw() {
   redraw_ = false;
   const std::uint32_t c = shown_ ? picture_.surround : 0xff000000u;
   SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
@@ -475,7 +451,6 @@ void window_frontend::present() {
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);
   }
   SDL_RenderPresent(renderer_);
-  last_present_ = now();
 }
 
 }  // namespace

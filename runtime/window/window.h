@@ -4,18 +4,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/frontend.h"
-#include "runtime/key_script.h"
 
 namespace kolvari {
 
 struct window_options {
   bool fullscreen = false;
   bool mute = false;
-  // Keys typed ahead as a script, at real times ({WAIT s} in seconds).
-  std::vector<scripted_key> typed_ahead;
   // Seconds since midnight at which the clock starts; below 0 for the local time of day.
   double start_clock = -1;
 };

@@ -14,7 +14,7 @@ namespace {
 using testing::hand_pixels;
 
 struct machine {
-  headless_frontend front{{}, 0, 3600};
+  headless_frontend front;
   services rt{front};
   machine() { rt.set_screen_mode(screen_mode::graphics); }
 };

@@ -105,6 +105,7 @@ TEST(Figure, TorsoAnchoredWhereverThePenWas) {
 
 TEST(Figure, HeadFormsDrawTheSamePixels) {
   struct form_case {
+    const char* name;
     head_form form;
     std::vector<std::string> draws;
     int scale_after;
@@ -112,16 +113,16 @@ TEST(Figure, HeadFormsDrawTheSamePixels) {
   const std::string head = std::string("\"") + figure_text::HEAD + "\"";
   const std::string moods = std::string("\"C0M185,100C3S16") + figure_text::HEAD + "S14\"";
   const std::vector<form_case> cases = {
-      {head_form::curtain, {"\"C0M185,100C3S16\"", head}, 16},
-      {head_form::traits, {"\"C0M185,100C3S16\"", head}, 16},
-      {head_form::moods, {moods}, 14},
+      {"curtain", head_form::curtain, {"\"C0M185,100C3S16\"", head}, 16},
+      {"traits", head_form::traits, {"\"C0M185,100C3S16\"", head}, 16},
+      {"moods", head_form::moods, {moods}, 14},
   };
   bench_services reference;
   reference.graphics();
   std::string h;
   draw_head(reference.rt, head_form::curtain, h);
   for (const form_case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.form));
+    SCOPED_TRACE(c.name);
     bench_services b;
     b.graphics();
     std::string variable = "left over from another sign";

@@ -28,8 +28,8 @@ class bench_services {
   explicit bench_services(std::string keys = "", double clock = 0)
       : file_(std::tmpfile()),
         sink_(file_),
-        front_(parse_key_script(keys), clock, 3600),
-        rt(front_, &sink_) {}
+        front_(clock, 3600),
+        rt(front_, &sink_, key_source(parse_key_script(keys))) {}
   ~bench_services() { std::fclose(file_); }
   bench_services(const bench_services&) = delete;
   bench_services& operator=(const bench_services&) = delete;
@@ -93,8 +93,8 @@ inline headless_run run_programs(const std::string& first, std::vector<named_pro
   headless_run run;
   {
     trace_sink sink(file);
-    headless_frontend front(parse_key_script(keys), clock, 3600);
-    services rt(front, &sink);
+    headless_frontend front(clock, 3600);
+    services rt(front, &sink, key_source(parse_key_script(keys)));
     rt.mode = mode;
     rt.on_hold = std::move(on_hold);
     suite s(rt);
@@ -140,17 +140,17 @@ inline const lesson_description& drill_lesson() {
     std::vector<sign_script> signs;
     for (int k = 0; k < 7; ++k) signs.push_back({words[k], {}, {draw(marks[k]), pause(1)}});
     return lesson_description{
-        "DRILL",
-        7,
-        " ONE,TWO ,THREE,FOUR, FIVE,SIX,SEVEN",
-        {{1, 1, "1=ONE:2=TWO:3=THREE:4=FOUR"}, {3, 2, "5=FIVE:6=SIX:7=SEVEN"}},
-        "PRESS THE NUMBER        <ESC> FOR MENU",
-        std::move(signs),
-        "FOYER",
-        1,
-        false,
-        head_form::curtain,
-        {},
+        .name = "DRILL",
+        .word_count = 7,
+        .words = " ONE,TWO ,THREE,FOUR, FIVE,SIX,SEVEN",
+        .legend_lines = {{1, 1, "1=ONE:2=TWO:3=THREE:4=FOUR"}, {3, 2, "5=FIVE:6=SIX:7=SEVEN"}},
+        .hint_line = "PRESS THE NUMBER        <ESC> FOR MENU",
+        .signs = std::move(signs),
+        .return_program = "FOYER",
+        .retry_pause = 1,
+        .practice_only = false,
+        .draw_head = head_form::curtain,
+        .circle = {},
     };
   }();
   return lesson;

@@ -49,7 +49,7 @@ struct pictures {
 
 // Sign k as the engine runs it on a cleared lesson screen after `scale`.
 inline pictures sign_pictures(const lesson_description& lesson, int k, const char* scale = "S14") {
-  headless_frontend front({}, 0, 3600);
+  headless_frontend front;
   services rt(front);
   set_up_lesson_screen(rt);
   lesson_engine engine(rt, lesson);
@@ -77,7 +77,7 @@ inline screen figure_alone(const lesson_description& l, int k) {
     });
     if (st.what == action::head || (st.what == action::draw && figure)) f.steps.push_back(st);
   }
-  headless_frontend front({}, 0, 3600);
+  headless_frontend front;
   services rt(front);
   set_up_lesson_screen(rt);
   rt.draw_macro({"S14"});
@@ -116,7 +116,7 @@ inline long first_frame_shows(const sign_script& s, const std::vector<std::strin
 // The screen when the sign's script ends, drawn as the engine starts it: a cleared graphics
 // screen and "S14".
 inline screen picture_of(const lesson_description& l, const sign_script& s) {
-  headless_frontend front({}, 0, 3600);
+  headless_frontend front;
   services rt(front);
   rt.set_screen_mode(screen_mode::graphics);
   rt.set_colours(1, 7);

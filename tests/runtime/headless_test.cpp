@@ -33,18 +33,23 @@ TEST(Clock, ParsesTimesOfDay) {
     EXPECT_THROW(parse_clock(bad), std::invalid_argument) << bad;
 }
 
-TEST(Headless, KeysOfOneInstantQueueBehindAFullBuffer) {
-  headless_frontend f(parse_key_script(std::string(40, 'k')), 0, 3600);
+TEST(KeySource, KeysOfOneInstantQueueBehindAFullBuffer) {
+  key_source typed(parse_key_script(std::string(40, 'k') + "{WAIT 2}z"));
   key_buffer b;
-  f.wait_until(0, b, false);
+  typed.deliver(0, b);
   EXPECT_EQ(b.size(), key_buffer::capacity);
   int taken = 0;
-  while (!b.empty() || !f.keys_exhausted()) {
+  while (!b.empty()) {
     b.pop();
     ++taken;
-    f.wait_until(0, b, false);
+    typed.deliver(0, b);
   }
   EXPECT_EQ(taken, 40);
+  EXPECT_FALSE(typed.used_up());
+  EXPECT_EQ(typed.next_at(), 2);
+  typed.deliver(2, b);
+  EXPECT_EQ(b.pop(), "z");
+  EXPECT_TRUE(typed.used_up());
 }
 
 TEST(Headless, TimeLimitEndsARunawayRun) {

@@ -16,7 +16,7 @@ using testing::trimmed_row;
 
 struct machine {
   explicit machine(std::string_view keys = "", double clock = 0)
-      : front(parse_key_script(keys), clock, 3600), rt(front) {}
+      : front(clock, 3600), rt(front, nullptr, key_source(parse_key_script(keys))) {}
   headless_frontend front;
   services rt;
   const screen& s() const { return rt.current_screen(); }
@@ -257,7 +257,7 @@ TEST(Keys, UsedUpScriptEndsTheRunWhenAKeyIsWanted) {
     m.rt.poll_key();
     FAIL() << "no key can come";
   } catch (const run_ended& e) {
-    EXPECT_STREQ(e.reason, "keys-exhausted");
+    EXPECT_EQ(e.reason, "keys-exhausted");
     EXPECT_EQ(e.status, 0);
   }
 }

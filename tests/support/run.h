@@ -79,7 +79,7 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   o.shots_dir = setup.shots_dir;
   o.headless = true;
   o.trace_path = path;
-  headless_frontend front(parse_key_script(o.keys), o.clock, o.max_seconds);
+  headless_frontend front(o.clock, o.max_seconds);
   headless_run run;
   run.result = run_suite(o, front);
   std::ifstream in(path);

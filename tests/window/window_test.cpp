@@ -111,9 +111,8 @@ TEST_F(WindowFrontend, FoyerTakesTypedKeysAtTheirTimes) {
     SCOPED_TRACE(c.keys);
     run_options o;
     o.trace_path = testing::TempDir() + "window_foyer_trace.txt";
-    window_options w;
-    w.typed_ahead = parse_key_script(c.keys);
-    auto front = open(w);
+    o.keys = c.keys;
+    auto front = open();
     ASSERT_TRUE(front);
     run_result r;
     {
@@ -160,34 +159,39 @@ TEST_F(WindowFrontend, WaitsMeetTheirDeadlinesAndWakeOnKeys) {
   struct test_case {
     const char* name;
     double wait;
-    const char* keys;  // typed ahead, in seconds since the window opened
+    const char* typed;  // typed by a person this long after the wait began
+    double typed_at;
     bool wake_on_key;
     std::size_t expect_keys;
   };
   const std::vector<test_case> cases = {
-      {"half a millisecond", 0.0005, "", false, 0},
-      {"under the event timeout", 0.0015, "", false, 0},
-      {"one poll", 0.0101, "", false, 0},
-      {"a pause", 0.25, "", false, 0},
-      {"longer than one sleep", 0.35, "", false, 0},
-      {"a key wakes it", 5, "{WAIT 0.2}a", true, 1},
-      {"keys do not end a pause", 0.3, "{WAIT 0.1}ab", false, 2},
-      {"a key that comes too late", 0.1, "{WAIT 0.6}a", true, 0},
+      {"half a millisecond", 0.0005, "", 0, false, 0},
+      {"under the event timeout", 0.0015, "", 0, false, 0},
+      {"one poll", 0.0101, "", 0, false, 0},
+      {"a pause", 0.25, "", 0, false, 0},
+      {"longer than one sleep", 0.35, "", 0, false, 0},
+      {"a key wakes it", 5, "a", 0.2, true, 1},
+      {"keys do not end a pause", 0.3, "ab", 0.1, false, 2},
+      {"a key that comes too late", 0.1, "a", 0.6, true, 0},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
-    window_options w;
-    w.typed_ahead = parse_key_script(c.keys);
-    auto front = open(w);
+    auto front = open();
     ASSERT_TRUE(front);
     key_buffer keys;
     const double start = front->now();
-    front->wait_until(start + c.wait, keys, c.wake_on_key);
+    std::thread typist([&c] {
+      if (!*c.typed) return;
+      std::this_thread::sleep_for(std::chrono::duration<double>(c.typed_at));
+      type_window_text(c.typed);
+    });
+    EXPECT_FALSE(front->wait_until(start + c.wait, keys, c.wake_on_key));
     const double end = front->now();
+    typist.join();
     EXPECT_EQ(keys.size(), c.expect_keys);
     if (c.wake_on_key && c.expect_keys > 0) {
-      EXPECT_GE(end, w.typed_ahead[0].at) << "woke before the key came";
-      EXPECT_LT(end, w.typed_ahead[0].at + 1) << "did not wake on the key";
+      EXPECT_GE(end, start + c.typed_at) << "woke before the key came";
+      EXPECT_LT(end, start + c.typed_at + 1) << "did not wake on the key";
     } else {
       EXPECT_GE(end, start + c.wait) << "ended early";
       EXPECT_LT(end, start + c.wait + 0.5);
@@ -255,13 +259,10 @@ TEST_F(WindowFrontend, KeysReachProgramsAsTheyExpectThem) {
   EXPECT_EQ(shown(keys), "x");
 
   press_window_key("C", {.ctrl = true});
-  try {
-    front->wait_until(front->now() + 5, keys, true);
-    ADD_FAILURE() << "Ctrl+C did not end the run";
-  } catch (const run_ended& e) {
-    EXPECT_STREQ(e.reason, "window-closed");
-    EXPECT_EQ(e.status, 0);
-  }
+  const auto end = front->wait_until(front->now() + 5, keys, true);
+  ASSERT_TRUE(end) << "Ctrl+C did not end the run";
+  EXPECT_EQ(end->reason, "window-closed");
+  EXPECT_EQ(end->status, 0);
 }
 
 TEST_F(WindowFrontend, KeysBeyondTheBufferAreDropped) {
@@ -279,7 +280,7 @@ TEST_F(WindowFrontend, ClockStartsAtTheGivenTimeOrTheTimeOfDay) {
   auto fixed = open(w);
   ASSERT_TRUE(fixed);
   EXPECT_EQ(fixed->start_clock(), 3723.5);
-  EXPECT_FALSE(fixed->keys_exhausted());
+  EXPECT_TRUE(fixed->live_keyboard());
   fixed.reset();
 
   const std::time_t t = std::time(nullptr);

@@ -1,0 +1,74 @@
+#include "app/lib/registry.h"
+
+#include <memory>
+#include <vector>
+
+#include "alphabet/handshow.h"
+#include "alphabet/wordhand.h"
+#include "lesson/engine.h"
+#include "lessons/curtain1/curtain1.h"
+#include "lessons/curtain2/curtain2.h"
+#include "lessons/curtain3/curtain3.h"
+#include "lessons/hearts/hearts.h"
+#include "lessons/moods/moods.h"
+#include "lessons/quizabc/quizabc.h"
+#include "lessons/traits/traits.h"
+#include "menu/foyer.h"
+
+namespace kolvari {
+
+namespace {
+
+template <class P>
+program_maker maker() {
+  return [](services& rt) { return std::make_unique<P>(rt); };
+}
+
+const std::vector<program_entry>& entries() {
+  static const std::vector<program_entry> table = {
+      {"FOYER", "the main menu", maker<foyer>()},
+      {"HANDSHOW", "the hand of any letter you press", maker<handshow>()},
+      {"QUIZABC", "a test of the manual alphabet", maker<quizabc>()},
+      {"CURTAIN1", "produce, direct, theater, stage, manage, performance, performer",
+       lesson_maker(curtain1_lesson())},
+      {"CURTAIN2", "improvise, scene, role, script, costume, make-up, rehearse",
+       lesson_maker(curtain2_lesson())},
+      {"CURTAIN3", "act, drama, comedy, tragedy, program, audience, ballet",
+       lesson_maker(curtain3_lesson())},
+      {"WORDHAND", "fingerspells the words you type", maker<wordhand>()},
+      {"ANNEX", "more choices: describing words, feelings and emotions", {}},
+      {"TRAITS", "brighter, darker, faster, slower, louder, little, big, quieter",
+       lesson_maker(traits_lesson()),
+       annex_choice{.title = "Traits",
+                    .lines = {"-brighter, darker, faster, slower,",
+                              "-louder, little, big, quieter (always practice)"},
+                    .practice_only = true}},
+      {"MOODS", "embarrassed, relieved, jealous, surprised, enthusiastic, curious, discouraged, frustrated",
+       lesson_maker(moods_lesson()),
+       annex_choice{.title = "Feelings",
+                    .lines = {"-embarrassed, relieved, jealous, surprised,",
+                              "-enthusiastic, curious, discouraged, frustrated"}}},
+      {"HEARTS", "love, angry, sad, happy, hurt, proud, afraid, sorry", lesson_maker(hearts_lesson()),
+       annex_choice{.title = "Emotions", .lines = {"-love, angry, sad, happy, hurt, proud, afraid, sorry"}}},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::span<const program_entry> registry() { return entries(); }
+
+void add_programs(suite& s) {
+  std::vector<annex_choice> choices;
+  for (const program_entry& e : registry())
+    if (e.in_annex) {
+      choices.push_back(*e.in_annex);
+      choices.back().program = e.name;
+    }
+  for (const program_entry& e : registry()) {
+    if (e.make) s.add(e.name, e.make);
+    else s.add(e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); });
+  }
+}
+
+}  // namespace kolvari

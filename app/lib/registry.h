@@ -1,0 +1,25 @@
+#pragma once
+// Every program of the suite, once: its name, what it teaches, how to make it, and for the
+// lessons ANNEX lists, how its menu lists them. A new lesson is its folder plus one entry.
+#include <optional>
+#include <span>
+
+#include "menu/annex.h"
+#include "runtime/suite.h"
+
+namespace kolvari {
+
+struct program_entry {
+  const char* name;
+  const char* teaches;
+  program_maker make;  // empty for ANNEX, which is made from the entries it lists
+  std::optional<annex_choice> in_annex = std::nullopt;  // its program is the entry's name
+};
+
+// In the order FOYER lists what it offers, then ANNEX and its lessons in its order.
+std::span<const program_entry> registry();
+
+// Adds every program of the registry to the suite.
+void add_programs(suite& s);
+
+}  // namespace kolvari
