@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/lib/app.h"
+#include "app/lib/registry.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 #include "runtime/trace.h"
@@ -21,10 +21,16 @@ struct start {
   std::string complaint;  // what was wrong with the URL, for the page
 };
 
-start read_page_parameters(const suite& programs) {
+bool known_program(std::string_view name) {
+  for (const program_entry& e : registry())
+    if (upper_case(name) == e.name) return true;
+  return false;
+}
+
+start read_page_parameters() {
   start s;
   if (const auto program = page_parameter("program")) {
-    if (programs.has(*program)) s.program = upper_case(*program);
+    if (known_program(*program)) s.program = upper_case(*program);
     else s.complaint = "There is no program \"" + *program + "\" in the suite; FOYER starts instead.";
   }
   if (const auto mode = page_parameter("mode")) {
@@ -49,7 +55,7 @@ void run_page() {
     rt.on_hold = [&front](const screen&) { front.hold_starts(); };
     suite programs(rt);
     add_programs(programs);
-    const start s = read_page_parameters(programs);
+    const start s = read_page_parameters();
     page_message(s.complaint);
     rt.mode = s.mode;
     std::string reason = "program-ended";

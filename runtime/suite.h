@@ -27,7 +27,6 @@ class suite {
   // Runs programs from `first` until one ends the suite. A name no program has is a failed
   // hand-over: one line says so, and FOYER starts two seconds later.
   void run(std::string_view first);
-  bool has(std::string_view name) const { return find(name) != nullptr; }
 
  private:
   const program_maker* find(std::string_view name) const;

@@ -23,15 +23,13 @@ EM_JS(void, js_present, (const std::uint8_t* rgba, int w, int h, int surround, i
                        surround, cursor_row, cursor_column, cursor_colour);
 });
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
-EM_ASYNC_JS(void, js_sleep, (double ms, int wake_on_key), {
-  await kolvari_page.sleep(ms, wake_on_key != 0);
-});
+EM_ASYNC_JS(void, js_sleep, (double ms), { await kolvari_page.sleep(ms); });
 EM_JS(int, js_sample_rate, (), { return kolvari_page.sample_rate(); });
 EM_JS(void, js_play, (const float* samples, int count, const double* notes, int note_count), {
   kolvari_page.play(new Float32Array(HEAPF32.buffer, samples, count).slice(),
                     Array.from(new Float64Array(HEAPF64.buffer, notes, note_count * 2)));
 });
-EM_JS(void, js_set_title, (const char* program), { kolvari_page.set_title(UTF8ToString(program)); });
+EM_JS(void, js_set_title, (const char* title), { kolvari_page.set_title(UTF8ToString(title)); });
 EM_JS(void, js_hold, (), { kolvari_page.hold(); });
 EM_JS(char*, js_parameter, (const char* name), {
   const v = new URLSearchParams(location.search).get(UTF8ToString(name));
@@ -83,18 +81,6 @@ void web_frontend::present(const screen& s) {
   }
   const rgb cursor = text ? colours[s.text_foreground() & 15] : img.palette[3];
   js_present(rgba_.data(), img.width, img.height, rgb_number(surround), row, column, rgb_number(cursor));
-  shown_ = true;
-  shown_version_ = s.version();
-  last_present_ = now();
-}
-
-void web_frontend::show(const screen& s) {
-  if (shown_ && s.version() == shown_version_) return;
-  // One picture a frame: a change that comes sooner waits for the next frame rather than
-  // replacing this one unseen.
-  const double due = last_present_ + 0.9 * frame_period();
-  if (now() < due) sleep_until(due, false);
-  present(s);
 }
 
 void web_frontend::take_keys(key_buffer& keys) {
@@ -102,24 +88,18 @@ void web_frontend::take_keys(key_buffer& keys) {
     keys.push(k < extended_key ? key_text(1, static_cast<char>(k)) : keys::extended(k - extended_key));
 }
 
-void web_frontend::sleep_until(double deadline, bool wake_on_key) {
-  for (double t = now(); t < deadline; t = now()) {
-    js_sleep(std::isfinite(deadline) ? (deadline - t) * 1000 : -1, wake_on_key);
-    if (wake_on_key) return;
-  }
-}
-
-void web_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
+std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
   if (hold_coming_) {
     hold_coming_ = false;
     js_hold();
   }
   for (;;) {
     take_keys(keys);
-    if (wake_on_key && !keys.empty()) return;
-    if (now() >= deadline) return;
-    // Every key wakes the wait, so that it reaches the buffer when it comes, as typed.
-    sleep_until(deadline, true);
+    if (wake_on_key && !keys.empty()) return std::nullopt;
+    const double t = now();
+    if (t >= deadline) return std::nullopt;
+    // Every key wakes the sleep, so that it reaches the buffer when it comes, as typed.
+    js_sleep(std::isfinite(deadline) ? (deadline - t) * 1000 : -1);
   }
 }
 
@@ -142,7 +122,7 @@ void web_frontend::sound(std::span<const note> notes) {
   js_play(samples_.data(), static_cast<int>(frames), pairs.data(), static_cast<int>(notes.size()));
 }
 
-void web_frontend::set_title(std::string_view program) { js_set_title(std::string(program).c_str()); }
+void web_frontend::set_title(std::string_view title) { js_set_title(std::string(title).c_str()); }
 
 std::optional<std::string> page_parameter(std::string_view name) {
   char* v = js_parameter(std::string(name).c_str());

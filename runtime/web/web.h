@@ -18,32 +18,23 @@ class web_frontend final : public frontend {
 
   double now() override;
   double start_clock() const override { return start_clock_; }
-  double frame_period() const;
-  // Shows the screen on the canvas at once; never sleeps.
-  void present(const screen& s);
-  void wait_until(double deadline, key_buffer& keys, bool wake_on_key) override;
+  double frame_period() const override;
+  void present(const screen& s) override;
+  // Nothing but closing the page ends a run, and that ends everything.
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override;
+  // Skipped, without changing any timing, until the page may sound (after the first key).
   void sound(std::span<const note> notes) override;
-  bool live_keyboard() const { return true; }
-  void set_title(std::string_view program);
-
-  // The run's interface of today: shows each change for a frame.
-  void show(const screen& s) override;
-  bool keys_exhausted() const override { return false; }
-  void program_started(std::string_view name) override { set_title(name); }
+  bool live_keyboard() const override { return true; }
+  void set_title(std::string_view title) override;
 
   // The next wait is a hold of the screen; the page counts it for tests.
   void hold_starts() { hold_coming_ = true; }
 
  private:
   void take_keys(key_buffer& keys);
-  // Sleeps on the page's timer until `deadline`; with `wake_on_key` a typed key ends it.
-  void sleep_until(double deadline, bool wake_on_key);
 
   double start_ms_;
   double start_clock_;
-  double last_present_ = -1;
-  bool shown_ = false;
-  std::uint64_t shown_version_ = 0;
   bool hold_coming_ = false;
   std::vector<std::uint8_t> rgba_;
   std::vector<float> samples_;
