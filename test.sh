@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds with g++ and clang (warnings as errors) and with the
-# sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver.
+# sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver,
+# the page (built with emscripten) in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
-  libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth \
+  emscripten chromium nodejs
+# Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
+command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy
 
 for preset in ci-gcc ci-clang asan; do
@@ -20,6 +24,12 @@ for preset in ci-gcc ci-clang asan; do
     ctest --preset "$preset" -j "$(nproc)"
   fi
 done
+
+echo "== web" >&2
+cmake --preset web >/dev/null
+cmake --build --preset web
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
 
 echo "== fuzzing the draw-macro interpreter" >&2
 for fuzzer in build/ci-clang/*_fuzz; do
