@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds with g++ and clang (warnings as errors) and with the
 # sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver,
-# the page (built with emscripten) in headless Chromium.
+# the page (built with emscripten) in headless Chromium; then builds the Debian package and
+# checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
   libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth \
-  emscripten chromium nodejs
+  dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs
 # Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy
@@ -30,6 +31,20 @@ cmake --preset web >/dev/null
 cmake --build --preset web
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+
+echo "== the Debian package" >&2
+rm -f build/play/kolvari_*.deb
+cmake --preset play >/dev/null
+cmake --build --preset play --target package >/dev/null
+deb=(build/play/kolvari_*.deb)
+lintian --fail-on error "${deb[@]}"
+# The files as the package installs them, not as they lie in the sources.
+unpacked=$(mktemp -d)
+dpkg-deb -x "${deb[@]}" "$unpacked"
+desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+"$unpacked"/usr/bin/kolvari --headless --keys "7{ENTER}" >/dev/null
+rm -rf "$unpacked"
 
 echo "== fuzzing the draw-macro interpreter" >&2
 for fuzzer in build/ci-clang/*_fuzz; do

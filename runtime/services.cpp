@@ -277,12 +277,13 @@ void services::draw_macro(const macro_text& text) {
   if (unshown) before_draw_ = screen_.pixels();
   run_draw_macro(screen_, pen_, text, nullptr, &shapes_);
   if (!unshown) return;
-  // A draw that changes pixels nobody has seen yet (a hand erased before it was ever shown)
-  // shows the screen as it was first and lets that picture stand one frame.
+  // A draw that changes drawn pixels nobody has seen yet (a hand erased before it was ever
+  // shown) shows the screen as it was first and lets that picture stand one frame. Drawing
+  // over what was just erased is no such change, so an erased state is never shown alone.
   const auto& after = screen_.pixels();
   bool overwrites = false;
   for (std::size_t i = 0; i < after.size() && !overwrites; ++i)
-    overwrites = before_draw_[i] != presented_pixels_[i] && after[i] != before_draw_[i];
+    overwrites = before_draw_[i] != presented_pixels_[i] && before_draw_[i] != 0 && after[i] != before_draw_[i];
   if (!overwrites) return;
   std::swap(before_draw_, screen_.pixels_for_drawing());
   present();

@@ -14,6 +14,12 @@ void suite::add(std::string name, program_maker make) {
   programs_.emplace_back(upper_case(name), std::move(make));
 }
 
+std::vector<std::string> suite::names() const {
+  std::vector<std::string> out;
+  for (const auto& entry : programs_) out.push_back(entry.first);
+  return out;
+}
+
 const program_maker* suite::find(std::string_view name) const {
   const std::string wanted = upper_case(name);
   for (const auto& [n, make] : programs_)

@@ -27,6 +27,8 @@ class suite {
   // Runs programs from `first` until one ends the suite. A name no program has is a failed
   // hand-over: one line says so, and FOYER starts two seconds later.
   void run(std::string_view first);
+  // The names of the programs, upper case, in the order they were added.
+  std::vector<std::string> names() const;
 
  private:
   const program_maker* find(std::string_view name) const;

@@ -1,5 +1,6 @@
 #include "app/lib/app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "app/lib/registry.h"
+#include "app/lib/version.h"
 #include "runtime/headless/headless.h"
 #include "runtime/key_script.h"
 #include "runtime/headless/png.h"
@@ -18,7 +20,99 @@ namespace kolvari {
 const char* const usage_text =
     "usage: kolvari [PROGRAM] [--mode N] [--headless] [--keys TEXT | --keys-file F]\n"
     "               [--trace F] [--shots DIR] [--screen F] [--clock HH:MM:SS[.ff]]\n"
-    "               [--max-seconds S] [--mute] [--fullscreen]\n";
+    "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n";
+
+namespace {
+const char* const options_text =
+    "Options:\n"
+    "  --mode N          MODE when it starts (default 0): 3 practice, 1 test with\n"
+    "                    sound, 2 test without sound\n"
+    "  --headless        no window, no sound, a virtual clock: the same keys and\n"
+    "                    clock give the same run\n"
+    "  --keys TEXT       keys typed ahead; {ENTER} {ESC} {BS} {TAB} {F1}..{F10}\n"
+    "                    {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {DEL} name keys,\n"
+    "                    {WAIT s} makes the keys after it come s seconds later,\n"
+    "                    {{ is a brace\n"
+    "  --keys-file F     keys typed ahead, read from the file F\n"
+    "  --trace F         every event of the run, one a line (- for stdout)\n"
+    "  --shots DIR       a PNG of the screen at the start of every pause and hold\n"
+    "  --screen F        a PNG of the screen when the run ends\n"
+    "  --clock HH:MM:SS[.ff]\n"
+    "                    the time of day at which the clock starts\n"
+    "  --max-seconds S   ends a headless run after S virtual seconds (default 3600)\n"
+    "  --mute            no sound in the window\n"
+    "  --fullscreen      start in fullscreen\n"
+    "  --help, -h        this help\n"
+    "  --version         the version and the git commit\n";
+
+struct exit_status {
+  const char* code;
+  const char* meaning;
+};
+constexpr exit_status exit_statuses[] = {
+    {"0", "the suite ended"},
+    {"2", "no display (use --headless)"},
+    {"3", "time limit"},
+    {"64", "wrong arguments"},
+    {"73", "output could not be written"},
+    {"128+N", "ended by signal N"},
+};
+}  // namespace
+
+std::vector<program_summary> program_summaries() {
+  std::vector<program_summary> out;
+  for (const program_entry& e : registry()) out.push_back({e.name, e.teaches});
+  return out;
+}
+
+namespace {
+// Appends `text` in lines of at most `width` columns, each after `indent` blanks but the
+// first, which goes on from `column`.
+void append_wrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
+                    std::size_t width = 80) {
+  while (!text.empty()) {
+    std::size_t take = text.size();
+    if (column + take > width) {
+      const std::size_t blank = text.rfind(' ', width - column);
+      take = blank == std::string_view::npos || blank == 0 ? text.find(' ') : blank;
+      if (take == std::string_view::npos) take = text.size();
+    }
+    out += text.substr(0, take);
+    out += '\n';
+    text.remove_prefix(take);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (!text.empty()) out.append(indent, ' ');
+    column = indent;
+  }
+}
+}  // namespace
+
+std::string help_text(std::span<const program_summary> programs) {
+  std::string out = usage_text;
+  out += "\nKOLVARI for Theater teaches the signs of a manual sign language for theater\nwords.\n";
+  out += "\nPrograms (PROGRAM, case ignored; default FOYER):\n";
+  std::size_t width = 0;
+  for (const program_summary& p : programs) width = std::max(width, p.name.size());
+  for (const program_summary& p : programs) {
+    out += "  ";
+    out += p.name;
+    out.append(width + 2 - p.name.size(), ' ');
+    append_wrapped(out, p.teaches, width + 4, width + 4);
+  }
+  out += '\n';
+  out += options_text;
+  out += "\nExit status:\n";
+  for (const exit_status& e : exit_statuses) {
+    char line[80];
+    std::snprintf(line, sizeof line, "  %-6s %s\n", e.code, e.meaning);
+    out += line;
+  }
+  return out;
+}
+
+std::string version_text() {
+  return std::string("kolvari ") + version + " (commit " + commit + ")\n";
+}
 
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
   run_options o;
@@ -47,6 +141,7 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     else if (a == "--mute") o.mute = true;
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
     else if (a == "--mode") {
       double m;
       if (!number(m)) return std::nullopt;
@@ -155,9 +250,10 @@ int run_app(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kolvari: %s\n%s", error.c_str(), usage_text);
     return 64;
   }
-  if (options->help) {
-    std::fputs(usage_text, stdout);
-    return 0;
+  if (options->help || options->version) {
+    const std::string text = options->help ? help_text(program_summaries()) : version_text();
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 73;
   }
   if (options->headless) {
     headless_frontend front(options->clock, options->max_seconds);

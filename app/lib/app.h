@@ -1,7 +1,9 @@
 #pragma once
 // The command line: which program, which front end.
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/screen.h"
@@ -23,11 +25,24 @@ struct run_options {
   bool mute = false;
   bool fullscreen = false;
   bool help = false;
+  bool version = false;
 };
 
 // nullopt with `error` set when the arguments are wrong.
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
 extern const char* const usage_text;
+
+struct program_summary {
+  std::string_view name;
+  std::string_view teaches;
+};
+// Every program of the registry with what it teaches, in the registry's order.
+std::vector<program_summary> program_summaries();
+
+// --help: the usage, the programs with what each teaches, the options, the exit statuses.
+std::string help_text(std::span<const program_summary> programs);
+// --version: "kolvari 0.2.0 (commit abc1234)".
+std::string version_text();
 
 struct run_result {
   int status = 0;
