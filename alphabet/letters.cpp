@@ -100,19 +100,15 @@ constexpr std::array<const hand_shape*, letter_count> letters = {
     &LETTER_V, &LETTER_W, &LETTER_X, &LETTER_Y, &LETTER_Z,
 };
 
-// The moving letters, step by step; every draw text is followed by the hand. An erasing
-// text ("C0M...X") leaves colour 0 in force, so the "M" of the next one carries the pen to
-// the next place without a visible line.
-enum class motion_action { draw, pause };
-
-struct motion_step {
-  motion_action action;
-  const char* text = nullptr;  // draw
-};
-
 constexpr motion_action draw = motion_action::draw;
 constexpr motion_action pause = motion_action::pause;
 
+// The hands that stand still: from the centre, where clearing left the pen; I from (150,100).
+constexpr motion_step still_hand[] = {{draw, "C3X"}};
+constexpr motion_step i_hand[] = {{draw, "C0M 150,100C3X"}};
+
+// The moving letters, step by step. An erasing text ("C0M...X") leaves colour 0 in force, so
+// the "M" of the next one carries the pen to the next place without a visible line.
 constexpr motion_step j_motion[] = {
     {draw, "C0M150,100C3X"},   // 1
     {pause},                   // 2
@@ -159,6 +155,15 @@ void run_motion(services& rt, std::span<const motion_step> steps, const std::str
 
 const hand_shape& letter_shape(int k) { return *letters.at(static_cast<std::size_t>(k - 1)); }
 
+std::span<const motion_step> letter_steps(int k) {
+  switch (letter_shape(k).letter) {
+    case 'I': return i_hand;
+    case 'J': return j_motion;
+    case 'Z': return z_motion;
+    default: return still_hand;
+  }
+}
+
 void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
                  const std::function<void()>& at_each_hold) {
   rt.clear_screen();
@@ -166,13 +171,7 @@ void show_letter(services& rt, int k, std::string_view letter_text, double lette
   rt.locate(20, 22);
   rt.print_text(letter_text, line::end);
   if (k < 1 || k > letter_count) return;
-  const std::string shape = letter_shape(k).joined();
-  switch (letter_shape(k).letter) {
-    case 'I': rt.draw_macro({"C0M 150,100C3X", shape}); break;
-    case 'J': run_motion(rt, j_motion, shape, letter_hold, at_each_hold); break;
-    case 'Z': run_motion(rt, z_motion, shape, letter_hold, at_each_hold); break;
-    default: rt.draw_macro({"C3X", shape}); break;
-  }
+  run_motion(rt, letter_steps(k), letter_shape(k).joined(), letter_hold, at_each_hold);
 }
 
 }  // namespace kolvari

@@ -2,6 +2,7 @@
 // The 26 hand shapes of the manual alphabet and show_letter, the one way a letter reaches the
 // screen: the hand, the letter printed under it, and the motion of J and Z.
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,15 @@ inline constexpr int letter_count = 26;
 
 // The row of letter index k, 1 to 26.
 const hand_shape& letter_shape(int k);
+
+// How show_letter draws a hand: texts each followed by the hand, and letter holds between
+// them. One text for the letters that stand still, a motion for J and Z.
+enum class motion_action { draw, pause };
+struct motion_step {
+  motion_action action;
+  const char* text = nullptr;  // draw
+};
+std::span<const motion_step> letter_steps(int k);
 
 // Clears the screen, prints `letter_text` at row 20, column 22 and draws the hand of letter k
 // (1 to 26) from the centre, I from (150,100). J and Z move, holding `letter_hold` seconds at
