@@ -10,7 +10,8 @@ constexpr int first_row = 5, number_column = 7, words_column = 22, title_width =
 
 }  // namespace
 
-annex::annex(services& rt, std::vector<annex_choice> choices) : rt_(rt), choices_(std::move(choices)) {
+annex::annex(services& rt, std::vector<annex_choice> choices)
+    : rt_(rt), choices_(std::move(choices)) {
   choices_.push_back({"Main Menu", {"-back to the first choices"}, "FOYER"});
   struct placed {
     int row, column;
@@ -35,7 +36,8 @@ annex::annex(services& rt, std::vector<annex_choice> choices) : rt_(rt), choices
     row += static_cast<int>(std::max<std::size_t>(c.lines.size(), 1)) + 1;
   }
   // The texts are all in place, so the rows can point into them.
-  for (std::size_t i = 0; i < texts_.size(); ++i) rows_.push_back({where[i].row, where[i].column, texts_[i].c_str()});
+  for (std::size_t i = 0; i < texts_.size(); ++i)
+    rows_.push_back({where[i].row, where[i].column, texts_[i].c_str()});
 }
 
 void annex::run() {
@@ -44,8 +46,10 @@ void annex::run() {
   const int c = ask_menu_choice(rt_, static_cast<int>(choices_.size()));
   const annex_choice& chosen = choices_[c - 1];
   // A practice-only lesson practises whatever it is handed; MODE 3 says so before it starts.
-  if (chosen.practice_only) rt_.mode = 3;
-  else if (c < static_cast<int>(choices_.size())) ask_practice_or_test(rt_);
+  if (chosen.practice_only)
+    rt_.mode = 3;
+  else if (c < static_cast<int>(choices_.size()))
+    ask_practice_or_test(rt_);
   rt_.hand_over(chosen.program);
 }
 

@@ -20,12 +20,7 @@
 #include <vector>
 
 #include "alphabet/letters.h"
-#include "lessons/curtain1/curtain1.h"
-#include "lessons/curtain2/curtain2.h"
-#include "lessons/curtain3/curtain3.h"
-#include "lessons/hearts/hearts.h"
-#include "lessons/moods/moods.h"
-#include "lessons/traits/traits.h"
+#include "app/lib/registry.h"
 #include "runtime/headless/png.h"
 #include "runtime/pixels.h"
 #include "runtime/trace.h"
@@ -64,18 +59,12 @@ struct golden_case {
 std::vector<golden_case> all_cases() {
   std::vector<golden_case> cases;
   for (char c = 'A'; c <= 'Z'; ++c) cases.push_back({"HANDSHOW", std::string(1, c)});
-  const struct {
-    const char* program;
-    const lesson_description& lesson;
-  } lessons[] = {
-      {"CURTAIN1", curtain1_lesson()}, {"CURTAIN2", curtain2_lesson()},
-      {"CURTAIN3", curtain3_lesson()}, {"TRAITS", traits_lesson()},
-      {"MOODS", moods_lesson()},       {"HEARTS", hearts_lesson()},
-  };
-  // Practice takes 0 (no sign, the legend again) to the word count, one key each.
-  for (const auto& l : lessons)
-    for (int k = 0; k <= l.lesson.word_count; ++k)
-      cases.push_back({l.program, std::to_string(k), &l.lesson});
+  // Every lesson of the registry. Practice takes 0 (no sign, the legend again) to the word
+  // count, one key each.
+  for (const program_entry& e : registry())
+    if (e.lesson)
+      for (int k = 0; k <= e.lesson->word_count; ++k)
+        cases.push_back({e.name, std::to_string(k), e.lesson});
   return cases;
 }
 

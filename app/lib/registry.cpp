@@ -24,39 +24,48 @@ program_maker maker() {
   return [](services& rt) { return std::make_unique<P>(rt); };
 }
 
+program_entry lesson_program(const lesson_description& lesson, const char* teaches,
+                             std::optional<annex_choice> in_annex = std::nullopt) {
+  return {lesson.name, teaches, lesson_maker(lesson), &lesson, std::move(in_annex)};
+}
+
 const std::vector<program_entry>& entries() {
   static const std::vector<program_entry> table = {
       {"FOYER", "the main menu", maker<foyer>()},
       {"HANDSHOW", "the hand of any letter you press", maker<handshow>()},
       {"QUIZABC", "a test of the manual alphabet", maker<quizabc>()},
-      {"CURTAIN1", "produce, direct, theater, stage, manage, performance, performer",
-       lesson_maker(curtain1_lesson())},
-      {"CURTAIN2", "improvise, scene, role, script, costume, make-up, rehearse",
-       lesson_maker(curtain2_lesson())},
-      {"CURTAIN3", "act, drama, comedy, tragedy, program, audience, ballet",
-       lesson_maker(curtain3_lesson())},
+      lesson_program(curtain1_lesson(),
+                     "produce, direct, theater, stage, manage, performance, performer"),
+      lesson_program(curtain2_lesson(),
+                     "improvise, scene, role, script, costume, make-up, rehearse"),
+      lesson_program(curtain3_lesson(), "act, drama, comedy, tragedy, program, audience, ballet"),
       {"WORDHAND", "fingerspells the words you type", maker<wordhand>()},
       {"ANNEX", "more choices: describing words, feelings and emotions", {}},
-      {"TRAITS", "brighter, darker, faster, slower, louder, little, big, quieter",
-       lesson_maker(traits_lesson()),
-       annex_choice{.title = "Traits",
-                    .lines = {"-brighter, darker, faster, slower,",
-                              "-louder, little, big, quieter (always practice)"},
-                    .practice_only = true}},
-      {"MOODS", "embarrassed, relieved, jealous, surprised, enthusiastic, curious, discouraged, frustrated",
-       lesson_maker(moods_lesson()),
-       annex_choice{.title = "Feelings",
-                    .lines = {"-embarrassed, relieved, jealous, surprised,",
-                              "-enthusiastic, curious, discouraged, frustrated"}}},
-      {"HEARTS", "love, angry, sad, happy, hurt, proud, afraid, sorry", lesson_maker(hearts_lesson()),
-       annex_choice{.title = "Emotions", .lines = {"-love, angry, sad, happy, hurt, proud, afraid, sorry"}}},
+      lesson_program(traits_lesson(),
+                     "brighter, darker, faster, slower, louder, little, big, quieter",
+                     annex_choice{.title = "Traits",
+                                  .lines = {"-brighter, darker, faster, slower,",
+                                            "-louder, little, big, quieter (always practice)"},
+                                  .practice_only = true}),
+      lesson_program(moods_lesson(),
+                     "embarrassed, relieved, jealous, surprised, enthusiastic, curious, "
+                     "discouraged, frustrated",
+                     annex_choice{.title = "Feelings",
+                                  .lines = {"-embarrassed, relieved, jealous, surprised,",
+                                            "-enthusiastic, curious, discouraged, frustrated"}}),
+      lesson_program(
+          hearts_lesson(), "love, angry, sad, happy, hurt, proud, afraid, sorry",
+          annex_choice{.title = "Emotions",
+                       .lines = {"-love, angry, sad, happy, hurt, proud, afraid, sorry"}}),
   };
   return table;
 }
 
 }  // namespace
 
-std::span<const program_entry> registry() { return entries(); }
+std::span<const program_entry> registry() {
+  return entries();
+}
 
 void add_programs(suite& s) {
   std::vector<annex_choice> choices;
@@ -66,8 +75,10 @@ void add_programs(suite& s) {
       choices.back().program = e.name;
     }
   for (const program_entry& e : registry()) {
-    if (e.make) s.add(e.name, e.make);
-    else s.add(e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); });
+    if (e.make)
+      s.add(e.name, e.make);
+    else
+      s.add(e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); });
   }
 }
 

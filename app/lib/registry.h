@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "lesson/lesson.h"
 #include "menu/annex.h"
 #include "runtime/suite.h"
 
@@ -13,6 +14,7 @@ struct program_entry {
   const char* name;
   const char* teaches;
   program_maker make;  // empty for ANNEX, which is made from the entries it lists
+  const lesson_description* lesson = nullptr;           // what a lesson program is made from
   std::optional<annex_choice> in_annex = std::nullopt;  // its program is the entry's name
 };
 

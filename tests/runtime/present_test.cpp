@@ -33,7 +33,8 @@ class watched_frontend : public frontend {
 
  private:
   static long lit(const screen& s) {
-    return static_cast<long>(std::count_if(s.pixels().begin(), s.pixels().end(), [](auto p) { return p != 0; }));
+    return static_cast<long>(
+        std::count_if(s.pixels().begin(), s.pixels().end(), [](auto p) { return p != 0; }));
   }
   double frame_;
   double now_ = 0;
