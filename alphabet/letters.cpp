@@ -139,11 +139,36 @@ constexpr motion_step z_motion[] = {
     {pause},                  // 14
 };
 
+// The text moved dx pixels to the right: the x of every "M" plus dx, and a text that draws
+// from where clearing left the pen carried first from the centre by an unseen line. The text
+// itself when dx is 0, so that an unmoved letter is drawn by the table's own texts.
+std::string moved_right(std::string_view text, int dx) {
+  if (dx == 0) return std::string(text);
+  if (text.find_first_of("Mm") == std::string_view::npos)
+    return "C0M" + std::to_string(160 + dx) + ",100" + std::string(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i++];
+    out += c;
+    if (c != 'M' && c != 'm') continue;
+    while (i < text.size() && text[i] == ' ') out += text[i++];
+    int x = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') x = x * 10 + (text[i++] - '0');
+    out += std::to_string(x + dx);
+  }
+  return out;
+}
+
+void draw_moved(services& rt, std::string_view text, const std::string& shape, int dx) {
+  const std::string moved = moved_right(text, dx);
+  rt.draw_macro({std::string_view(moved), shape});
+}
+
 void run_motion(services& rt, std::span<const motion_step> steps, const std::string& shape,
-                double letter_hold, const std::function<void()>& at_each_hold) {
+                double letter_hold, const std::function<void()>& at_each_hold, int x_offset) {
   for (const motion_step& s : steps) {
     if (s.action == draw) {
-      rt.draw_macro({s.text, shape});
+      draw_moved(rt, s.text, shape, x_offset);
       continue;
     }
     if (at_each_hold) at_each_hold();
@@ -165,13 +190,13 @@ std::span<const motion_step> letter_steps(int k) {
 }
 
 void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
-                 const std::function<void()>& at_each_hold) {
+                 const std::function<void()>& at_each_hold, int x_offset) {
   rt.clear_screen();
   rt.draw_macro({"S14"});
   rt.locate(20, 22);
   rt.print_text(letter_text, line::end);
   if (k < 1 || k > letter_count) return;
-  run_motion(rt, letter_steps(k), letter_shape(k).joined(), letter_hold, at_each_hold);
+  run_motion(rt, letter_steps(k), letter_shape(k).joined(), letter_hold, at_each_hold, x_offset);
 }
 
 }  // namespace kolvari

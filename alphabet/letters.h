@@ -40,7 +40,9 @@ std::span<const motion_step> letter_steps(int k);
 // each place; the call returns when the letter stands. Reads no key. An index outside 1 to 26
 // leaves the cleared screen with the text and no hand. `at_each_hold`, when given, runs just
 // before each of those holds, so that a caller's texts stand beside the moving hand.
+// `x_offset` moves the whole hand and its motion that many pixels to the right (the second of
+// a double letter); 0 draws the very texts of the table.
 void show_letter(services& rt, int k, std::string_view letter_text, double letter_hold,
-                 const std::function<void()>& at_each_hold = {});
+                 const std::function<void()>& at_each_hold = {}, int x_offset = 0);
 
 }  // namespace kolvari

@@ -29,24 +29,68 @@ void set_up_lesson_screen(services& rt) {
   rt.set_colours(1, 7);
 }
 
-// ---- The test games --------------------------------------------------------------------
+// ---- What every test game shares ---------------------------------------------------------
 
-void test_flow::play_right_tune() {
-  rt_.play_tune("L64O3CDEFGAB>C");
+void play_right_tune(services& rt) {
+  rt.play_tune("L64O3CDEFGAB>C");
 }
 
-void test_flow::play_wrong_sweep() {
-  for (int hz = 130; hz >= 115; hz -= 5) rt_.tone(hz, 2);
-}
-
-void test_flow::pause_one_second() {
-  rt_.pause_seconds(1);
+void play_wrong_sweep(services& rt) {
+  for (int hz = 130; hz >= 115; hz -= 5) rt.tone(hz, 2);
 }
 
 // The waits after an answer were empty counting loops; how long they last is the machine's.
-void test_flow::count_delay(float from, float to) {
-  rt_.counting_delay(static_cast<long>(to - from + 1));
+void count_delay(services& rt, float& delay_counter, float from, float to) {
+  rt.counting_delay(static_cast<long>(to - from + 1));
   delay_counter = to + 1;
+}
+
+void after_right_answer(services& rt, float& delay_counter) {
+  if (rt.mode == 1) play_right_tune(rt);
+  count_delay(rt, delay_counter, 0, 2000);
+}
+
+void after_missed_answer(services& rt, float& delay_counter) {
+  if (rt.mode == 1) play_wrong_sweep(rt);
+  count_delay(rt, delay_counter, 1, 2000);
+}
+
+void show_score(services& rt, float score, const missed_list& missed) {
+  rt.clear_screen();
+  rt.tab_to(10);
+  rt.print_text("YOUR SCORE = ", line::stay);
+  rt.print_number(score, line::stay);
+  rt.print_text(" OUT OF 10.", line::end);
+  if (score != 10) {
+    rt.print_text("", line::end);
+    rt.tab_to(10);
+    rt.print_text("MISSED WERE:", line::end);
+  }
+  rt.print_text("", line::end);
+  for (const std::string& entry : missed) {
+    rt.tab_to(10);
+    rt.print_text(entry, line::end);
+  }
+  rt.print_text("", line::end);
+}
+
+void ask_play_again(services& rt, std::string& yes_no, const char* return_program) {
+  for (;;) {
+    rt.locate(16, 10);
+    yes_no = rt.input_line("PLAY AGAIN (Y/N)");
+    if (yes_no == "Y" || yes_no == "y") return;
+    if (yes_no == "N" || yes_no == "n") rt.hand_over(return_program);
+  }
+}
+
+// ---- The test games --------------------------------------------------------------------
+
+void test_flow::play_right_tune() { kolvari::play_right_tune(rt_); }
+
+void test_flow::play_wrong_sweep() { kolvari::play_wrong_sweep(rt_); }
+
+void test_flow::pause_one_second() {
+  rt_.pause_seconds(1);
 }
 
 void test_flow::draw_pick() {
@@ -78,8 +122,7 @@ void test_flow::play_game() {
         score += 1;
         rt_.locate(6, 25);
         rt_.print_text("CORRECT!", line::end);
-        if (rt_.mode == 1) play_right_tune();
-        count_delay(0, 2000);
+        after_right_answer(rt_, delay_counter);
         break;
       }
       tries += 1;
@@ -92,42 +135,17 @@ void test_flow::play_game() {
       rt_.locate(5, 25);
       rt_.print_text("NO, IT'S ", line::stay);
       print_right_answer(static_cast<int>(pick));
-      if (rt_.mode == 1) play_wrong_sweep();
       missed[static_cast<std::size_t>(question)] = item_name(static_cast<int>(pick));
-      count_delay(1, 2000);
+      after_missed_answer(rt_, delay_counter);
       break;
     }
     previous_pick = pick;
   }
 }
 
-void test_flow::show_score() {
-  rt_.clear_screen();
-  rt_.tab_to(10);
-  rt_.print_text("YOUR SCORE = ", line::stay);
-  rt_.print_number(score, line::stay);
-  rt_.print_text(" OUT OF 10.", line::end);
-  if (score != 10) {
-    rt_.print_text("", line::end);
-    rt_.tab_to(10);
-    rt_.print_text("MISSED WERE:", line::end);
-  }
-  rt_.print_text("", line::end);
-  for (const std::string& entry : missed) {
-    rt_.tab_to(10);
-    rt_.print_text(entry, line::end);
-  }
-  rt_.print_text("", line::end);
-}
+void test_flow::show_score() { kolvari::show_score(rt_, score, missed); }
 
-void test_flow::ask_play_again() {
-  for (;;) {
-    rt_.locate(16, 10);
-    yes_no = rt_.input_line("PLAY AGAIN (Y/N)");
-    if (yes_no == "Y" || yes_no == "y") return;
-    if (yes_no == "N" || yes_no == "n") rt_.hand_over(return_program_);
-  }
-}
+void test_flow::ask_play_again() { kolvari::ask_play_again(rt_, yes_no, return_program_); }
 
 void test_flow::run_games() {
   for (;;) {

@@ -17,12 +17,34 @@ float pick_from_unit(float unit, int count);
 // The start-up of every lesson screen: key labels off, cleared, graphics, blue with set 7.
 void set_up_lesson_screen(services& rt);
 
+// ---- What every test game of the suite shares --------------------------------------------
+
+inline constexpr int questions_per_game = 10;
+// Entry q: what question q asked if it was missed, else empty.
+using missed_list = std::array<std::string, questions_per_game>;
+
+void play_right_tune(services& rt);
+void play_wrong_sweep(services& rt);
+// The waits after an answer: a counting delay of the passes from `from` to `to`, leaving the
+// counter one past `to`.
+void count_delay(services& rt, float& delay_counter, float from, float to);
+// After a right answer: the rising tune with MODE 1, then 2001 passes.
+void after_right_answer(services& rt, float& delay_counter);
+// After a second wrong answer: the falling sweep with MODE 1, then 2000 passes.
+void after_missed_answer(services& rt, float& delay_counter);
+// The score screen from the top of a cleared screen: the score out of 10, "MISSED WERE:"
+// below a score under 10, a row for each question, and the prompt's row 16 free.
+void show_score(services& rt, float score, const missed_list& missed);
+// "PLAY AGAIN (Y/N)" at row 16, column 10 until Y or N: returns for Y, hands over to
+// `return_program` for N. `yes_no` keeps the line typed.
+void ask_play_again(services& rt, std::string& yes_no, const char* return_program);
+
 // Test games of ten questions about items 1..N picked at random, two tries each, the score
 // screen with the missed list and the play-again question. What an item is, how it is shown
 // and which key names it is the question source's business: the hooks below.
 class test_flow {
  public:
-  static constexpr int questions = 10;
+  static constexpr int questions = questions_per_game;
 
   // Program-wide state; all numbers single precision, as the lessons keep them.
   float score = 0;          // right answers in this game, 0..10
@@ -32,7 +54,7 @@ class test_flow {
   float tries = 0;          // wrong answers to this question, 0..2
   float answer = 0;         // what the key named
   key_text key;
-  std::array<std::string, questions> missed;  // entry q: the item of question q if missed
+  missed_list missed;
   float delay_counter = 0;
   std::string yes_no;
 
@@ -72,8 +94,6 @@ class test_flow {
   services& rt_;
 
  private:
-  void count_delay(float from, float to);
-
   const char* return_program_;
   double retry_pause_;
 };

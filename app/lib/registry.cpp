@@ -12,6 +12,7 @@
 #include "lessons/hearts/hearts.h"
 #include "lessons/moods/moods.h"
 #include "lessons/quizabc/quizabc.h"
+#include "lessons/quizword/quizword.h"
 #include "lessons/traits/traits.h"
 #include "menu/foyer.h"
 
@@ -40,7 +41,7 @@ const std::vector<program_entry>& entries() {
                      "improvise, scene, role, script, costume, make-up, rehearse"),
       lesson_program(curtain3_lesson(), "act, drama, comedy, tragedy, program, audience, ballet"),
       {"WORDHAND", "fingerspells the words you type", maker<wordhand>()},
-      {"ANNEX", "more choices: describing words, feelings and emotions", {}},
+      {"ANNEX", "more choices: describing words, feelings, emotions, reading fingerspelling", {}},
       lesson_program(traits_lesson(),
                      "brighter, darker, faster, slower, louder, little, big, quieter",
                      annex_choice{.title = "Traits",
@@ -57,6 +58,11 @@ const std::vector<program_entry>& entries() {
           hearts_lesson(), "love, angry, sad, happy, hurt, proud, afraid, sorry",
           annex_choice{.title = "Emotions",
                        .lines = {"-love, angry, sad, happy, hurt, proud, afraid, sorry"}}),
+      {.name = "QUIZWORD",
+       .teaches = "reading fingerspelling: a word spelled hand by hand, typed back",
+       .make = maker<quizword>(),
+       .in_annex = annex_choice{.title = "Spelling",
+                                .lines = {"-Read fingerspelling: watch a word, then type it"}}},
   };
   return table;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "runtime/headless/headless.h"
 #include "tests/alphabet/hand_pixels.h"
@@ -84,6 +85,27 @@ TEST(ShowLetter, AnIndexWithoutALetterDrawsNoHand) {
     show_letter(m.rt, k, "?", 1);
     EXPECT_TRUE(hand_pixels(m.rt.current_screen()).empty()) << k;
     EXPECT_DOUBLE_EQ(m.rt.now(), 0) << k;
+  }
+}
+
+// A double letter's second hand: the same pixels at every place of its motion, moved right.
+TEST(ShowLetter, AnOffsetMovesEveryHandAndItsMotionToTheRight) {
+  for (int k = 1; k <= letter_count; ++k) {
+    SCOPED_TRACE(std::string("letter ") + static_cast<char>('A' + k - 1));
+    for (const int dx : {6, 1, 20}) {
+      SCOPED_TRACE(dx);
+      machine plain, moved;
+      std::vector<testing::pixel_set> plain_holds, moved_holds;
+      show_letter(plain.rt, k, " ", 1,
+                  [&] { plain_holds.push_back(hand_pixels(plain.rt.current_screen(), dx)); });
+      show_letter(
+          moved.rt, k, " ", 1,
+          [&] { moved_holds.push_back(hand_pixels(moved.rt.current_screen())); }, dx);
+      EXPECT_EQ(moved_holds, plain_holds);
+      EXPECT_EQ(hand_pixels(moved.rt.current_screen()), hand_pixels(plain.rt.current_screen(), dx));
+      EXPECT_DOUBLE_EQ(moved.rt.drawing_pen().x, plain.rt.drawing_pen().x + dx);
+      EXPECT_DOUBLE_EQ(moved.rt.now(), plain.rt.now());
+    }
   }
 }
 

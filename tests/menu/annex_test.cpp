@@ -35,10 +35,14 @@ TEST(Annex, AnswersLeadToTheirProgramAndMode) {
       {"3{ENTER}P{ENTER}", 2, "HEARTS", "3"},
       {"3{ENTER}t{ENTER}Y{ENTER}", 0, "HEARTS", "1"},
       {"3{ENTER}T{ENTER}n{ENTER}", 1, "HEARTS", "2"},
-      {"4{ENTER}", 0, "FOYER", "0"},
-      {"4{ENTER}", 2, "FOYER", "2"},
-      {" 4{ENTER}", 3, "FOYER", "3"},
-      {"{ENTER}0{ENTER}5{ENTER}x{ENTER}2.5{ENTER}-1{ENTER}{ESC}{ENTER}1{ENTER}", 2, "TRAITS", "3"},
+      {"4{ENTER}p{ENTER}", 0, "QUIZWORD", "3"},
+      {"4{ENTER}T{ENTER}y{ENTER}", 3, "QUIZWORD", "1"},
+      {"4.0{ENTER}t{ENTER}N{ENTER}", 1, "QUIZWORD", "2"},
+      {"5{ENTER}", 0, "FOYER", "0"},
+      {"5{ENTER}", 2, "FOYER", "2"},
+      {" 5{ENTER}", 3, "FOYER", "3"},
+      {"{ENTER}0{ENTER}6{ENTER}x{ENTER}2.5{ENTER}4.5{ENTER}-1{ENTER}{ESC}{ENTER}1{ENTER}", 2,
+       "TRAITS", "3"},
       {"2{ENTER}{ENTER}x{ENTER}test{ENTER}t{ENTER}yes{ENTER}{ENTER}n{ENTER}", 0, "MOODS", "2"},
   };
   for (const c& t : cases) {
@@ -64,7 +68,7 @@ TEST(Annex, LaidOutInTheMainMenusStyle) {
   EXPECT_EQ(s.cell(3, 5).fg, 12);
   EXPECT_EQ(s.row_text(21).substr(4, 5), ">>>>>");
   EXPECT_EQ(s.cell(21, 5).fg, 12);
-  // Every choice row in yellow, numbered 1 to 4 in column 8; wrapped word lists go on at
+  // Every choice row in yellow, numbered 1 to 5 in column 8; wrapped word lists go on at
   // column 22 under the dash.
   int choices = 0;
   for (int r = 4; r <= 20; ++r) {
@@ -81,7 +85,9 @@ TEST(Annex, LaidOutInTheMainMenusStyle) {
       EXPECT_EQ(s.cell(r, 22).fg, 14) << r;
     }
   }
-  EXPECT_EQ(choices, 4);
+  EXPECT_EQ(choices, 5);
+  EXPECT_NE(s.row_text(13).find("Read fingerspelling"), std::string::npos);
+  EXPECT_NE(s.row_text(15).find("Main Menu"), std::string::npos);
   EXPECT_EQ(trimmed_row(s, 23), "     Press number for choice?");
   EXPECT_EQ(s.cell(23, 6).fg, 15);
 }
@@ -137,7 +143,7 @@ TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
     int rules;                                      // times the red rule was written
   };
   const c cases[] = {
-      {"5{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 2},
+      {"6{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 2},
       {"0{ENTER}3.5{ENTER}abc{ENTER}{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 5},
       {"2{ENTER}",
        {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}},
@@ -168,13 +174,24 @@ TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
 }
 
 TEST(Annex, MoreChoicesInTheMainMenuLeadsHereAndBack) {
-  const auto run = run_headless("FOYER", "6{ENTER}4{ENTER}", {.mode = 2});
+  const auto run = run_headless("FOYER", "6{ENTER}5{ENTER}", {.mode = 2});
   const auto starts = run.args_of("start");
   ASSERT_EQ(starts.size(), 3u);
   EXPECT_EQ(starts[1], "ANNEX mode=2");
   EXPECT_EQ(starts[2], "FOYER mode=2");
   EXPECT_EQ(trimmed_row(run.final_screen(), 23), "     Press number for choice?");
   EXPECT_NE(run.final_screen().row_text(1).find("Welcome to"), std::string::npos);
+}
+
+TEST(Annex, ReadingFingerspellingLeadsToQuizwordAndBack) {
+  for (const char* keys : {"4{ENTER}p{ENTER}1{ENTER}{ESC}5{ENTER}",
+                           "4{ENTER}t{ENTER}y{ENTER}3{ENTER}{ESC}5{ENTER}"}) {
+    SCOPED_TRACE(keys);
+    const auto run = run_headless("ANNEX", keys);
+    const std::vector<std::string> hand_overs = {"QUIZWORD", "ANNEX", "FOYER"};
+    EXPECT_EQ(run.args_of("hand_over"), hand_overs);
+    EXPECT_NE(run.final_screen().row_text(1).find("Welcome to"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,234 @@
+#include "lessons/quizword/quizword.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "alphabet/letters.h"
+#include "menu/menu_screen.h"
+
+namespace kolvari {
+
+namespace {
+
+// Laid out as ANNEX lays out its choices: the words after the dash in column 22.
+constexpr menu_row length_rows[] = {
+    {5, 7, ">1.  Short     -words of 2 to 4 letters"},
+    {7, 7, ">2.  Medium    -words of 5 to 7 letters"},
+    {9, 7, ">3.  Long      -words of 8 letters or more"},
+    {11, 7, ">4.  Any       -words of every length"},
+};
+
+constexpr int last_length = 4;
+
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Capitals without blanks: what an answer and a word are compared as.
+std::string squeezed(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == ' ') continue;
+    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+int letters_in(std::string_view word) {
+  return static_cast<int>(std::count_if(word.begin(), word.end(), is_letter));
+}
+
+bool fits(std::string_view word, word_length length) {
+  const int n = letters_in(word);
+  switch (length) {
+    case word_length::short_words: return n >= 2 && n <= 4;
+    case word_length::medium_words: return n >= 5 && n <= 7;
+    case word_length::long_words: return n >= 8;
+    case word_length::any_length: return true;
+  }
+  return true;
+}
+
+quizword::quizword(services& rt, std::span<const char* const> words) : rt_(rt), words_(words) {}
+
+void quizword::run() {
+  // ANNEX asked practice or test, and sound, as for its lessons.
+  practice = rt_.mode == 3;
+  ask_length();
+  pool.clear();
+  for (const char* w : words_)
+    if (fits(w, length)) pool.emplace_back(w);
+  // Only a shorter list than the suite's can lack a length; its words all serve then.
+  if (pool.empty()) pool.assign(words_.begin(), words_.end());
+  set_up_lesson_screen(rt_);
+  if (practice) run_practice();
+  run_test();
+}
+
+void quizword::ask_length() {
+  set_up_menu_screen(rt_, "Read Fingerspelling from K O L V A R I for Theater",
+                     "Watch a word spelled hand by hand, then type what it was", length_rows);
+  length = static_cast<word_length>(ask_menu_choice(rt_, last_length));
+}
+
+void quizword::run_practice() {
+  for (;;) {
+    pick_word();
+    ask_word();
+  }
+}
+
+void quizword::run_test() {
+  for (;;) {
+    play_game();
+    show_score(rt_, score, missed);
+    ask_play_again(rt_, yes_no, "ANNEX");
+  }
+}
+
+void quizword::play_game() {
+  missed.fill("");
+  score = 0;
+  asked.clear();
+  for (question = 0; question < questions_per_game; ++question) {
+    pick_word();
+    if (ask_word()) score += 1;
+    else missed[static_cast<std::size_t>(question)] = word;
+  }
+}
+
+void quizword::pick_word() {
+  const int n = static_cast<int>(pool.size());
+  if (!practice && asked.size() >= pool.size()) asked.clear();
+  for (;;) {
+    rt_.seed_random_from_clock();
+    word = pool[static_cast<std::size_t>(pick_from_unit(rt_.random_unit(), n)) - 1];
+    if (n > 1 && word == previous_word) continue;
+    if (!practice && std::find(asked.begin(), asked.end(), word) != asked.end()) continue;
+    break;
+  }
+  if (!practice) asked.push_back(word);
+  previous_word = word;
+}
+
+bool quizword::ask_word() {
+  tries = 0;
+  show_word(speed);
+  for (;;) {
+    if (read_answer() == answer_end::replay) {
+      show_word(std::max(shown_speed / 2, slowest));
+      continue;
+    }
+    const bool right = answer_is_right();
+    if (!right && ++tries == 1) {
+      rt_.locate(feedback_row, try_again_column);
+      rt_.print_text("TRY AGAIN.", line::end);
+      rt_.pause_seconds(retry_pause);
+      continue;
+    }
+    rt_.locate(feedback_row, verdict_column);
+    rt_.print_text(right ? "CORRECT!" : "NO, IT WAS " + word, line::end);
+    if (practice) {
+      words_done += 1;
+      if (right) words_right += 1;
+      print_status();
+    }
+    if (right) after_right_answer(rt_, delay_counter);
+    else after_missed_answer(rt_, delay_counter);
+    return right;
+  }
+}
+
+void quizword::show_word(float letters_per_second) {
+  shown_speed = letters_per_second;
+  const double letter_time = 1.0 / letters_per_second;
+  const double stand = letter_time * 0.75, gap = letter_time - stand;
+  int previous = 0, offset = 0;
+  for (const char c : word) {
+    const int k = c - 'A' + 1;
+    if (k >= 1 && k <= letter_count) {
+      // A second hand in the same place would look like one letter held long.
+      offset = k == previous && offset == 0 ? double_letter_offset : 0;
+      show_letter(rt_, k, " ", stand, [this] { print_texts(); }, offset);
+    } else {
+      rt_.clear_screen();  // a blank, as the fingerspeller spells it
+    }
+    print_texts();
+    rt_.pause_seconds(stand);
+    rt_.clear_screen();
+    print_texts();
+    rt_.hold_seconds(gap);
+    previous = k;
+  }
+}
+
+void quizword::print_texts() {
+  print_status();
+  if (tries == 1) {
+    rt_.locate(feedback_row, try_again_column);
+    rt_.print_text("TRY AGAIN.", line::end);
+  }
+  rt_.locate(hint_row, 1);
+  rt_.print_text(hint_line, line::end);
+}
+
+void quizword::print_status() {
+  char text[40];
+  std::snprintf(text, sizeof text, "SPEED %.1f   + - TO CHANGE", static_cast<double>(speed));
+  rt_.locate(status_row, 1);
+  rt_.print_text(text, line::stay);
+  if (!practice) return;
+  const std::string count = std::to_string(words_right) + " OF " + std::to_string(words_done);
+  rt_.locate(status_row, 41 - static_cast<int>(count.size()));
+  rt_.print_text(count, line::stay);
+}
+
+// The row stops short of the last column, so the line never wraps onto the bottom row.
+void quizword::print_answer() {
+  std::string shown = "? " + answer + "_";
+  shown.resize(39, ' ');
+  rt_.locate(answer_row, 1);
+  rt_.print_text(shown, line::stay);
+}
+
+quizword::answer_end quizword::read_answer() {
+  answer.clear();
+  print_answer();
+  for (;;) {
+    key = rt_.poll_key();
+    if (key.size() != 1) continue;  // no key yet, or one without a character
+    const char c = key[0];
+    if (c == keys::esc) rt_.hand_over("ANNEX");
+    if (c == ' ' && answer.empty()) return answer_end::replay;
+    if (c == '+' || c == '-') {
+      change_speed(c == '+' ? speed_step : -speed_step);
+      continue;
+    }
+    if (c == keys::enter) {
+      if (!answer.empty()) return answer_end::typed;
+      continue;
+    }
+    if (c == keys::backspace) {
+      if (answer.empty()) continue;
+      answer.pop_back();
+    } else if ((is_letter(c) || c == ' ') && answer.size() < longest_answer) {
+      answer += c;
+    } else {
+      continue;  // digits and signs are in no word
+    }
+    print_answer();
+  }
+}
+
+void quizword::change_speed(float by) {
+  speed = std::clamp(speed + by, slowest, fastest);
+  print_status();
+}
+
+bool quizword::answer_is_right() const {
+  return squeezed(answer) == squeezed(word);
+}
+
+}  // namespace kolvari
