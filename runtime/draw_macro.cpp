@@ -88,6 +88,7 @@ struct target {
   screen& s;
   std::vector<std::uint32_t>* written;
   shape_cache* cache;
+  bool mirrored = false;
   shape_cache::entry* recording = nullptr;  // lines go here, uncut, instead of on the screen
   double reach = 0;                         // how far from the origin a recording went
   int angle = 0;  // the angle cos_a and sin_a belong to
@@ -157,6 +158,8 @@ void record_line(shape_cache::entry& e, const line_walk& w) {
 }
 
 void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
+  // The walk between mirrored ends is the mirror of the walk: only the x step turns.
+  if (t.mirrored && !t.recording) x0 = screen::width - 1 - x0, x1 = screen::width - 1 - x1;
   const std::int64_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const line_walk w{x0, y0, x1 >= x0 ? 1 : -1, y1 >= y0 ? 1 : -1, std::max(dx, dy), std::min(dx, dy),
                     dx >= dy};
@@ -275,6 +278,14 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
   std::vector<std::uint32_t>* const written = t.written;
   if (e.xs.empty()) {
     // a shape of blank moves: only the pen moves
+  } else if (t.mirrored) {
+    for (std::size_t i = 0; i < e.xs.size(); ++i) {
+      const long x = screen::width - 1 - (ix + e.xs[i]), y = iy + e.ys[i];
+      if (!on_screen(x, y)) continue;
+      const auto at = static_cast<std::uint32_t>(y * screen::width + x);
+      px[at] = c;
+      if (written) written->push_back(at);
+    }
   } else if (ix + e.left >= 0 && ix + e.right < screen::width && iy + e.top >= 0 &&
              iy + e.bottom < screen::height) {
     std::uint8_t* const base = px + iy * screen::width + ix;
@@ -462,10 +473,10 @@ std::string macro_text::resolved() const {
 }
 
 void run_draw_macro(screen& s, pen& p, const macro_text& text, std::vector<std::uint32_t>* written,
-                    shape_cache* cache) {
+                    shape_cache* cache, bool mirrored) {
   const auto& pieces = text.pieces();
   reader r(pieces.data(), pieces.data() + pieces.size());
-  target t{s, written, cache};
+  target t{s, written, cache, mirrored};
   run(t, p, r);
 }
 

@@ -81,9 +81,11 @@ class shape_cache {
 
 // Runs a draw-macro text on the graphics screen, updating the pen. With `cache`, shape
 // strings are drawn through it; with `written`, every pixel write is also appended there as
-// y * 320 + x (for measuring the interpreter).
+// y * 320 + x (for measuring the interpreter). `mirrored` plots each pixel at 319 - x: the pen
+// and the language are as ever, only the picture is the mirror image.
 void run_draw_macro(screen& target, pen& p, const macro_text& text,
-                    std::vector<std::uint32_t>* written = nullptr, shape_cache* cache = nullptr);
+                    std::vector<std::uint32_t>* written = nullptr, shape_cache* cache = nullptr,
+                    bool mirrored = false);
 
 // A numeric reference's value as a whole pixel coordinate.
 long round_reference(float value);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/comforts.h"
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
 
@@ -41,6 +42,7 @@ class frontend {
   // Blocks until `deadline` (seconds since the run began) or, when `wake_on_key`, until a key
   // is typed, and no longer; typed keys go into `keys`. Returns how the run ended when it was
   // ended from outside (a closed window, a time limit, a signal): the core then unwinds.
+  // May also return early, with nothing, when the learner toggled a comfort.
   virtual std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) = 0;
   // Starts the notes one after another from now, each following the last without a gap.
   // Never blocks.
@@ -50,6 +52,10 @@ class frontend {
   virtual bool live_keyboard() const = 0;
   // What the window or page title should say. Never blocks.
   virtual void set_title(std::string_view /*title*/) {}
+  // The comforts the learner wants, given those in effect: a front end that lets them be
+  // toggled (the window's F2 and F3) applies what was toggled since it was last asked.
+  // Never blocks.
+  virtual comforts comforts_wanted(comforts in_effect) { return in_effect; }
 };
 
 }  // namespace kolvari

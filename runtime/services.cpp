@@ -1,5 +1,6 @@
 #include "runtime/services.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -52,12 +53,29 @@ void services::trace(std::string_view event, std::string_view args) {
 void services::program_starting(std::string_view name) {
   pen_ = pen{};
   trace("start", std::string(name) + " mode=" + number_text(mode));
-  front_.set_title("KOLVARI for Theater - " + std::string(name));
+  program_ = name;
+  show_title();
+}
+
+void services::show_title() {
+  std::string title = "KOLVARI for Theater - " + program_;
+  if (comforts_.left_handed) title += " \u2014 left-handed";
+  if (comforts_.slow) title += " \u2014 slow";
+  front_.set_title(title);
+}
+
+void services::set_comforts(const comforts& c) {
+  if (c == comforts_) return;
+  comforts_ = c;
+  trace("comforts", comforts_text(c));
+  if (!drawn_) mirrored_ = c.left_handed;
+  if (!program_.empty()) show_title();
 }
 
 void services::set_screen_mode(screen_mode m) {
   trace("screen_mode", m == screen_mode::text ? "text" : "graphics");
   screen_.set_mode(m);
+  picture_begins();
   pen_.x = 160, pen_.y = 100, pen_.angle = 0, pen_.blank = false;
 }
 
@@ -78,6 +96,7 @@ void services::hide_key_labels() { trace("key_labels", "off"); }
 void services::clear_screen() {
   trace("clear_screen");
   screen_.clear();
+  picture_begins();
   pen_.x = 160, pen_.y = 100;
 }
 
@@ -123,6 +142,7 @@ void services::wait(double deadline, bool wake_on_key) {
     // A key of the script that finds no room waits for room: it cannot end a wait.
     if (wake_on_key && !keys_.full()) until = std::min(until, typed_ahead_.next_at());
     if (auto end = front_.wait_until(until, keys_, wake_on_key)) throw run_ended{end->reason, end->status};
+    set_comforts(front_.comforts_wanted(comforts_));
   }
 }
 
@@ -195,17 +215,21 @@ float services::input_number(std::string_view prompt) { return text_to_number(in
 void services::wait_for(double seconds) { wait(front_.now() + seconds, false); }
 
 void services::pause_seconds(double seconds) {
+  if (comforts_.slow) seconds *= 2;
   trace("pause", number_text(seconds));
   if (on_hold) on_hold(screen_);
   wait_for(seconds);
 }
 
 void services::counting_delay(long passes) {
+  constexpr long most = std::numeric_limits<long>::max() / 2;
+  if (comforts_.slow) passes = std::clamp(passes, -most, most) * 2;
   trace("delay", std::to_string(passes));
   wait_for(static_cast<double>(passes) * delay_pass);
 }
 
 void services::hold_seconds(double seconds) {
+  if (comforts_.slow) seconds *= 2;
   trace("hold", number_text(seconds));
   if (on_hold) on_hold(screen_);
   const double start = clock_seconds();
@@ -275,7 +299,8 @@ void services::draw_macro(const macro_text& text) {
   if (screen_.mode() != screen_mode::graphics) return;
   const bool unshown = screen_.version() != presented_version_;
   if (unshown) before_draw_ = screen_.pixels();
-  run_draw_macro(screen_, pen_, text, nullptr, &shapes_);
+  drawn_ = true;
+  run_draw_macro(screen_, pen_, text, nullptr, &shapes_, mirrored_);
   if (!unshown) return;
   // A draw that changes drawn pixels nobody has seen yet (a hand erased before it was ever
   // shown) shows the screen as it was first and lets that picture stand one frame. Drawing

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/comforts.h"
 #include "runtime/draw_macro.h"
 #include "runtime/frontend.h"
 #include "runtime/key_script.h"
@@ -45,6 +46,14 @@ class data_list {
  private:
   std::string_view items_;
   std::size_t pos_ = 0;
+};
+
+// Choices a program keeps for the learner from run to run (the app keeps them in the settings
+// file): QUIZWORD's speed in letters a second, and its length choice, 0 while none was made.
+struct kept_choices {
+  double quizword_speed = 1.5;
+  int quizword_length = 0;
+  bool operator==(const kept_choices&) const = default;
 };
 
 class services {
@@ -96,6 +105,7 @@ class services {
   [[noreturn]] void hand_over(std::string_view name);
   [[noreturn]] void end_program();
   float mode = 0;  // MODE
+  kept_choices kept;
 
   // For the suite and the front ends.
   void program_starting(std::string_view name);
@@ -107,6 +117,11 @@ class services {
   // Called with the screen at the start of every pause and hold.
   std::function<void(const screen&)> on_hold;
 
+  // Slow replay counts from the next pause; the mirror from the next picture begun on a clear
+  // screen, so that a picture is erased the way it was drawn.
+  void set_comforts(const comforts& c);
+  const comforts& comforts_in_effect() const { return comforts_; }
+
  private:
   // Waits until `deadline`, or the first key when `wake_on_key`; showing the screen first.
   void wait(double deadline, bool wake_on_key);
@@ -114,6 +129,12 @@ class services {
   void wait_for_key();
   // True when no key can come any more: nobody types and the script is used up.
   bool keys_exhausted() const { return !front_.live_keyboard() && typed_ahead_.used_up(); }
+  void show_title();
+  // The screen has no strokes: a mirror asked for now can start at once.
+  void picture_begins() {
+    drawn_ = false;
+    mirrored_ = comforts_.left_handed;
+  }
 
   frontend& front_;
   trace_sink* trace_;
@@ -129,6 +150,10 @@ class services {
   shape_cache shapes_;
   std::uint64_t random_state_ = 0x9e3779b97f4a7c15ULL;
   std::uint64_t seed_calls_ = 0;
+  std::string program_;
+  comforts comforts_;
+  bool mirrored_ = false;  // the picture on the screen is drawn mirrored
+  bool drawn_ = false;     // strokes were drawn since the screen was last cleared
 };
 
 }  // namespace kolvari

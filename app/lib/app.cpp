@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/lib/registry.h"
+#include "app/lib/settings.h"
 #include "app/lib/version.h"
 #include "runtime/headless/headless.h"
 #include "runtime/key_script.h"
@@ -20,7 +21,8 @@ namespace kolvari {
 const char* const usage_text =
     "usage: kolvari [PROGRAM] [--mode N] [--headless] [--keys TEXT | --keys-file F]\n"
     "               [--trace F] [--shots DIR] [--screen F] [--clock HH:MM:SS[.ff]]\n"
-    "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n";
+    "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n"
+    "               [--left-handed] [--slow] [--settings F]\n";
 
 namespace {
 const char* const options_text =
@@ -42,6 +44,12 @@ const char* const options_text =
     "  --max-seconds S   ends a headless run after S virtual seconds (default 3600)\n"
     "  --mute            no sound in the window\n"
     "  --fullscreen      start in fullscreen\n"
+    "  --left-handed     every stroke mirrored left to right, text not (F2 in the\n"
+    "                    window)\n"
+    "  --slow            every pause, hold and counting delay twice as long (F3 in\n"
+    "                    the window)\n"
+    "  --settings F      the settings file to read and keep changes in; headless\n"
+    "                    runs use none unless given one\n"
     "  --help, -h        this help\n"
     "  --version         the version and the git commit\n";
 
@@ -140,6 +148,8 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     if (a == "--headless") o.headless = true;
     else if (a == "--mute") o.mute = true;
     else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--left-handed") o.left_handed = true;
+    else if (a == "--slow") o.slow = true;
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--version") o.version = true;
     else if (a == "--mode") {
@@ -165,10 +175,13 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
         // A key file ends with a line end that is not meant as a key.
         while (!o.keys.empty() && (o.keys.back() == '\n' || o.keys.back() == '\r')) o.keys.pop_back();
       }
-    } else if (a == "--trace" || a == "--shots" || a == "--screen") {
+    } else if (a == "--trace" || a == "--shots" || a == "--screen" || a == "--settings") {
       const std::string* v = value();
       if (!v) return std::nullopt;
-      (a == "--trace" ? o.trace_path : a == "--shots" ? o.shots_dir : o.screen_path) = *v;
+      (a == "--trace"    ? o.trace_path
+       : a == "--shots"  ? o.shots_dir
+       : a == "--screen" ? o.screen_path
+                         : o.settings_path) = *v;
     } else if (a == "--clock") {
       const std::string* v = value();
       if (!v) return std::nullopt;
@@ -215,6 +228,19 @@ run_result run_suite(const run_options& options, frontend& front) {
   }
   services rt(front, sink.get(), key_source(parse_key_script(options.keys)));
   rt.mode = options.mode;
+  run_result result;
+  auto notify = [&](const std::string& notice) {
+    std::fprintf(stderr, "kolvari: %s\n", notice.c_str());
+    result.notices.push_back(notice);
+  };
+  std::string notice;
+  const settings kept = options.settings_path.empty() ? settings{} : load_settings(options.settings_path, notice);
+  if (!notice.empty()) notify(notice);
+  comforts asked = kept.comfort;
+  asked.left_handed |= options.left_handed;
+  asked.slow |= options.slow;
+  rt.kept = kept.kept;
+  rt.set_comforts(asked);
   int shot = 0;
   if (!options.shots_dir.empty()) {
     std::error_code ignored;
@@ -228,7 +254,6 @@ run_result run_suite(const run_options& options, frontend& front) {
     };
   suite programs(rt);
   add_programs(programs);
-  run_result result;
   result.reason = "program-ended";
   try {
     programs.run(options.program);
@@ -240,12 +265,22 @@ run_result run_suite(const run_options& options, frontend& front) {
   result.mode = rt.mode;
   result.final_screen = rt.current_screen();
   if (!options.screen_path.empty()) write_png(screen_image(rt.current_screen()), options.screen_path);
+  if (!options.settings_path.empty()) {
+    // A comfort changed during the run is kept; one asked for on the command line alone
+    // lasts the run.
+    settings now{kept.comfort, rt.kept};
+    const comforts& ended = rt.comforts_in_effect();
+    if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
+    if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
+    notice.clear();
+    if (now != kept && !save_settings(options.settings_path, now, notice)) notify(notice);
+  }
   return result;
 }
 
 int run_app(const std::vector<std::string>& args) {
   std::string error;
-  const auto options = parse_options(args, error);
+  auto options = parse_options(args, error);
   if (!options) {
     std::fprintf(stderr, "kolvari: %s\n%s", error.c_str(), usage_text);
     return 64;
@@ -259,6 +294,7 @@ int run_app(const std::vector<std::string>& args) {
     headless_frontend front(options->clock, options->max_seconds);
     return run_suite(*options, front).status;
   }
+  if (options->settings_path.empty()) options->settings_path = default_settings_path();
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;

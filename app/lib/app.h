@@ -26,6 +26,11 @@ struct run_options {
   bool fullscreen = false;
   bool help = false;
   bool version = false;
+  bool left_handed = false;
+  bool slow = false;
+  // The settings file read at the start and written at the end; "" for none. A window run
+  // without --settings uses the user's configuration folder.
+  std::string settings_path;
 };
 
 // nullopt with `error` set when the arguments are wrong.
@@ -49,6 +54,7 @@ struct run_result {
   std::string reason;  // as on the trace's end line
   float mode = 0;
   screen final_screen;
+  std::vector<std::string> notices;  // one line each, also given on stderr
 };
 
 // Runs the suite on a front end with the options' trace, shots and screen files.

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "runtime/picture.h"
 #include "runtime/square_wave.h"
@@ -174,7 +176,13 @@ class window_frontend final : public frontend {
   void present(const screen& s) override;
   void sound(std::span<const note> notes) override;
   bool live_keyboard() const override { return true; }
-  void set_title(std::string_view text) override { SDL_SetWindowTitle(window_, std::string(text).c_str()); }
+  void set_title(std::string_view text) override;
+  comforts comforts_wanted(comforts in_effect) override {
+    in_effect.left_handed ^= flip_left_handed_;
+    in_effect.slow ^= flip_slow_;
+    flip_left_handed_ = flip_slow_ = false;
+    return in_effect;
+  }
 
  private:
   void open_audio();
@@ -197,6 +205,9 @@ class window_frontend final : public frontend {
   bool redraw_ = false;
   double frame_period_ = 1.0 / 60;
   double last_pump_ = -1;
+  // F2 and F3 pressed an odd number of times since the core last asked; a wait returns early
+  // after one so that the title says so at once.
+  bool flip_left_handed_ = false, flip_slow_ = false, toggled_ = false;
 
   SDL_AudioDeviceID audio_ = 0;
   bool audio_started_by_us_ = false;  // SDL_AudioInit outside SDL_InitSubSystem
@@ -208,6 +219,17 @@ class window_frontend final : public frontend {
   double start_clock_ = 0;
   bool sdl_ = false;
 };
+
+// What the open window's title says, for tests on other threads.
+std::mutex title_lock;
+std::string shown_title;
+
+void window_frontend::set_title(std::string_view text) {
+  const std::string t(text);
+  SDL_SetWindowTitle(window_, t.c_str());
+  std::lock_guard lock(title_lock);
+  shown_title = t;
+}
 
 bool window_frontend::open(const window_options& o, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -246,6 +268,10 @@ bool window_frontend::open(const window_options& o, std::string& error) {
     error = std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     return false;
   }
+  {
+    std::lock_guard lock(title_lock);
+    shown_title = title;
+  }
   // Narrower than the text screen's 640 pixels, whole columns of every letter would go.
   SDL_SetWindowMinimumSize(window_, 640, 480);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -268,6 +294,10 @@ bool window_frontend::open(const window_options& o, std::string& error) {
 }
 
 window_frontend::~window_frontend() {
+  {
+    std::lock_guard lock(title_lock);
+    shown_title.clear();
+  }
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (audio_started_by_us_) SDL_AudioQuit();
   if (texture_) SDL_DestroyTexture(texture_);
@@ -367,6 +397,13 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
         if (!e.key.repeat) toggle_fullscreen();
         break;
       }
+      // The comforts are the front end's keys: no program ever sees F2 or F3.
+      if (k.scancode == SDL_SCANCODE_F2 || k.scancode == SDL_SCANCODE_F3) {
+        if (e.key.repeat) break;
+        (k.scancode == SDL_SCANCODE_F2 ? flip_left_handed_ : flip_slow_) ^= true;
+        toggled_ = true;
+        break;
+      }
       const key_text key = key_for(k);
       if (!key.empty()) keys.push(key);
       break;
@@ -388,6 +425,7 @@ std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& 
     if (now() - last_pump_ > pump_interval && !take_events(keys)) return closed;
     if (redraw_) redraw();
     if (wake_on_key && !keys.empty()) return std::nullopt;
+    if (std::exchange(toggled_, false)) return std::nullopt;
     const double t = now();
     if (t >= deadline) return std::nullopt;
     const double wait = std::min(deadline - t, longest_sleep);
@@ -481,6 +519,11 @@ void press_window_key(std::string_view name, held_keys held) {
   if (held.num_lock) mod |= KMOD_NUM;
   e.key.keysym.mod = static_cast<Uint16>(mod);
   SDL_PushEvent(&e);
+}
+
+std::string window_title() {
+  std::lock_guard lock(title_lock);
+  return shown_title;
 }
 
 void type_window_text(std::string_view text) {

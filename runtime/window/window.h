@@ -32,5 +32,7 @@ struct held_keys {
 };
 void press_window_key(std::string_view name, held_keys held = {});
 void type_window_text(std::string_view text);
+// The open window's title, safe from any thread.
+std::string window_title();
 
 }  // namespace kolvari

@@ -1,6 +1,6 @@
 // Arbitrary draw-macro texts with shape and numeric references: nothing may crash, hang or
 // write outside the screen, the pen stays finite, and drawing through the shape cache gives
-// the same screen and pen as interpreting.
+// the same screen and pen as interpreting; a mirrored run draws the mirror image.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,19 @@
 #include <vector>
 
 #include "runtime/draw_macro.h"
+
+// Plain arithmetic on two whole screens: left out of the instrumentation, which would make it
+// cost more than drawing.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) static bool mirror_images(
+    const kolvari::screen& a, const kolvari::screen& b) {
+  const std::uint8_t* pa = a.pixels().data();
+  const std::uint8_t* pb = b.pixels().data();
+  constexpr int w = kolvari::screen::width;
+  bool same = true;
+  for (int y = 0; y < kolvari::screen::height; ++y)
+    for (int x = 0; x < w; ++x) same &= pa[y * w + x] == pb[y * w + w - 1 - x];
+  return same;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kolvari;
@@ -42,10 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pen p, q;
   shape_cache cache;
   const macro_text t(pieces);
+  screen mirrored;
+  mirrored.set_mode(screen_mode::graphics);
+  pen m;
+  shape_cache mirror_cache;
   for (int pass = 0; pass < 3; ++pass) {  // the second and third passes meet remembered shapes
     run_draw_macro(s, p, t);
     run_draw_macro(cached, q, t, nullptr, &cache);
+    run_draw_macro(mirrored, m, t, nullptr, &mirror_cache, true);
   }
+  if (!mirror_images(s, mirrored)) std::abort();
+  if (m.x != p.x || m.y != p.y) std::abort();
   (void)t.resolved();
   for (std::uint8_t px : s.pixels())
     if (px > 3) std::abort();

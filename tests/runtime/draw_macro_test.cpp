@@ -337,5 +337,60 @@ TEST(DrawMacro, RememberedShapesDrawAsInterpretedOnes) {
   EXPECT_GT(cache.entries.size(), 36u);
 }
 
+
+// A mirrored run sets the mirror image of the pixels a plain run sets, text by text, through
+// the cache or not, cut by the edges or not, and leaves the pen where the plain run does.
+TEST(DrawMacro, MirroredRunsDrawTheMirrorImage) {
+  std::mt19937 rng(2412);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* parts[] = {"U", "D", "L", "R", "E", "F", "G", "H", "BU", "BE", "S8", "S14",
+                         "TA+45", "TA-200", "TA0", " ", "C0", "C3", "C1", "M0,0", "M319,199",
+                         "M500,20", "M40,300"};
+  constexpr int part_count = sizeof parts / sizeof parts[0];
+  std::vector<std::string> shapes;
+  for (int i = 0; i < 30; ++i) {
+    std::string sh;
+    for (int j = 1 + pick(30); j > 0; --j) {
+      sh += parts[pick(i % 2 ? 16 : part_count)];  // half of them movable, so remembered
+      if (pick(3)) sh += std::to_string(pick(60));
+    }
+    shapes.push_back(sh);
+  }
+  shape_cache cache;
+  screen plain, mirrored, mirrored_cached;
+  for (screen* s : {&plain, &mirrored, &mirrored_cached}) s->set_mode(screen_mode::graphics);
+  for (int trial = 0; trial < 2000; ++trial) {
+    pen start;
+    start.x = pick(480) - 80 + pick(4) * 0.25;
+    start.y = pick(320) - 60;
+    start.scale = 4 + pick(12);
+    start.colour = pick(4);
+    const std::string& shape = shapes[static_cast<std::size_t>(pick(30))];
+    pen a = start, b = start, c = start;
+    run_draw_macro(plain, a, {"X", shape});
+    run_draw_macro(mirrored, b, {"X", shape}, nullptr, nullptr, true);
+    run_draw_macro(mirrored_cached, c, {"X", shape}, nullptr, &cache, true);
+    for (const pen* q : {&b, &c}) {
+      ASSERT_EQ(q->x, a.x) << shape;
+      ASSERT_EQ(q->y, a.y) << shape;
+      ASSERT_EQ(q->colour, a.colour) << shape;
+    }
+    ASSERT_TRUE(mirrored.pixels() == mirrored_cached.pixels()) << shape << " trial " << trial;
+    for (int y = 0; y < screen::height; ++y)
+      for (int x = 0; x < screen::width; ++x)
+        ASSERT_EQ(mirrored.pixel(x, y), plain.pixel(screen::width - 1 - x, y))
+            << shape << " trial " << trial << " at " << x << "," << y;
+  }
+  EXPECT_GT(cache.entries.size(), 10u);
+  int lit = 0, asymmetric = 0;
+  for (int y = 0; y < screen::height; ++y)
+    for (int x = 0; x < screen::width; ++x) {
+      lit += plain.pixel(x, y) != 0;
+      asymmetric += plain.pixel(x, y) != mirrored.pixel(x, y);
+    }
+  EXPECT_GT(lit, 1000);
+  EXPECT_GT(asymmetric, 1000) << "a picture its own mirror image proves nothing";
+}
+
 }  // namespace
 }  // namespace kolvari

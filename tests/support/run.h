@@ -64,6 +64,8 @@ struct run_setup {
   double clock = 0;
   double max_seconds = 3600;
   std::string shots_dir;
+  bool left_handed = false, slow = false;
+  std::string settings_path;
 };
 
 inline headless_run run_headless(std::string program, std::string keys, run_setup setup = {}) {
@@ -77,6 +79,9 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   o.clock = setup.clock;
   o.max_seconds = setup.max_seconds;
   o.shots_dir = setup.shots_dir;
+  o.left_handed = setup.left_handed;
+  o.slow = setup.slow;
+  o.settings_path = setup.settings_path;
   o.headless = true;
   o.trace_path = path;
   headless_frontend front(o.clock, o.max_seconds);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -16,6 +17,9 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "runtime/headless/png.h"
+#include "runtime/pixels.h"
+#include "runtime/headless/headless.h"
 
 namespace {
 
@@ -291,6 +295,115 @@ TEST_F(WindowFrontend, ClockStartsAtTheGivenTimeOrTheTimeOfDay) {
   ASSERT_TRUE(local);
   const double got = local->start_clock();
   EXPECT_LT(std::fabs(std::fmod(got - expected + 86400 + 43200, 86400) - 43200), 2.0) << got;
+}
+
+TEST_F(WindowFrontend, F2AndF3ToggleTheComfortsAndReachNoProgram) {
+  auto front = open();
+  ASSERT_TRUE(front);
+  struct test_case {
+    std::vector<const char*> pressed;
+    comforts before, after;
+  };
+  const std::vector<test_case> cases = {
+      {{"F2"}, {}, {true, false}},
+      {{"F3"}, {}, {false, true}},
+      {{"F2"}, {true, true}, {false, true}},
+      {{"F2", "F3"}, {}, {true, true}},
+      {{"F3", "F3"}, {true, false}, {true, false}},
+      {{"F2"}, {}, {true, false}},  // with nothing typed in between: nothing carried over
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.pressed.size() == 1 ? c.pressed[0] : "two keys");
+    for (const char* k : c.pressed) press_window_key(k);
+    key_buffer keys;
+    const double start = front->now();
+    // A toggle wakes even a wait for a key, so that the title can say so at once.
+    EXPECT_FALSE(front->wait_until(start + 5, keys, true));
+    EXPECT_LT(front->now() - start, 2);
+    front->wait_until(front->now() + 0.05, keys, false);  // the second key, if any
+    EXPECT_EQ(shown(keys), "") << "no program sees F2 or F3";
+    EXPECT_EQ(front->comforts_wanted(c.before), c.after);
+    EXPECT_EQ(front->comforts_wanted(c.after), c.after) << "asked again: nothing new";
+  }
+  press_window_key("F4");
+  key_buffer keys;
+  front->wait_until(front->now() + 0.05, keys, false);
+  EXPECT_EQ(shown(keys), "{0;62}") << "the other keys still reach programs";
+}
+
+// Waits until the window's title says `text`, or gives up after a while.
+bool title_comes(const std::string& text) {
+  for (int i = 0; i < 400; ++i) {
+    if (window_title() == text) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
+// A learner at the window: F2 and F3 in HANDSHOW, the title, the trace, a mirrored letter,
+// and the settings kept in the configuration folder for the next run.
+TEST_F(WindowFrontend, ComfortsToggledInARunAreShownTracedAndKept) {
+  const std::string config = testing::TempDir() + "kolvari-window-config";
+  std::filesystem::remove_all(config);
+  scoped_env xdg("XDG_CONFIG_HOME", config.c_str());
+  const std::string trace_path = testing::TempDir() + "window_comforts_trace.txt";
+  const std::string shown_at_end = testing::TempDir() + "window_comforts_screen.png";
+  const std::string plain = "KOLVARI for Theater - HANDSHOW";
+  const std::string mirrored = plain + " \u2014 left-handed";
+  const std::string both = mirrored + " \u2014 slow";
+  std::string failed;
+  std::thread learner([&] {
+    if (!title_comes(plain)) failed = "the program never started";
+    press_window_key("F3");
+    if (!title_comes(plain + " \u2014 slow")) failed = "F3 did not show";
+    press_window_key("F2");
+    if (!title_comes(both)) failed = "F2 did not show";
+    press_window_key("F3");
+    if (!title_comes(mirrored)) failed = "F3 again did not show";
+    type_window_text("A");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    request_window_close();
+  });
+  int status;
+  {
+    watchdog guard(30);
+    status = run_app({"HANDSHOW", "--mute", "--trace", trace_path, "--screen", shown_at_end});
+  }
+  learner.join();
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(status, 0);
+  const std::string trace = read_file(trace_path);
+  EXPECT_GE(trace_time(trace, "comforts left-handed=off slow=on"), 0) << trace;
+  EXPECT_GE(trace_time(trace, "comforts left-handed=on slow=on"), 0) << trace;
+  EXPECT_GT(trace_time(trace, "key 65"), trace_time(trace, "comforts left-handed=on slow=off")) << trace;
+  EXPECT_EQ(read_file(config + "/kolvari/settings"), "left-handed=on\nslow=off\nquizword-speed=1.5\n");
+
+  // The letter as shown equals the letter drawn left-handed headless.
+  run_options o;
+  o.program = "HANDSHOW";
+  o.keys = "A";
+  o.left_handed = true;
+  headless_frontend headless;
+  const indexed_image at_end = read_png(shown_at_end);
+  EXPECT_TRUE(at_end.index == screen_image(run_suite(o, headless).final_screen).index);
+
+  // The next run starts left-handed.
+  std::thread closer([&] {
+    if (!title_comes(mirrored)) failed = "the kept setting did not show";
+    request_window_close();
+  });
+  {
+    watchdog guard(30);
+    status = run_app({"HANDSHOW", "--mute", "--trace", trace_path});
+  }
+  closer.join();
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(status, 0);
+  const std::string next = read_file(trace_path);
+  EXPECT_EQ(next.substr(next.find(' ') + 1, next.find('\n') - next.find(' ') - 1),
+            "comforts left-handed=on slow=off")
+      << "the first line";
+  std::filesystem::remove_all(config);
 }
 
 TEST_F(WindowFrontend, WithoutADisplayTellsToRunHeadless) {

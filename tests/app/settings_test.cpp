@@ -1,0 +1,382 @@
+// The settings file: its text, where it lives, reading it whatever state it is in, replacing it
+// at once, and runs that keep what the learner changed.
+#include "app/lib/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/lib/app.h"
+#include "runtime/headless/headless.h"
+#include "tests/support/run.h"
+
+namespace kolvari {
+namespace {
+
+namespace fs = std::filesystem;
+
+class scoped_env {
+ public:
+  scoped_env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~scoped_env() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A folder of its own for each test, gone afterwards.
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) /
+          ("kolvari-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  fs::path dir;
+};
+
+TEST_F(Settings, TextReadsBackAsItWasWritten) {
+  const std::vector<settings> cases = {
+      {},
+      {{true, false}, {1.5, 0}},
+      {{false, true}, {0.5, 1}},
+      {{true, true}, {5, 4}},
+      {{false, false}, {2.5, 3}},
+  };
+  for (const settings& s : cases) {
+    const std::string text = settings_text(s);
+    SCOPED_TRACE(text);
+    std::string problem;
+    const auto back = parse_settings(text, problem);
+    ASSERT_TRUE(back) << problem;
+    EXPECT_EQ(*back, s);
+  }
+  EXPECT_EQ(settings_text({{true, false}, {2.5, 3}}),
+            "left-handed=on\nslow=off\nquizword-speed=2.5\nquizword-length=3\n");
+}
+
+TEST_F(Settings, TextsReadOrRefused) {
+  struct test_case {
+    std::string text;
+    std::optional<settings> expect;  // nullopt: refused
+  };
+  const std::vector<test_case> cases = {
+      {"", settings{}},
+      {"\n\n# mine\n", settings{}},
+      {"left-handed=on\r\nslow=on\r\n", settings{{true, true}, {}}},
+      {"  slow = on  \n", settings{{false, true}, {}}},
+      {"theme=dark\nslow=on", settings{{false, true}, {}}},  // a later version's key
+      {"quizword-speed=4.5\nquizword-length=2\n", settings{{}, {4.5, 2}}},
+      {"slow=on\nslow=off\n", settings{}},  // the last one counts
+      {"left-handed=yes\n", std::nullopt},
+      {"slow\n", std::nullopt},
+      {"=on\n", std::nullopt},
+      {"quizword-speed=0\n", std::nullopt},
+      {"quizword-speed=5.5\n", std::nullopt},
+      {"quizword-speed=1.25\n", std::nullopt},
+      {"quizword-speed=fast\n", std::nullopt},
+      {"quizword-speed=nan\n", std::nullopt},
+      {"quizword-length=5\n", std::nullopt},
+      {"quizword-length=0\n", std::nullopt},
+      {"quizword-length=12\n", std::nullopt},
+      {"slow=on\n\x01\x02\x03\n", std::nullopt},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string problem;
+    const auto got = parse_settings(c.text, problem);
+    ASSERT_EQ(got.has_value(), c.expect.has_value()) << problem;
+    if (got) {
+      EXPECT_EQ(*got, *c.expect);
+    } else {
+      EXPECT_NE(problem.find("line"), std::string::npos) << problem;
+    }
+  }
+}
+
+TEST_F(Settings, FileLivesInTheConfigurationFolder) {
+  struct test_case {
+    const char* xdg;
+    const char* home;
+    std::string expect;
+  };
+  const std::vector<test_case> cases = {
+      {"/x/config", "/home/l", "/x/config/kolvari/settings"},
+      {nullptr, "/home/l", "/home/l/.config/kolvari/settings"},
+      {"", "/home/l", "/home/l/.config/kolvari/settings"},
+      {"relative/config", "/home/l", "/home/l/.config/kolvari/settings"},
+      {nullptr, nullptr, ""},
+      {"/x/config", nullptr, "/x/config/kolvari/settings"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.expect);
+    scoped_env xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
+    EXPECT_EQ(default_settings_path(), c.expect);
+  }
+}
+
+// What a file holds or is, and what reading it gives: the defaults for anything but a good
+// file, silently only when there is none.
+TEST_F(Settings, ReadingGivesTheDefaultsAndOneNoticeForABadFile) {
+  write(dir / "good", "left-handed=on\nquizword-speed=3\n");
+  write(dir / "damaged", "left-handed=on\nslow=maybe\n");
+  write(dir / "long", std::string(70000, '#'));
+  write(dir / "binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
+  fs::create_directories(dir / "folder");
+  write(dir / "file", "");
+  struct test_case {
+    fs::path path;
+    settings expect;
+    bool notice;
+  };
+  const std::vector<test_case> cases = {
+      {dir / "good", {{true, false}, {3, 0}}, false},
+      {dir / "missing", {}, false},
+      {dir / "file" / "settings", {}, false},  // no folder there: none can exist
+      {dir / "damaged", {}, true},
+      {dir / "long", {}, true},
+      {dir / "binary", {}, true},
+      {dir / "folder", {}, true},  // cannot be read as a file
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string notice;
+    EXPECT_EQ(load_settings(c.path, notice), c.expect);
+    EXPECT_EQ(!notice.empty(), c.notice) << notice;
+    EXPECT_EQ(notice.find('\n'), std::string::npos) << "one line";
+    if (c.notice) {
+      EXPECT_NE(notice.find(c.path.string()), std::string::npos) << notice;
+    }
+  }
+}
+
+TEST_F(Settings, SavingReplacesTheFileAndMakesItsFolder) {
+  const fs::path path = dir / "deep" / "kolvari" / "settings";
+  std::string notice;
+  const settings first{{true, false}, {2, 1}}, second{{false, true}, {0.5, 0}};
+  ASSERT_TRUE(save_settings(path, first, notice)) << notice;
+  EXPECT_EQ(load_settings(path, notice), first);
+  ASSERT_TRUE(save_settings(path, second, notice)) << notice;
+  EXPECT_EQ(load_settings(path, notice), second);
+  EXPECT_EQ(notice, "");
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(path.parent_path())) files.push_back(e.path());
+  EXPECT_EQ(files, std::vector<fs::path>{path}) << "no temporary file is left";
+}
+
+// As root every permission bit is passed over; a folder that cannot exist, because a file
+// stands where it would be, cannot be written by anyone.
+TEST_F(Settings, AFolderThatCannotBeWrittenGivesOneNotice) {
+  write(dir / "file", "x");
+  std::vector<fs::path> paths = {dir / "file" / "kolvari" / "settings"};
+  if (geteuid() != 0) {
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    paths.push_back(dir / "locked" / "settings");
+  }
+  for (const fs::path& p : paths) {
+    SCOPED_TRACE(p);
+    std::string notice;
+    EXPECT_FALSE(save_settings(p, {{true, true}, {}}, notice));
+    EXPECT_NE(notice.find(p.string()), std::string::npos) << notice;
+    EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
+  }
+  if (geteuid() != 0) fs::permissions(dir / "locked", fs::perms::owner_all);
+  EXPECT_EQ(read(dir / "file"), "x");
+}
+
+// A front end where the learner toggles comforts: at each time, these are flipped.
+class toggling_frontend : public headless_frontend {
+ public:
+  std::vector<std::pair<double, comforts>> flips;
+  comforts comforts_wanted(comforts in_effect) override {
+    while (!flips.empty() && now() >= flips.front().first) {
+      in_effect.left_handed ^= flips.front().second.left_handed;
+      in_effect.slow ^= flips.front().second.slow;
+      flips.erase(flips.begin());
+    }
+    return in_effect;
+  }
+};
+
+run_result run_with(const run_options& o, std::vector<std::pair<double, comforts>> flips = {}) {
+  toggling_frontend front;
+  front.flips = std::move(flips);
+  return run_suite(o, front);
+}
+
+run_options handshow(const fs::path& settings_path) {
+  run_options o;
+  o.program = "HANDSHOW";
+  o.keys = "A{WAIT 2}B{WAIT 2}C";
+  o.headless = true;
+  o.settings_path = settings_path;
+  return o;
+}
+
+struct kept_case {
+  const char* what;
+  const char* file;  // before the run; nullptr for none
+  bool left_handed_option, slow_option;
+  std::vector<std::pair<double, comforts>> flips;
+  const char* after;  // nullptr: no file is written
+};
+
+// What a run changes is kept; what only the command line asked for lasts the run.
+TEST_F(Settings, RunsKeepWhatTheLearnerChanged) {
+  const std::vector<kept_case> cases = {
+      {"nothing changed", nullptr, false, false, {}, nullptr},
+      {"asked for on the command line", nullptr, true, true, {}, nullptr},
+      {"toggled on", nullptr, false, false, {{1, {true, false}}},
+       "left-handed=on\nslow=off\nquizword-speed=1.5\n"},
+      {"toggled twice", "slow=on\n", false, false, {{1, {true, false}}, {3, {true, false}}}, nullptr},
+      {"command line on, toggled off", "left-handed=on\nslow=off\n", false, true, {{1, {false, true}}},
+       nullptr},
+      {"toggled off what the file had", "left-handed=on\nslow=on\nquizword-length=2\n", true, false,
+       {{1, {false, true}}}, "left-handed=on\nslow=off\nquizword-speed=1.5\nquizword-length=2\n"},
+  };
+  for (const kept_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "config" / "kolvari" / "settings";
+    fs::remove_all(dir / "config");
+    if (c.file) {
+      fs::create_directories(path.parent_path());
+      write(path, c.file);
+    }
+    run_options o = handshow(path);
+    o.left_handed = c.left_handed_option;
+    o.slow = c.slow_option;
+    const run_result r = run_with(o, c.flips);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.notices.empty());
+    if (!c.after) {
+      EXPECT_EQ(fs::exists(path) ? read(path) : std::string("none"), c.file ? c.file : "none");
+    } else {
+      EXPECT_EQ(read(path), c.after);
+    }
+  }
+}
+
+// Toggled in one run, in force from the start of the next, and traced there.
+TEST_F(Settings, KeptAcrossTwoRuns) {
+  const fs::path path = dir / "settings";
+  run_result first = run_with(handshow(path), {{1, {true, false}}, {2.5, {false, true}}});
+  EXPECT_EQ(first.status, 0);
+  const auto second = testing::run_headless("HANDSHOW", "A", {.settings_path = path.string()});
+  ASSERT_FALSE(second.trace.empty());
+  EXPECT_EQ(second.trace[0].event, "comforts");
+  EXPECT_EQ(second.trace[0].args, "left-handed=on slow=on");
+  // And without --settings a headless run reads nothing.
+  const auto plain = testing::run_headless("HANDSHOW", "A");
+  EXPECT_EQ(plain.count("comforts"), 0u);
+}
+
+// QUIZWORD starts at the kept speed, and the speed and length chosen are kept for the next run.
+TEST_F(Settings, QuizwordKeepsItsSpeedAndLength) {
+  struct test_case {
+    const char* file;  // before the run; nullptr for none
+    const char* keys;
+    const char* row_one_first;  // the speed shown with the first word
+    const char* after;          // the file after the run
+  };
+  const std::vector<test_case> cases = {
+      {nullptr, "2{ENTER}", "SPEED 1.5", "left-handed=off\nslow=off\nquizword-speed=1.5\nquizword-length=2\n"},
+      {"quizword-speed=3\nquizword-length=1\n", "1{ENTER}+", "SPEED 3.0",
+       "left-handed=off\nslow=off\nquizword-speed=3.5\nquizword-length=1\n"},
+      {"slow=on\nquizword-speed=5\n", "4{ENTER}+++", "SPEED 5.0",  // at the top already
+       "left-handed=off\nslow=on\nquizword-speed=5\nquizword-length=4\n"},
+      {"quizword-speed=0.5\nquizword-length=3\n", "3{ENTER}--++", "SPEED 0.5",
+       "left-handed=off\nslow=off\nquizword-speed=1.5\nquizword-length=3\n"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const fs::path path = dir / "settings";
+    fs::remove(path);
+    if (c.file) write(path, c.file);
+    const auto run = testing::run_headless("QUIZWORD", c.keys, {.mode = 3, .settings_path = path.string()});
+    std::string first_status;
+    for (const std::string& p : run.args_of("print"))
+      if (p.rfind("\"SPEED ", 0) == 0 && first_status.empty()) first_status = p.substr(1, 9);
+    EXPECT_EQ(first_status, c.row_one_first);
+    EXPECT_EQ(read(path), c.after);
+  }
+}
+
+TEST_F(Settings, AFolderThatCannotBeWrittenEndsNoRun) {
+  write(dir / "file", "x");
+  const run_result r = run_with(handshow(dir / "file" / "settings"), {{1, {true, false}}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.reason, "keys-exhausted");
+  ASSERT_EQ(r.notices.size(), 1u);
+  EXPECT_NE(r.notices[0].find("cannot keep the settings"), std::string::npos) << r.notices[0];
+}
+
+std::string lines_of(const std::string& text, std::size_t& count) {
+  count = 0;
+  for (char c : text) count += c == '\n';
+  return text;
+}
+
+// The program itself: a damaged file gives one line on stderr and a plain run; without
+// --settings a headless run neither reads the user's file nor writes one.
+TEST_F(Settings, TheProgramGivesOneNoticeAndRuns) {
+  const fs::path config = dir / "config";
+  fs::create_directories(config / "kolvari");
+  write(config / "kolvari" / "settings", "left-handed=on\n");
+  write(dir / "damaged", "left-handed=on\nslow=sometimes\n");
+  struct test_case {
+    std::string args;
+    std::size_t notices;
+    bool mirrored;
+  };
+  const std::vector<test_case> cases = {
+      {"--settings " + (dir / "damaged").string(), 1, false},
+      {"", 0, false},  // the user's file is not read
+      {"--settings " + (config / "kolvari" / "settings").string(), 0, true},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string err = (dir / "stderr").string(), trace = (dir / "trace").string();
+    const std::string command = "XDG_CONFIG_HOME='" + config.string() + "' '" KOLVARI_BINARY
+                                "' HANDSHOW --headless --keys A --trace '" + trace + "' " + c.args +
+                                " 2>'" + err + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::size_t lines = 0;
+    const std::string said = lines_of(read(err), lines);
+    EXPECT_EQ(lines, c.notices) << said;
+    if (c.notices) {
+      EXPECT_EQ(said.rfind("kolvari: ", 0), 0u) << said;
+    }
+    EXPECT_EQ(read(trace).find("comforts left-handed=on") != std::string::npos, c.mirrored);
+  }
+  EXPECT_EQ(read(config / "kolvari" / "settings"), "left-handed=on\n") << "left as it was";
+  EXPECT_EQ(read(dir / "damaged"), "left-handed=on\nslow=sometimes\n");
+}
+
+}  // namespace
+}  // namespace kolvari
