@@ -1,5 +1,6 @@
 // The suite in the browser: the page's URL says where to start (?program=CURTAIN2&mode=3),
-// ?trace writes the run's trace to the console.
+// &left-handed and &slow turn those comforts on for the run, &trace writes the run's trace
+// to the console.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace {
 struct start {
   std::string program = "FOYER";
   float mode = 0;
+  comforts comfort;
   std::string complaint;  // what was wrong with the URL, for the page
 };
 
@@ -43,6 +45,8 @@ start read_page_parameters() {
       s.complaint += "The mode must be a number, not \"" + *mode + "\".";
     }
   }
+  s.comfort.left_handed = page_parameter("left-handed").has_value();
+  s.comfort.slow = page_parameter("slow").has_value();
   return s;
 }
 
@@ -58,6 +62,7 @@ void run_page() {
     const start s = read_page_parameters();
     page_message(s.complaint);
     rt.mode = s.mode;
+    rt.set_comforts(s.comfort);
     std::string reason = "program-ended";
     try {
       programs.run(s.program);

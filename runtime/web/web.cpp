@@ -23,6 +23,8 @@ EM_JS(void, js_present, (const std::uint8_t* rgba, int w, int h, int surround, i
                        surround, cursor_row, cursor_column, cursor_colour);
 });
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
+EM_JS(int, js_comforts_toggled, (), { return kolvari_page.comforts_toggled(); });
+EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
 EM_ASYNC_JS(void, js_sleep, (double ms), { await kolvari_page.sleep(ms); });
 EM_JS(int, js_sample_rate, (), { return kolvari_page.sample_rate(); });
 EM_JS(void, js_play, (const float* samples, int count, const double* notes, int note_count), {
@@ -96,6 +98,8 @@ std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& key
   for (;;) {
     take_keys(keys);
     if (wake_on_key && !keys.empty()) return std::nullopt;
+    // A comfort toggled returns at once, so that the title says so at once.
+    if (js_comforts_toggled()) return std::nullopt;
     const double t = now();
     if (t >= deadline) return std::nullopt;
     // Every key wakes the sleep, so that it reaches the buffer when it comes, as typed.
@@ -120,6 +124,13 @@ void web_frontend::sound(std::span<const note> notes) {
   samples_.resize(frames);
   wave.render(samples_);
   js_play(samples_.data(), static_cast<int>(frames), pairs.data(), static_cast<int>(notes.size()));
+}
+
+comforts web_frontend::comforts_wanted(comforts in_effect) {
+  const int toggled = js_take_comforts();
+  if (toggled & 1) in_effect.left_handed = !in_effect.left_handed;
+  if (toggled & 2) in_effect.slow = !in_effect.slow;
+  return in_effect;
 }
 
 void web_frontend::set_title(std::string_view title) { js_set_title(std::string(title).c_str()); }

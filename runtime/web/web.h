@@ -26,6 +26,8 @@ class web_frontend final : public frontend {
   void sound(std::span<const note> notes) override;
   bool live_keyboard() const override { return true; }
   void set_title(std::string_view title) override;
+  // F2 and F3 toggle them, as in the window.
+  comforts comforts_wanted(comforts in_effect) override;
 
   // The next wait is a hold of the screen; the page counts it for tests.
   void hold_starts() { hold_coming_ = true; }

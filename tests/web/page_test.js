@@ -118,6 +118,7 @@ test("URL parameters: the program and MODE to start with, a line for a wrong one
     { query: "?program=NOSUCH", program: "FOYER", args: [], message: /no program "NOSUCH".*FOYER/ },
     { query: "?program=", program: "FOYER", args: [], message: /no program "".*FOYER/ },
     { query: "?mode=three", program: "FOYER", args: [], message: /mode .*"three"/ },
+    { query: "?slow", program: "FOYER \u2014 slow", args: ["--slow"], message: /^$/ },
   ];
   for (const c of cases) {
     const expected = headless(kolvari, c.args).screen;
@@ -213,6 +214,23 @@ test("a test game's sounds: the engine's tones and tune, with their lengths, bac
   }
 });
 
+test("comforts: ?left-handed and ?slow, F2 and F3, as the window's", async (browser, url) => {
+  const mirrored = headless(kolvari, ["CURTAIN1", "--mode", "3", "--left-handed", "--keys", "3"]);
+  const p = await open_page(browser, url + "?program=CURTAIN1&mode=3&left-handed");
+  const { page } = p;
+  await settled(page, "CURTAIN1 \u2014 left-handed");
+  await page.keyboard.press("3");
+  assert.equal(difference(await canvas_at_hold(page, 1), mirrored.shots[0]), "", "the sign's first hold, mirrored");
+  for (const [key, title] of [["F3", "CURTAIN1 \u2014 left-handed \u2014 slow"], ["F2", "CURTAIN1 \u2014 slow"],
+                              ["F3", "CURTAIN1"]]) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((t) => document.title === t, title_of(title), { timeout: 5000 });
+  }
+  assert.deepEqual(await page.evaluate(() => kolvari_page.pending_keys()), [], "no program sees F2 or F3");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test("keys: what reaches the suite and which keys the browser keeps", async (browser, url) => {
   const cases = [
     { key: "a", codes: [97], prevented: true },
@@ -229,6 +247,10 @@ test("keys: what reaches the suite and which keys the browser keeps", async (bro
     { key: "Home", codes: [256 + 71], prevented: false },
     { key: "End", codes: [256 + 79], prevented: false },
     { key: "Delete", codes: [256 + 83], prevented: false },
+    { key: "F2", codes: [], prevented: true },
+    { key: "F2", codes: [], prevented: true },
+    { key: "F3", codes: [], prevented: true },
+    { key: "F3", codes: [], prevented: true },
     { key: "F5", codes: [], prevented: false },
     { key: "F11", codes: [], prevented: false },
     { key: "F12", codes: [], prevented: false },
@@ -248,8 +270,9 @@ test("keys: what reaches the suite and which keys the browser keeps", async (bro
       return { codes: kolvari_page.pending_keys(), prevented: e.defaultPrevented };
     }, c);
     assert.deepEqual(got, { codes: c.codes, prevented: c.prevented }, JSON.stringify(c));
-    await p.page.waitForFunction(() => kolvari_page.pending_keys().length === 0);
+    await p.page.waitForFunction(() => kolvari_page.pending_keys().length === 0 && !kolvari_page.comforts_toggled());
   }
+  assert.equal(await p.page.title(), title_of("FOYER"), "F2 and F3 twice each: the comforts are off again");
   await p.close();
 });
 
