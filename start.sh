@@ -14,7 +14,7 @@ if [[ ${1:-} == --web ]]; then
   echo "The suite is at http://127.0.0.1:8080/ (Ctrl+C stops the server)" >&2
   exec python3 -m http.server --bind 127.0.0.1 --directory build/web 8080
 fi
-scripts/setup.sh g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev >&2
+scripts/setup.sh g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev libcli11-dev >&2
 cmake --preset play >/dev/null
 cmake --build --preset play >/dev/null
 exec build/play/kolvari "$@"

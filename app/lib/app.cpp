@@ -11,6 +11,7 @@
 #include "app/lib/registry.h"
 #include "app/lib/settings.h"
 #include "app/lib/version.h"
+#include "export/export_command.h"
 #include "runtime/headless/headless.h"
 #include "runtime/key_script.h"
 #include "runtime/headless/png.h"
@@ -22,7 +23,9 @@ const char* const usage_text =
     "usage: kolvari [PROGRAM] [--mode N] [--headless] [--keys TEXT | --keys-file F]\n"
     "               [--trace F] [--shots DIR] [--screen F] [--clock HH:MM:SS[.ff]]\n"
     "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n"
-    "               [--left-handed] [--slow] [--settings F]\n";
+    "               [--left-handed] [--slow] [--settings F]\n"
+    "       kolvari export WHAT --out FILE [--scale N] [--tall] [--speed 1|2|3]\n"
+    "       kolvari gallery DIR [--scale N]\n";
 
 namespace {
 const char* const options_text =
@@ -51,7 +54,19 @@ const char* const options_text =
     "  --settings F      the settings file to read and keep changes in; headless\n"
     "                    runs use none unless given one\n"
     "  --help, -h        this help\n"
-    "  --version         the version and the git commit\n";
+    "  --version         the version and the git commit\n"
+    "\n"
+    "Pictures (kolvari export WHAT --out FILE, kolvari gallery DIR):\n"
+    "  WHAT              a lesson's sign, CURTAIN1:3 or CURTAIN1:DIRECT; a letter,\n"
+    "                    LETTER:J; a spelled word, SPELL:HAMLET; ALPHABET; or a\n"
+    "                    lesson's sheet, SHEET:MOODS\n"
+    "  --out FILE        .gif: the sign as it moves; .png: its pictures at each hold,\n"
+    "                    or the sheet, to print at 300 dpi\n"
+    "  --scale N         each screen pixel N x N (default 2)\n"
+    "  --tall            each screen pixel N wide and 6N/5 tall, as in the window\n"
+    "  --speed 1|2|3     WORDHAND's speed for SPELL (default 1)\n"
+    "  gallery DIR       every sign and letter as GIF and PNG, the sheets and\n"
+    "                    index.html in DIR\n";
 
 struct exit_status {
   const char* code;
@@ -279,6 +294,8 @@ run_result run_suite(const run_options& options, frontend& front) {
 }
 
 int run_app(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "export") return run_export_command({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "gallery") return run_gallery_command({args.begin() + 1, args.end()});
   std::string error;
   auto options = parse_options(args, error);
   if (!options) {

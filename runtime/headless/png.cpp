@@ -13,12 +13,24 @@ namespace {
 struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// Failures are the caller's to report, in its own words: libpng prints nothing.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
 }  // namespace
 
 bool write_png(const indexed_image& image, const std::string& path) {
   std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "wb"));
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!f || !write_png(image, f.get())) return false;
+  return std::fclose(f.release()) == 0;
+}
+
+bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {
+  // Made before the error jump point: a failed write jumps back past everything made after it
+  // without destroying it.
+  std::vector<png_color> palette;
+  for (const rgb& c : image.palette) palette.push_back({c.r, c.g, c.b});
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
@@ -28,13 +40,15 @@ bool write_png(const indexed_image& image, const std::string& path) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, f.get());
+  png_init_io(png, out);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> palette;
-  for (const rgb& c : image.palette) palette.push_back({c.r, c.g, c.b});
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (dots_per_inch > 0) {
+    const auto per_metre = static_cast<png_uint_32>(dots_per_inch / 0.0254 + 0.5);
+    png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y)
     png_write_row(png, image.index.data() + static_cast<std::size_t>(y) * image.width);
@@ -47,7 +61,7 @@ indexed_image read_png(const std::string& path) {
   indexed_image img;
   std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "rb"));
   if (!f) return img;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Indexed images as 8-bit palette PNGs.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace kolvari {
 
 // Returns false when the file cannot be written.
 bool write_png(const indexed_image& image, const std::string& path);
+// Writes to an open file; `dots_per_inch` above 0 records the size the picture prints at.
+bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch = 0);
 // Reads an 8-bit indexed PNG written by write_png; an empty image on failure.
 indexed_image read_png(const std::string& path);
 

@@ -1,0 +1,151 @@
+#include "export/catalogue.h"
+
+#include "app/lib/registry.h"
+
+#include "runtime/services.h"
+#include "runtime/suite.h"
+
+namespace kolvari {
+
+const std::vector<const lesson_description*>& export_lessons() {
+  static const std::vector<const lesson_description*> lessons = [] {
+    std::vector<const lesson_description*> out;
+    for (const program_entry& e : registry())
+      if (e.lesson) out.push_back(e.lesson);
+    return out;
+  }();
+  return lessons;
+}
+
+std::vector<std::string> lesson_words(const lesson_description& lesson) {
+  data_list items(lesson.words ? lesson.words : "");
+  std::vector<std::string> words;
+  for (int k = 1; k <= lesson.word_count; ++k) words.push_back(items.read_data_item());
+  return words;
+}
+
+const lesson_description* find_lesson(std::string_view name) {
+  const std::string wanted = upper_case(name);
+  for (const lesson_description* l : export_lessons())
+    if (wanted == l->name) return l;
+  return nullptr;
+}
+
+namespace {
+
+std::string lesson_names() {
+  std::string names;
+  for (const lesson_description* l : export_lessons()) names += (names.empty() ? "" : ", ") + std::string(l->name);
+  return names;
+}
+
+std::string numbered_words(const lesson_description& lesson) {
+  std::string out;
+  const std::vector<std::string> words = lesson_words(lesson);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    out += (i ? ", " : "") + std::to_string(i + 1) + " " + words[i];
+  return out;
+}
+
+const lesson_description* lesson_or_error(std::string_view name, std::string& error) {
+  const lesson_description* lesson = find_lesson(name);
+  if (!lesson) error = "no lesson " + std::string(name) + "; the lessons are " + lesson_names();
+  return lesson;
+}
+
+}  // namespace
+
+std::optional<export_target> parse_target(std::string_view what, int speed, std::string& error) {
+  const std::string upper = upper_case(what);
+  const std::size_t colon = upper.find(':');
+  const std::string head = upper.substr(0, colon);
+  std::string rest = colon == std::string::npos ? std::string() : upper.substr(colon + 1);
+  export_target t;
+  if (upper == "ALPHABET") {
+    t.kind = export_kind::alphabet;
+    return t;
+  }
+  if (colon == std::string::npos) {
+    error = "cannot export " + std::string(what) +
+            "; name LESSON:NUMBER, LESSON:WORD, LETTER:A-Z, SPELL:WORD, ALPHABET or SHEET:LESSON";
+    return std::nullopt;
+  }
+  if (head == "LETTER") {
+    if (rest.size() != 1 || rest[0] < 'A' || rest[0] > 'Z') {
+      error = "no letter " + rest + "; the letters are A to Z";
+      return std::nullopt;
+    }
+    t.kind = export_kind::letter;
+    t.letter = rest[0];
+    t.word = rest;
+    return t;
+  }
+  if (head == "SPELL") {
+    // Blanks at the ends show nothing: the word ends with its last letter.
+    const std::size_t first = rest.find_first_not_of(' ');
+    rest = first == std::string::npos ? std::string() : rest.substr(first, rest.find_last_not_of(' ') - first + 1);
+    // WORDHAND spells capitals and blanks; LIST is its word for asking again.
+    bool letters = !rest.empty() && rest.size() <= services::max_line;
+    for (char c : rest) letters = letters && ((c >= 'A' && c <= 'Z') || c == ' ');
+    if (!letters || rest == "LIST") {
+      error = "cannot spell " + std::string(what.substr(colon + 1)) +
+              "; WORDHAND spells words of the letters A to Z and blanks (not LIST)";
+      return std::nullopt;
+    }
+    if (speed < 1 || speed > 3) {
+      error = "no speed " + std::to_string(speed) + "; the speeds are 1, 2 and 3";
+      return std::nullopt;
+    }
+    t.kind = export_kind::spell;
+    t.word = rest;
+    t.speed = speed;
+    return t;
+  }
+  if (head == "SHEET") {
+    t.lesson = lesson_or_error(rest, error);
+    if (!t.lesson) return std::nullopt;
+    t.kind = export_kind::sheet;
+    return t;
+  }
+  t.lesson = lesson_or_error(head, error);
+  if (!t.lesson) {
+    error = "cannot export " + std::string(what) + ": " + error +
+            "; or LETTER:A-Z, SPELL:WORD, ALPHABET, SHEET:LESSON";
+    return std::nullopt;
+  }
+  const std::vector<std::string> words = lesson_words(*t.lesson);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (rest == words[i] || rest == std::to_string(i + 1)) t.number = static_cast<int>(i) + 1;
+  if (t.number == 0) {
+    error = "no sign " + rest + " in " + t.lesson->name + "; its signs are " + numbered_words(*t.lesson);
+    return std::nullopt;
+  }
+  t.word = words[static_cast<std::size_t>(t.number - 1)];
+  return t;
+}
+
+sign_request request_for(const export_target& t) {
+  sign_request r;
+  r.word = t.word;
+  switch (t.kind) {
+    case export_kind::sign:
+      r.program = t.lesson->name;
+      r.mode = 3;
+      r.keys = std::to_string(t.number);
+      break;
+    case export_kind::letter:
+      r.program = "HANDSHOW";
+      r.keys = std::string(1, t.letter);
+      break;
+    case export_kind::spell:
+      r.program = "WORDHAND";
+      r.keys = std::to_string(t.speed) + "{ENTER}" + t.word + "{ENTER}";
+      break;
+    case export_kind::alphabet:
+    case export_kind::sheet:
+      break;
+  }
+  return r;
+}
+
+}  // namespace kolvari

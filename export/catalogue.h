@@ -1,0 +1,38 @@
+#pragma once
+// What can be exported: the lessons' signs, the letters, spelled words and the sheets, named as
+// on the command line (CURTAIN1:3, CURTAIN1:DIRECT, LETTER:J, SPELL:HAMLET, ALPHABET,
+// SHEET:MOODS).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/recorder.h"
+#include "lesson/lesson.h"
+
+namespace kolvari {
+
+// The registry's lessons, in its order.
+const std::vector<const lesson_description*>& export_lessons();
+// The lesson's words, entry k - 1 for sign k.
+std::vector<std::string> lesson_words(const lesson_description& lesson);
+const lesson_description* find_lesson(std::string_view name);
+
+enum class export_kind { sign, letter, spell, alphabet, sheet };
+
+struct export_target {
+  export_kind kind = export_kind::sign;
+  const lesson_description* lesson = nullptr;  // sign, sheet
+  int number = 0;                              // sign: 1..N
+  char letter = 0;                             // letter: 'A'..'Z'
+  std::string word;                            // spell; the sign's word
+  int speed = 1;                               // spell: WORDHAND's 1, 2 or 3
+};
+
+// nullopt with `error` set to one line naming what exists.
+std::optional<export_target> parse_target(std::string_view what, int speed, std::string& error);
+
+// How the suite is run to show a sign, a letter or a spelled word.
+sign_request request_for(const export_target& target);
+
+}  // namespace kolvari
