@@ -46,12 +46,21 @@ appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
 "$unpacked"/usr/bin/kolvari --headless --keys "7{ENTER}" >/dev/null
 rm -rf "$unpacked"
 
-echo "== fuzzing the draw-macro interpreter" >&2
+echo "== fuzzing" >&2
+# A fixed number of runs each, about a minute in all. The memory limits are tighter than
+# libFuzzer's own, so that an input that makes the interpreter hoard memory fails here.
+declare -A fuzz_runs=([draw_macro_fuzz]=100000 [key_script_fuzz]=200000 [music_fuzz]=200000
+                      [text_to_number_fuzz]=500000 [command_line_fuzz]=20000 [suite_fuzz]=2000)
 for fuzzer in build/ci-clang/*_fuzz; do
   [[ -x "$fuzzer" ]] || continue
+  name=$(basename "$fuzzer")
   corpus=$(mktemp -d)
-  cp tests/fuzz/corpus/* "$corpus"
-  "$fuzzer" -runs=200000 -max_len=512 "$corpus" 2>&1 | tail -n 2
+  [[ -d tests/fuzz/corpus/$name ]] && cp tests/fuzz/corpus/"$name"/* "$corpus"
+  echo "-- $name" >&2
+  # A finding is kept as build/ci-clang/NAME-crash-... and fails the run.
+  ASAN_OPTIONS=quarantine_size_mb=64 "$fuzzer" -runs="${fuzz_runs[$name]:-20000}" -max_len=512 \
+    -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=256 -artifact_prefix="build/ci-clang/$name-" \
+    "$corpus" 2>&1 | tail -n 2
   rm -rf "$corpus"
 done
 echo "All tests passed." >&2

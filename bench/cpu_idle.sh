@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # How much CPU the window front end uses while FOYER waits at its prompt, under Xvfb.
-# usage: bench/cpu_idle.sh [path/to/kolvari] [kolvari options...]
+# usage: bench/cpu_idle.sh [path/to/kolvari] [--held-key] [kolvari options...]
+# --held-key: HANDSHOW with 30 Z's typed ahead instead, as a learner holding Z down: the key
+# buffer stays full while keys of the script are overdue, through Z's moving frames.
 # Prints "cpu-idle: X.XX% of one core" (goal: under 1%).
 set -euo pipefail
 
 bin=${1:-$(dirname "$0")/../build/default/kolvari}
 shift || true
+if [[ ${1:-} == --held-key ]]; then
+  shift
+  set -- HANDSHOW --keys "$(printf 'Z%.0s' {1..30})" "$@"
+fi
 settle=2
 span=10
 

@@ -127,6 +127,7 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
 sign_request request_for(const export_target& t) {
   sign_request r;
   r.word = t.word;
+  r.left_handed = t.left_handed;
   switch (t.kind) {
     case export_kind::sign:
       r.program = t.lesson->name;

@@ -27,6 +27,7 @@ struct export_target {
   char letter = 0;                             // letter: 'A'..'Z'
   std::string word;                            // spell; the sign's word
   int speed = 1;                               // spell: WORDHAND's 1, 2 or 3
+  bool left_handed = false;                    // mirrored
 };
 
 // nullopt with `error` set to one line naming what exists.

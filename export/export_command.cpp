@@ -105,15 +105,18 @@ int run_export_command(const std::vector<std::string>& args) {
   app.add_flag("--tall", o.tall, "each screen pixel N wide and 6N/5 tall: the 4:3 picture of the window");
   app.add_option("--speed", speed, "WORDHAND's speed for SPELL: 1 slow, 2 medium, 3 fast (default 1)")
       ->check(CLI::Range(1, 3));
+  bool left_handed = false;
+  app.add_flag("--left-handed", left_handed, "the pictures mirrored, as a left-handed signer signs");
   int status = 0;
   if (!parse(app, args, status)) return status;
 
   std::string error;
-  const auto target = parse_target(what, speed, error);
+  auto target = parse_target(what, speed, error);
   if (!target) {
     std::fprintf(stderr, "kolvari: %s\n", error.c_str());
     return status_usage;
   }
+  target->left_handed = left_handed;
   const std::string ext = lower_extension(out);
   const bool sheet_kind = target->kind == export_kind::alphabet || target->kind == export_kind::sheet;
   if (ext != ".png" && (ext != ".gif" || sheet_kind)) {
@@ -124,9 +127,9 @@ int run_export_command(const std::vector<std::string>& args) {
 
   std::string reason;
   if (target->kind == export_kind::alphabet)
-    return write_png_file(alphabet_sheet().image, sheet_dpi, out, reason) ? 0 : cannot_write(out, reason);
+    return write_png_file(alphabet_sheet(left_handed).image, sheet_dpi, out, reason) ? 0 : cannot_write(out, reason);
   if (target->kind == export_kind::sheet) {
-    const auto s = lesson_sheet(*target->lesson);
+    const auto s = lesson_sheet(*target->lesson, left_handed);
     if (!s) {
       std::fprintf(stderr, "kolvari: a sign of %s showed nothing\n", target->lesson->name);
       return status_software;
@@ -149,6 +152,8 @@ int run_gallery_command(const std::vector<std::string>& args) {
   picture_options o;
   app.add_option("DIR", dir, "the folder; made when missing")->required();
   app.add_option("--scale", o.scale, "each screen pixel N x N (default 2)")->check(CLI::Range(1, 16));
+  bool left_handed = false;
+  app.add_flag("--left-handed", left_handed, "the pictures mirrored, as a left-handed signer signs");
   int status = 0;
   if (!parse(app, args, status)) return status;
 
@@ -188,14 +193,14 @@ int run_gallery_command(const std::vector<std::string>& args) {
   // Recordings are kept until every file of them is written.
   std::vector<std::vector<recording>> lesson_signs;
   for (const lesson_description* l : lessons) {
-    auto signs = record_lesson(*l);
+    auto signs = record_lesson(*l, left_handed);
     if (!signs) {
       std::fprintf(stderr, "kolvari: a sign of %s showed nothing\n", l->name);
       return status_software;
     }
     lesson_signs.push_back(std::move(*signs));
   }
-  std::vector<recording> letters = record_letters();
+  std::vector<recording> letters = record_letters(left_handed);
 
   auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption) {
     const std::string gif = base + ".gif", png = base + ".png";

@@ -100,6 +100,7 @@ std::optional<recording> record_sign(const sign_request& request) {
   front.set_trace_file(trace.file);
   services rt(front, &sink, key_source(parse_key_script(request.keys)));
   rt.mode = request.mode;
+  rt.set_comforts({.left_handed = request.left_handed});
   rt.on_hold = [&](const screen&) {
     // The picture a hold shows is the one its wait presents first; present it here to know it.
     rt.present();

@@ -61,6 +61,7 @@ struct sign_request {
   float mode = 0;
   std::string keys;
   std::string word;
+  bool left_handed = false;  // mirrored as a left-handed learner sees it
 };
 
 // Runs the suite and cuts the recording from the first picture after the selecting key (the

@@ -107,20 +107,22 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
   return s;
 }
 
-std::vector<recording> record_letters() {
+std::vector<recording> record_letters(bool left_handed) {
   std::vector<recording> out;
   for (char c = 'A'; c <= 'Z'; ++c) {
     export_target t;
     t.kind = export_kind::letter;
     t.letter = c;
     t.word = std::string(1, c);
+    t.left_handed = left_handed;
     auto r = record_sign(request_for(t));
     out.push_back(r ? std::move(*r) : recording{t.word, 0, 0, {}, {}});
   }
   return out;
 }
 
-std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson) {
+std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson,
+                                                   bool left_handed) {
   std::vector<recording> out;
   const std::vector<std::string> words = lesson_words(lesson);
   for (int k = 1; k <= lesson.word_count; ++k) {
@@ -128,6 +130,7 @@ std::optional<std::vector<recording>> record_lesson(const lesson_description& le
     t.lesson = &lesson;
     t.number = k;
     t.word = words[static_cast<std::size_t>(k - 1)];
+    t.left_handed = left_handed;
     auto r = record_sign(request_for(t));
     if (!r) return std::nullopt;
     out.push_back(std::move(*r));
@@ -135,7 +138,7 @@ std::optional<std::vector<recording>> record_lesson(const lesson_description& le
   return out;
 }
 
-sheet alphabet_sheet() { return alphabet_sheet(record_letters()); }
+sheet alphabet_sheet(bool left_handed) { return alphabet_sheet(record_letters(left_handed)); }
 
 sheet alphabet_sheet(const std::vector<recording>& letters) {
   std::vector<sheet_entry> entries;
@@ -148,8 +151,8 @@ sheet alphabet_sheet(const std::vector<recording>& letters) {
   return make_sheet("ALPHABET", entries, changed_area(entries, nullptr, 19 * 8), false);
 }
 
-std::optional<sheet> lesson_sheet(const lesson_description& lesson) {
-  const auto signs = record_lesson(lesson);
+std::optional<sheet> lesson_sheet(const lesson_description& lesson, bool left_handed) {
+  const auto signs = record_lesson(lesson, left_handed);
   if (!signs) return std::nullopt;
   return lesson_sheet(lesson, *signs);
 }

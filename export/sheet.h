@@ -55,15 +55,16 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
                  bool line_each);
 
 // Every letter as HANDSHOW shows it, A to Z.
-std::vector<recording> record_letters();
+std::vector<recording> record_letters(bool left_handed = false);
 // Every sign of the lesson in order; nullopt when one shows nothing.
-std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson);
+std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson,
+                                                   bool left_handed = false);
 
 // The 26 hands; J and Z with the pictures of each of their holds.
-sheet alphabet_sheet();
+sheet alphabet_sheet(bool left_handed = false);
 sheet alphabet_sheet(const std::vector<recording>& letters);
 // The signs of a lesson, each with its number and word.
-std::optional<sheet> lesson_sheet(const lesson_description& lesson);
+std::optional<sheet> lesson_sheet(const lesson_description& lesson, bool left_handed = false);
 sheet lesson_sheet(const lesson_description& lesson, const std::vector<recording>& signs);
 
 }  // namespace kolvari

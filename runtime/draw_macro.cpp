@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace kolvari {
@@ -142,10 +143,30 @@ void clip_minor(std::int64_t& lo, std::int64_t& hi, const line_walk& w, std::int
 
 bool on_screen(long x, long y) { return x >= 0 && x < screen::width && y >= 0 && y < screen::height; }
 
-void record_line(shape_cache::entry& e, const line_walk& w) {
+// A shape is copied only to a start pixel within a screen's size of the screen, so of its
+// pixels only those within twice that of the start can ever be seen: the rest are not
+// remembered.
+constexpr std::int64_t reach_x = 2 * screen::width - 1, reach_y = 2 * screen::height - 1;
+constexpr std::size_t most_shape_pixels = shape_cache::most_bytes / 4 / (3 * sizeof(std::int32_t));
+
+void record_line(target& t, const line_walk& w) {
+  shape_cache::entry& e = *t.recording;
+  std::int64_t lo = 0, hi = w.major;
+  if (w.x_major) {
+    clip_major(lo, hi, w.x0 + reach_x, w.sx, 2 * reach_x);
+    clip_minor(lo, hi, w, w.y0 + reach_y, w.sy, 2 * reach_y);
+  } else {
+    clip_major(lo, hi, w.y0 + reach_y, w.sy, 2 * reach_y);
+    clip_minor(lo, hi, w, w.x0 + reach_x, w.sx, 2 * reach_x);
+  }
+  if (lo > hi) return;
+  if (e.xs.size() + static_cast<std::size_t>(hi - lo + 1) > most_shape_pixels) {
+    t.reach = std::numeric_limits<double>::infinity();  // too big to remember: interpreted
+    return;
+  }
   const std::int64_t den = 2 * std::max<std::int64_t>(w.major, 1), rise = 2 * w.minor;
-  std::int64_t x = w.x0, y = w.y0, rem = w.major;
-  for (std::int64_t i = 0; i <= w.major; ++i) {
+  std::int64_t x = w.x(lo), y = w.y(lo), rem = lo == 0 ? w.major : (2 * lo * w.minor + w.major) % den;
+  for (std::int64_t i = lo; i <= hi; ++i) {
     e.xs.push_back(static_cast<std::int32_t>(x));
     e.ys.push_back(static_cast<std::int32_t>(y));
     (w.x_major ? x : y) += w.x_major ? w.sx : w.sy;
@@ -163,7 +184,7 @@ void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
   const std::int64_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const line_walk w{x0, y0, x1 >= x0 ? 1 : -1, y1 >= y0 ? 1 : -1, std::max(dx, dy), std::min(dx, dy),
                     dx >= dy};
-  if (t.recording) return record_line(*t.recording, w);
+  if (t.recording) return record_line(t, w);
   std::int64_t lo = 0, hi = w.major;
   if (std::max(x0, x1) < 0 || std::min(x0, x1) >= screen::width || std::max(y0, y1) < 0 ||
       std::min(y0, y1) >= screen::height)
@@ -315,7 +336,8 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
 void run_shape(target& t, pen& p, const std::string& shape) {
   shape_cache* cache = t.cache;
   const double fx = std::floor(p.x), fy = std::floor(p.y);
-  if (!cache || t.recording || std::fabs(fx) > pen_limit / 10 || std::fabs(fy) > pen_limit / 10)
+  if (!cache || t.recording || fx < -screen::width || fx >= 2 * screen::width || fy < -screen::height ||
+      fy >= 2 * screen::height)
     return interpret_shape(t, p, shape);
   const int sub_x = static_cast<int>((p.x - fx) * grid), sub_y = static_cast<int>((p.y - fy) * grid);
   if (sub_x != (p.x - fx) * grid || sub_y != (p.y - fy) * grid)  // off the grid: placed by hand
@@ -338,12 +360,18 @@ void run_shape(target& t, pen& p, const std::string& shape) {
       interpret_shape(t, near, shape);
       t.recording = nullptr;
       e.interpreted = t.reach > record_limit;
-      if (e.interpreted) e.xs.clear(), e.ys.clear();
+      if (e.interpreted) e.xs = {}, e.ys = {};
     }
     sort_by_rows(e);
     e.end_x = near.x, e.end_y = near.y;
     e.scale = near.scale, e.angle = near.angle, e.blank = near.blank;
-    if (cache->entries.size() >= shape_cache::most_entries) cache->entries.clear();
+    const std::size_t bytes = key.size() + sizeof e +
+                              (e.xs.size() + e.ys.size() + e.offsets.size() + e.row_starts.size()) * 4;
+    if (cache->entries.size() >= shape_cache::most_entries || cache->bytes + bytes > shape_cache::most_bytes) {
+      cache->entries.clear();
+      cache->bytes = 0;
+    }
+    cache->bytes += bytes;
     found = cache->entries.emplace(key, std::move(e)).first;
   }
   if (found->second.interpreted) return interpret_shape(t, p, shape);

@@ -60,7 +60,8 @@ class macro_text {
 
 // Hand shapes are drawn again and again, shown and erased at a few places: the pixels of a
 // shape string are remembered by its text, the scale, angle and blank flag it starts with and
-// where within its pixel the pen stands, so drawing it again is a copy. Pen positions stay
+// where within its pixel the pen stands, so drawing it again is a copy. Only pixels that can
+// reach the screen are remembered, and the cache holds at most most_bytes. Pen positions stay
 // on a grid of 1/1024 pixel, which makes a shape's pixels the same wherever it is drawn.
 class shape_cache {
  public:
@@ -75,7 +76,9 @@ class shape_cache {
     int left = 0, right = 0, top = 0, bottom = 0;
   };
   static constexpr std::size_t most_entries = 1024;
+  static constexpr std::size_t most_bytes = 16u << 20;
   std::unordered_map<std::string, entry> entries;
+  std::size_t bytes = 0;  // of the entries, roughly
   std::string key;  // reused, so a lookup allocates nothing
 };
 

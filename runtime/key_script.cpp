@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "runtime/trace.h"
+
 namespace kolvari {
 
 namespace {
 
 struct named_key {
   std::string_view name;
-  key_text key;
+  script_key key;
 };
 
 const std::vector<named_key>& named_keys() {
@@ -36,15 +38,51 @@ const std::vector<named_key>& named_keys() {
   return table;
 }
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
+std::string excerpt(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return quoted(text);
+  std::string q = quoted(text.substr(0, most));
+  q.insert(q.size() - 1, "...");
+  return q;
+}
+
+bool read_decimal(std::string_view text, double& value) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; i < text.size() && digit(text[i]); ++i) ++digits;
+  if (i < text.size() && text[i] == '.')
+    for (++i; i < text.size() && digit(text[i]); ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    for (; i < text.size() && digit(text[i]); ++i) ++exponent;
+    if (exponent == 0) return false;
+  }
+  if (i != text.size()) return false;
+  const std::string t(text);
+  const double v = std::strtod(t.c_str(), nullptr);
+  if (!std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
 std::vector<scripted_key> parse_key_script(std::string_view script) {
+  if (script.size() > most_script_bytes)
+    throw std::invalid_argument("key script: longer than " + std::to_string(most_script_bytes) +
+                                " bytes");
   std::vector<scripted_key> out;
+  out.reserve(script.size());  // at most a key a byte: no growth by copies
   double at = 0;
   for (std::size_t i = 0; i < script.size(); ++i) {
     const char c = script[i];
     if (c != '{') {
-      out.push_back({at, key_text(1, c)});
+      out.push_back({at, std::string_view(&c, 1)});
       continue;
     }
     if (i + 1 < script.size() && script[i + 1] == '{') {
@@ -54,15 +92,15 @@ std::vector<scripted_key> parse_key_script(std::string_view script) {
     }
     const std::size_t close = script.find('}', i);
     if (close == std::string_view::npos)
-      throw std::invalid_argument("key script: unclosed { at position " + std::to_string(i));
+      throw std::invalid_argument("key script: unclosed { at position " + std::to_string(i) + ": " +
+                                  excerpt(script.substr(i)));
     const std::string_view name = script.substr(i + 1, close - i - 1);
     i = close;
     if (name.substr(0, 5) == "WAIT ") {
-      const std::string number(name.substr(5));
-      char* end = nullptr;
-      const double s = std::strtod(number.c_str(), &end);
-      if (end == number.c_str() || *end != '\0' || !(s >= 0) || !std::isfinite(s))
-        throw std::invalid_argument("key script: bad {WAIT " + number + "}");
+      double s = 0;
+      if (!read_decimal(name.substr(5), s) || s < 0 || !std::isfinite(at + s))
+        throw std::invalid_argument("key script: bad wait " + excerpt(name) +
+                                    " (seconds, 0 or more)");
       at += s;
       continue;
     }
@@ -73,20 +111,23 @@ std::vector<scripted_key> parse_key_script(std::string_view script) {
         found = true;
         break;
       }
-    if (!found) throw std::invalid_argument("key script: unknown key {" + std::string(name) + "}");
+    if (!found) throw std::invalid_argument("key script: unknown key " + excerpt(name));
   }
   return out;
 }
 
 double parse_clock(std::string_view text) {
-  const std::string t(text);
-  int h = 0, m = 0;
-  double s = 0;
-  int used = 0;
-  if (std::sscanf(t.c_str(), "%2d:%2d:%lf%n", &h, &m, &s, &used) != 3 ||
-      used != static_cast<int>(t.size()) || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s >= 60)
-    throw std::invalid_argument("clock must be HH:MM:SS[.ff], not " + t);
-  return h * 3600.0 + m * 60.0 + s;
+  // HH:MM:SS with an optional .ff, each field exactly two digits.
+  const bool form = (text.size() == 8 || text.size() == 11) && text[2] == ':' && text[5] == ':' &&
+                    (text.size() == 8 || text[8] == '.');
+  auto two = [&](std::size_t at) {
+    return digit(text[at]) && digit(text[at + 1]) ? (text[at] - '0') * 10 + (text[at + 1] - '0') : -1;
+  };
+  const int h = form ? two(0) : -1, m = form ? two(3) : -1, s = form ? two(6) : -1;
+  const int ff = !form ? -1 : text.size() == 11 ? two(9) : 0;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || ff < 0)
+    throw std::invalid_argument("must be HH:MM:SS or HH:MM:SS.ff, not " + excerpt(text));
+  return h * 3600.0 + m * 60.0 + s + ff / 100.0;
 }
 
 void key_source::deliver(double now, key_buffer& keys) {

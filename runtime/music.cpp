@@ -76,7 +76,8 @@ std::vector<note> parse_music(std::string_view music) {
       const int len = r.number(length);
       play(semi, len, r.dots());
     } else if (c == 'N') {
-      const int n = r.number(0);
+      // Notes 1 to 84 are the seven octaves; a higher number is the highest note.
+      const int n = std::min(r.number(0), 84);
       if (n == 0) out.push_back({0.0, duration(length, 0)});
       else {
         const int saved = octave;

@@ -47,7 +47,9 @@ services::services(frontend& f, trace_sink* trace, key_source typed_ahead)
     : front_(f), trace_(trace), typed_ahead_(std::move(typed_ahead)) {}
 
 void services::trace(std::string_view event, std::string_view args) {
-  if (trace_) trace_->event(front_.now(), event, args);
+  if (!trace_) return;
+  trace_->event(front_.now(), event, args);
+  if (trace_->failed()) throw run_ended{"output-failed", output_failed_status};
 }
 
 void services::program_starting(std::string_view name) {

@@ -1,5 +1,6 @@
 #include "runtime/trace.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -32,10 +33,22 @@ std::string number_text(double v) {
   return buf;
 }
 
+void trace_sink::check(bool ok) {
+  if (!ok && error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
+
 void trace_sink::event(double t, std::string_view name, std::string_view args) {
-  std::fprintf(out_, "%.3f %.*s", t, static_cast<int>(name.size()), name.data());
-  if (!args.empty()) std::fprintf(out_, " %.*s", static_cast<int>(args.size()), args.data());
-  std::fputc('\n', out_);
+  if (failed()) return;  // the rest of a cut trace would only mislead
+  errno = 0;
+  check(std::fprintf(out_, "%.3f %.*s", t, static_cast<int>(name.size()), name.data()) >= 0);
+  if (!args.empty()) check(std::fprintf(out_, " %.*s", static_cast<int>(args.size()), args.data()) >= 0);
+  check(std::fputc('\n', out_) != EOF);
+}
+
+void trace_sink::flush() {
+  if (failed()) return;
+  errno = 0;
+  check(std::fflush(out_) == 0 && !std::ferror(out_));
 }
 
 }  // namespace kolvari

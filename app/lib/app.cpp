@@ -1,20 +1,26 @@
 #include "app/lib/app.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <memory>
-#include <sstream>
 
 #include "app/lib/registry.h"
 #include "app/lib/settings.h"
 #include "app/lib/version.h"
 #include "export/export_command.h"
 #include "runtime/headless/headless.h"
-#include "runtime/key_script.h"
 #include "runtime/headless/png.h"
+#include "runtime/signals.h"
 #include "runtime/window/window.h"
 
 namespace kolvari {
@@ -25,7 +31,8 @@ const char* const usage_text =
     "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n"
     "               [--left-handed] [--slow] [--settings F]\n"
     "       kolvari export WHAT --out FILE [--scale N] [--tall] [--speed 1|2|3]\n"
-    "       kolvari gallery DIR [--scale N]\n";
+    "                      [--left-handed]\n"
+    "       kolvari gallery DIR [--scale N] [--left-handed]\n";
 
 namespace {
 const char* const options_text =
@@ -37,8 +44,8 @@ const char* const options_text =
     "  --keys TEXT       keys typed ahead; {ENTER} {ESC} {BS} {TAB} {F1}..{F10}\n"
     "                    {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {DEL} name keys,\n"
     "                    {WAIT s} makes the keys after it come s seconds later,\n"
-    "                    {{ is a brace\n"
-    "  --keys-file F     keys typed ahead, read from the file F\n"
+    "                    {{ is a brace; at most 1 MB\n"
+    "  --keys-file F     keys typed ahead, read from the file F (not with --keys)\n"
     "  --trace F         every event of the run, one a line (- for stdout)\n"
     "  --shots DIR       a PNG of the screen at the start of every pause and hold\n"
     "  --screen F        a PNG of the screen when the run ends\n"
@@ -65,6 +72,7 @@ const char* const options_text =
     "  --scale N         each screen pixel N x N (default 2)\n"
     "  --tall            each screen pixel N wide and 6N/5 tall, as in the window\n"
     "  --speed 1|2|3     WORDHAND's speed for SPELL (default 1)\n"
+    "  --left-handed     the hands mirrored, as a left-handed signer signs\n"
     "  gallery DIR       every sign and letter as GIF and PNG, the sheets and\n"
     "                    index.html in DIR\n";
 
@@ -137,113 +145,231 @@ std::string version_text() {
   return std::string("kolvari ") + version + " (commit " + commit + ")\n";
 }
 
+namespace {
+
+// A number option read in the documented form only: a plain decimal, finite, then `fits`.
+template <class Store>
+void number_option(CLI::App& app, const char* name, const char* wanted, bool (*fits)(double),
+                   Store store) {
+  app.add_option_function<std::string>(name, [=](const std::string& text) {
+    double v = 0;
+    if (!read_decimal(text, v) || !fits(v))
+      throw CLI::ValidationError(name, std::string("needs ") + wanted + ", not " + excerpt(text));
+    store(v);
+  });
+}
+
+// Reads a key file of at most most_script_bytes; pipes and devices are read as they come.
+std::string read_key_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
+  struct closer {
+    int fd;
+    ~closer() { ::close(fd); }
+  } close_it{fd};
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(EISDIR));
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    // One byte past the bound is enough to know; an endless device stops here too.
+    if (text.size() > most_script_bytes + 2)
+      throw std::invalid_argument(excerpt(path) + " is longer than 1 MB (" +
+                                  std::to_string(most_script_bytes) + " bytes)");
+  }
+  // A key file ends with a line end that is not meant as a key.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() > most_script_bytes)
+    throw std::invalid_argument(excerpt(path) + " is longer than 1 MB (" +
+                                std::to_string(most_script_bytes) + " bytes)");
+  return text;
+}
+
+std::vector<std::string> program_names() {
+  std::vector<std::string> names;
+  for (const program_entry& e : registry()) names.emplace_back(e.name);
+  return names;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+}  // namespace
+
+void add_run_options(CLI::App& app, run_options& o) {
+  app.set_help_flag();  // the usage text is ours
+  app.add_flag("-h,--help", o.help);
+  app.add_flag("--version", o.version);
+  app.add_option("PROGRAM", o.program);
+  number_option(app, "--mode", "a finite number that a single-precision float holds",
+                [](double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); },
+                // -0 reads as 0, so that it shows as 0
+                [&o](double v) { o.mode = static_cast<float>(v) + 0.0f; });
+  app.add_flag("--headless", o.headless);
+  auto* keys = app.add_option("--keys", o.keys);
+  app.add_option("--keys-file", o.keys_file)->excludes(keys);
+  app.add_option("--trace", o.trace_path);
+  app.add_option("--shots", o.shots_dir);
+  app.add_option("--screen", o.screen_path);
+  app.add_option_function<std::string>("--clock", [&o](const std::string& text) {
+    try {
+      o.clock = parse_clock(text);
+    } catch (const std::invalid_argument& e) {
+      throw CLI::ValidationError("--clock", e.what());
+    }
+    o.clock_given = true;
+  });
+  number_option(app, "--max-seconds", "a finite number of seconds above 0",
+                [](double v) { return v > 0; }, [&o](double v) { o.max_seconds = v; });
+  app.add_flag("--mute", o.mute);
+  app.add_flag("--fullscreen", o.fullscreen);
+  app.add_flag("--left-handed", o.left_handed);
+  app.add_flag("--slow", o.slow);
+  app.add_option("--settings", o.settings_path);
+}
+
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
   run_options o;
-  bool program_given = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string* {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    auto number = [&](double& out) {
-      const std::string* v = value();
-      if (!v) return false;
-      char* end = nullptr;
-      out = std::strtod(v->c_str(), &end);
-      if (end == v->c_str() || *end != '\0') {
-        error = a + " needs a number, not " + *v;
-        return false;
-      }
-      return true;
-    };
-    if (a == "--headless") o.headless = true;
-    else if (a == "--mute") o.mute = true;
-    else if (a == "--fullscreen") o.fullscreen = true;
-    else if (a == "--left-handed") o.left_handed = true;
-    else if (a == "--slow") o.slow = true;
-    else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--version") o.version = true;
-    else if (a == "--mode") {
-      double m;
-      if (!number(m)) return std::nullopt;
-      o.mode = static_cast<float>(m);
-    } else if (a == "--max-seconds") {
-      if (!number(o.max_seconds)) return std::nullopt;
-    } else if (a == "--keys" || a == "--keys-file") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      if (a == "--keys") {
-        o.keys = *v;
-      } else {
-        std::ifstream in(*v, std::ios::binary);
-        if (!in) {
-          error = "cannot read key file " + *v;
-          return std::nullopt;
-        }
-        std::ostringstream all;
-        all << in.rdbuf();
-        o.keys = all.str();
-        // A key file ends with a line end that is not meant as a key.
-        while (!o.keys.empty() && (o.keys.back() == '\n' || o.keys.back() == '\r')) o.keys.pop_back();
-      }
-    } else if (a == "--trace" || a == "--shots" || a == "--screen" || a == "--settings") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      (a == "--trace"    ? o.trace_path
-       : a == "--shots"  ? o.shots_dir
-       : a == "--screen" ? o.screen_path
-                         : o.settings_path) = *v;
-    } else if (a == "--clock") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      try {
-        o.clock = parse_clock(*v);
-      } catch (const std::invalid_argument& e) {
-        error = e.what();
-        return std::nullopt;
-      }
-      o.clock_given = true;
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return std::nullopt;
-    } else if (!program_given) {
-      o.program = a;
-      program_given = true;
-    } else {
-      error = "only one program can be named, not " + a;
-      return std::nullopt;
-    }
-  }
+  CLI::App app("KOLVARI for Theater", "kolvari");
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  add_run_options(app, o);
   try {
-    parse_key_script(o.keys);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    // The parser's own words may quote every argument it did not expect, control bytes and all.
+    const std::string shown = excerpt(e.what(), 100);
+    error = shown.substr(1, shown.size() - 2);
+    return std::nullopt;
+  }
+  if (o.help || o.version) return o;
+  const std::string wanted = upper_case(o.program);
+  const std::vector<std::string> names = program_names();
+  if (std::find(names.begin(), names.end(), wanted) == names.end()) {
+    error = "no program " + excerpt(o.program) + "; the programs are " + listed(names);
+    return std::nullopt;
+  }
+  const char* from = "--keys";
+  try {
+    if (app.get_option("--keys-file")->count() > 0) {
+      from = "--keys-file";
+      o.keys = read_key_file(o.keys_file);
+    }
+    o.script = parse_key_script(o.keys);
   } catch (const std::invalid_argument& e) {
-    error = e.what();
+    error = std::string(from) + ": " + e.what();
     return std::nullopt;
   }
   return o;
 }
 
-run_result run_suite(const run_options& options, frontend& front) {
-  struct closer {
-    void operator()(std::FILE* f) const {
-      if (f) std::fclose(f);
+namespace {
+
+// The run's output files. The first one that cannot be written ends the run: what follows
+// would be lost as well, and a partial record must not pass for a whole one.
+class outputs {
+ public:
+  explicit outputs(const run_options& o) : o_(o) {}
+
+  // Opens the trace and makes the shots folder; false when either cannot be.
+  bool open() {
+    if (!o_.trace_path.empty()) {
+      if (o_.trace_path == "-") {
+        trace_out_ = stdout;
+      } else {
+        trace_out_ = std::fopen(o_.trace_path.c_str(), "w");
+        if (!trace_out_) return fail(o_.trace_path, errno);
+      }
+      sink_.emplace(trace_out_);
     }
-  };
-  std::unique_ptr<std::FILE, closer> trace_file;
-  std::unique_ptr<trace_sink> sink;
-  if (!options.trace_path.empty()) {
-    trace_file.reset(options.trace_path == "-" ? nullptr : std::fopen(options.trace_path.c_str(), "w"));
-    std::FILE* out = options.trace_path == "-" ? stdout : trace_file.get();
-    if (!out) std::fprintf(stderr, "kolvari: cannot write the trace to %s\n", options.trace_path.c_str());
-    else sink = std::make_unique<trace_sink>(out);
+    if (!o_.shots_dir.empty()) {
+      std::error_code e;
+      std::filesystem::create_directories(o_.shots_dir, e);
+      if (e) return fail(o_.shots_dir, e.value());
+      if (!std::filesystem::is_directory(o_.shots_dir, e)) return fail(o_.shots_dir, ENOTDIR);
+    }
+    return true;
   }
-  services rt(front, sink.get(), key_source(parse_key_script(options.keys)));
-  rt.mode = options.mode;
+
+  trace_sink* sink() { return sink_ ? &*sink_ : nullptr; }
+
+  void shot(const screen& s) {
+    if (o_.shots_dir.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.png", ++shots_);
+    const std::string path = o_.shots_dir + name;
+    std::string why;
+    if (!write_png(screen_image(s), path, &why)) {
+      fail(path, why);
+      throw run_ended{"output-failed", output_status};
+    }
+  }
+
+  // The end line, the trace closed and the screen written, whatever ended the run.
+  void finish(double t, std::string_view reason, const screen& final_screen) {
+    if (sink_) {
+      sink_->event(t, "end", reason);
+      sink_->flush();
+      const int flushed = sink_->failed() ? sink_->error() : 0;
+      const bool closed = trace_out_ == stdout || std::fclose(trace_out_) == 0;
+      const int close_error = closed ? 0 : errno;
+      trace_out_ = nullptr;
+      if (flushed || close_error)
+        fail(o_.trace_path == "-" ? "the standard output" : o_.trace_path, flushed ? flushed : close_error);
+    }
+    if (!o_.screen_path.empty()) {
+      std::string why;
+      if (!write_png(screen_image(final_screen), o_.screen_path, &why)) fail(o_.screen_path, why);
+    }
+  }
+
+  ~outputs() {
+    if (trace_out_ && trace_out_ != stdout) std::fclose(trace_out_);
+  }
+  outputs(const outputs&) = delete;
+  outputs& operator=(const outputs&) = delete;
+
+  const std::string& failure() const { return failure_; }
+
+ private:
+  bool fail(const std::string& file, int error_number) { return fail(file, std::strerror(error_number)); }
+  bool fail(const std::string& file, const std::string& why) {
+    if (failure_.empty()) failure_ = "cannot write " + file + ": " + why;
+    return false;
+  }
+
+  const run_options& o_;
+  std::FILE* trace_out_ = nullptr;
+  std::optional<trace_sink> sink_;
+  int shots_ = 0;
+  std::string failure_;
+};
+
+}  // namespace
+
+namespace {
+
+run_result run_with_keys(const run_options& options, frontend& front, key_source keys) {
   run_result result;
+  outputs out(options);
+  if (!out.open()) {
+    result.status = output_status;
+    result.reason = "output-failed";
+    result.output_failure = out.failure();
+    return result;
+  }
+  services rt(front, out.sink(), std::move(keys));
+  rt.mode = options.mode;
+  if (!options.shots_dir.empty()) rt.on_hold = [&](const screen& s) { out.shot(s); };
   auto notify = [&](const std::string& notice) {
     std::fprintf(stderr, "kolvari: %s\n", notice.c_str());
     result.notices.push_back(notice);
@@ -255,31 +381,19 @@ run_result run_suite(const run_options& options, frontend& front) {
   asked.left_handed |= options.left_handed;
   asked.slow |= options.slow;
   rt.kept = kept.kept;
-  rt.set_comforts(asked);
-  int shot = 0;
-  if (!options.shots_dir.empty()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(options.shots_dir, ignored);
-  }
-  if (!options.shots_dir.empty())
-    rt.on_hold = [&](const screen& s) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/%04d.png", ++shot);
-      write_png(screen_image(s), options.shots_dir + name);
-    };
   suite programs(rt);
   add_programs(programs);
   result.reason = "program-ended";
   try {
+    rt.set_comforts(asked);  // traced: a trace that cannot be written ends the run here
     programs.run(options.program);
   } catch (const run_ended& e) {
     result.reason = e.reason;
     result.status = e.status;
   }
-  rt.trace("end", result.reason);
   result.mode = rt.mode;
+  result.seconds = rt.now();
   result.final_screen = rt.current_screen();
-  if (!options.screen_path.empty()) write_png(screen_image(rt.current_screen()), options.screen_path);
   if (!options.settings_path.empty()) {
     // A comfort changed during the run is kept; one asked for on the command line alone
     // lasts the run.
@@ -290,7 +404,25 @@ run_result run_suite(const run_options& options, frontend& front) {
     notice.clear();
     if (now != kept && !save_settings(options.settings_path, now, notice)) notify(notice);
   }
+  out.finish(result.seconds, result.reason, rt.current_screen());
+  if (!out.failure().empty()) {
+    result.output_failure = out.failure();
+    result.status = output_status;
+  }
   return result;
+}
+
+}  // namespace
+
+run_result run_suite(const run_options& options, frontend& front) {
+  return run_with_keys(options, front,
+                       key_source(options.script ? *options.script : parse_key_script(options.keys)));
+}
+
+run_result run_suite(run_options&& options, frontend& front) {
+  // A script of a million keys is not copied.
+  return run_with_keys(options, front,
+                       key_source(options.script ? std::move(*options.script) : parse_key_script(options.keys)));
 }
 
 int run_app(const std::vector<std::string>& args) {
@@ -299,17 +431,22 @@ int run_app(const std::vector<std::string>& args) {
   std::string error;
   auto options = parse_options(args, error);
   if (!options) {
-    std::fprintf(stderr, "kolvari: %s\n%s", error.c_str(), usage_text);
-    return 64;
+    std::fprintf(stderr, "kolvari: %s (kolvari --help shows the options)\n", error.c_str());
+    return usage_status;
   }
   if (options->help || options->version) {
     const std::string text = options->help ? help_text(program_summaries()) : version_text();
     std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 73;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : output_status;
   }
+  catch_stop_signals();
+  auto report = [](const run_result& r) {
+    if (!r.output_failure.empty()) std::fprintf(stderr, "kolvari: %s\n", r.output_failure.c_str());
+    return r.status;
+  };
   if (options->headless) {
     headless_frontend front(options->clock, options->max_seconds);
-    return run_suite(*options, front).status;
+    return report(run_suite(std::move(*options), front));
   }
   if (options->settings_path.empty()) options->settings_path = default_settings_path();
   window_options w;
@@ -321,7 +458,7 @@ int run_app(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kolvari: %s\n", error.c_str());
     return 2;
   }
-  return run_suite(*options, *front).status;
+  return report(run_suite(std::move(*options), *front));
 }
 
 }  // namespace kolvari

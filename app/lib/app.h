@@ -6,8 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/key_script.h"
 #include "runtime/screen.h"
 #include "runtime/suite.h"
+
+namespace CLI {
+class App;
+}
 
 namespace kolvari {
 
@@ -15,7 +20,10 @@ struct run_options {
   std::string program = "FOYER";
   float mode = 0;
   bool headless = false;
-  std::string keys;
+  std::string keys;  // the script's text, as given or as read from the key file
+  std::string keys_file;
+  // The keys of `keys`, parsed by parse_options; without them run_suite parses `keys`.
+  std::optional<std::vector<scripted_key>> script;
   std::string trace_path;
   std::string shots_dir;
   std::string screen_path;
@@ -33,7 +41,9 @@ struct run_options {
   std::string settings_path;
 };
 
-// nullopt with `error` set when the arguments are wrong.
+// The options of a run, on `app`, stored into `o`; more subcommands can join `app`.
+void add_run_options(CLI::App& app, run_options& o);
+// nullopt with `error` set to one line when the arguments are wrong.
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
 extern const char* const usage_text;
 
@@ -53,12 +63,21 @@ struct run_result {
   int status = 0;
   std::string reason;  // as on the trace's end line
   float mode = 0;
+  double seconds = 0;  // on the front end's clock when the run ended
   screen final_screen;
+  // The first output that could not be written: "FILE: reason"; the status is then 73.
+  std::string output_failure;
   std::vector<std::string> notices;  // one line each, also given on stderr
 };
 
+// Exit statuses besides the run's own (0, 3, 128 + signal).
+inline constexpr int usage_status = 64;
+inline constexpr int output_status = output_failed_status;
+
 // Runs the suite on a front end with the options' trace, shots and screen files.
 run_result run_suite(const run_options& options, frontend& front);
+// The same, taking the options' keys instead of copying them.
+run_result run_suite(run_options&& options, frontend& front);
 
 // The whole program: returns the exit status.
 int run_app(const std::vector<std::string>& args);

@@ -1,8 +1,14 @@
 #include "runtime/headless/png.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "runtime/font.h"
@@ -14,78 +20,185 @@ struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Failures are the caller's to report, in its own words: libpng prints nothing.
-[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void quiet_warning(png_structp, png_const_charp) {}
-}  // namespace
+struct encode_error {
+  int error_number;  // errno when libpng gave up, 0 for a fault of its own
+};
 
-bool write_png(const indexed_image& image, const std::string& path) {
-  std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "wb"));
-  if (!f || !write_png(image, f.get())) return false;
-  return std::fclose(f.release()) == 0;
+void ignore_warning(png_structp, png_const_charp) {}
+
+void on_png_error(png_structp png, png_const_charp) {
+  auto* e = static_cast<encode_error*>(png_get_error_ptr(png));
+  e->error_number = errno;
+  png_longjmp(png, 1);
 }
 
-bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {
-  // Made before the error jump point: a failed write jumps back past everything made after it
-  // without destroying it.
-  std::vector<png_color> palette;
-  for (const rgb& c : image.palette) palette.push_back({c.r, c.g, c.b});
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+// Only plain values live in the frame that setjmp returns to twice: a longjmp skips
+// destructors.
+bool encode(std::FILE* f, const png_color* palette, int colours, const std::uint8_t* index, int width,
+            int height, int dots_per_inch, encode_error* error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, ignore_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
+    error->error_number = ENOMEM;
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_set_PLTE(png, info, palette, colours);
   if (dots_per_inch > 0) {
     const auto per_metre = static_cast<png_uint_32>(dots_per_inch / 0.0254 + 0.5);
     png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y)
-    png_write_row(png, image.index.data() + static_cast<std::size_t>(y) * image.width);
+  for (int y = 0; y < height; ++y) png_write_row(png, index + static_cast<std::size_t>(y) * width);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-indexed_image read_png(const std::string& path) {
-  indexed_image img;
-  std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return img;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return img;
+// The palette as libpng takes it, in a plain array.
+int palette_of(const indexed_image& image, png_color (&palette)[256]) {
+  const int colours = static_cast<int>(std::min<std::size_t>(image.palette.size(), 256));
+  for (int i = 0; i < colours; ++i) {
+    const rgb& c = image.palette[static_cast<std::size_t>(i)];
+    palette[i] = {c.r, c.g, c.b};
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return indexed_image{};
+  return colours;
+}
+
+// Encodes into an open file and closes it; 0 or the errno of the failure.
+int encode_and_close(std::FILE* f, const indexed_image& image) {
+  png_color palette[256];
+  const int colours = palette_of(image, palette);
+  encode_error e{0};
+  errno = 0;
+  bool ok = encode(f, palette, colours, image.index.data(), image.width, image.height, 0, &e);
+  if (ok && (std::fflush(f) != 0 || std::ferror(f))) ok = false, e.error_number = errno;
+  const int close_error = std::fclose(f) == 0 ? 0 : errno;
+  if (!ok) return e.error_number ? e.error_number : EIO;
+  return close_error;
+}
+
+std::string temporary_name(const std::string& path, int attempt) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return dir + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+}
+
+bool failed(std::string* why, int error_number) {
+  if (why) *why = std::strerror(error_number);
+  return false;
+}
+
+}  // namespace
+
+bool write_png(const indexed_image& image, const std::string& path, std::string* why) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.index.size() < static_cast<std::size_t>(image.width) * image.height)
+    return failed(why, EINVAL);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return failed(why, EISDIR);
+    if (!S_ISREG(st.st_mode)) {  // a pipe or a device cannot hold a cut file under a name
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      if (!f) return failed(why, errno);
+      const int e = encode_and_close(f, image);
+      return e == 0 || failed(why, e);
+    }
   }
-  png_init_io(png, f.get());
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = temporary_name(path, attempt);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return failed(why, errno);
+  }
+  if (fd < 0) return failed(why, EEXIST);
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return failed(why, e);
+  }
+  int e = encode_and_close(f, image);
+  if (e == 0 && std::rename(temp.c_str(), path.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(temp.c_str());
+    return failed(why, e);
+  }
+  return true;
+}
+
+bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.index.size() < static_cast<std::size_t>(image.width) * image.height)
+    return false;
+  png_color palette[256];
+  const int colours = palette_of(image, palette);
+  encode_error e{0};
+  return encode(out, palette, colours, image.index.data(), image.width, image.height, dots_per_inch, &e);
+}
+
+namespace {
+
+// Reading in two steps, each with its own setjmp frame of plain values.
+bool read_header(png_structp png, png_infop info, std::FILE* f, int* width, int* height,
+                 png_color* palette, int* colours) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return img;
-  }
-  img.width = static_cast<int>(png_get_image_width(png, info));
-  img.height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8)
+    return false;
+  *width = static_cast<int>(png_get_image_width(png, info));
+  *height = static_cast<int>(png_get_image_height(png, info));
   png_colorp pal = nullptr;
   int n = 0;
   png_get_PLTE(png, info, &pal, &n);
-  for (int i = 0; i < n; ++i) img.palette.push_back({pal[i].red, pal[i].green, pal[i].blue});
-  img.index.resize(static_cast<std::size_t>(img.width) * img.height);
-  for (int y = 0; y < img.height; ++y)
-    png_read_row(png, img.index.data() + static_cast<std::size_t>(y) * img.width, nullptr);
+  *colours = n < 0 ? 0 : n > 256 ? 256 : n;
+  std::memcpy(palette, pal, static_cast<std::size_t>(*colours) * sizeof(png_color));
+  return *width > 0 && *height > 0 && *width <= 4096 && *height <= 4096;
+}
+
+bool read_rows(png_structp png, std::uint8_t* index, int width, int height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (int y = 0; y < height; ++y) png_read_row(png, index + static_cast<std::size_t>(y) * width, nullptr);
+  return true;
+}
+
+void read_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+}  // namespace
+
+indexed_image read_png(const std::string& path) {
+  std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "rb"));
+  if (!f) return {};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, read_quietly, ignore_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return {};
+  }
+  int width = 0, height = 0, colours = 0;
+  png_color palette[256];
+  indexed_image img;
+  if (read_header(png, info, f.get(), &width, &height, palette, &colours)) {
+    std::vector<std::uint8_t> index(static_cast<std::size_t>(width) * height);
+    if (read_rows(png, index.data(), width, height)) {
+      img.width = width;
+      img.height = height;
+      img.index = std::move(index);
+      for (int i = 0; i < colours; ++i) img.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
+    }
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   return img;
 }

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "runtime/picture.h"
+#include "runtime/signals.h"
 #include "runtime/square_wave.h"
 
 namespace kolvari {
@@ -25,8 +26,8 @@ namespace kolvari {
 namespace {
 
 constexpr const char* title = "KOLVARI for Theater";
-// Even a wait for ever wakes this often, so that a signal turned into a quit event by SDL
-// is seen soon on every video driver.
+// Even a wait for ever wakes this often, so that a stop signal is seen soon on every video
+// driver.
 constexpr double longest_sleep = 0.1;
 // Below this a wait sleeps on the clock instead of on events, whose timeout counts whole
 // milliseconds.
@@ -233,6 +234,9 @@ void window_frontend::set_title(std::string_view text) {
 
 bool window_frontend::open(const window_options& o, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL would turn SIGINT and SIGTERM into a closed window (status 0); the run's own handler
+  // ends it as signalled instead.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   choose_video_drivers();
@@ -421,6 +425,7 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
 std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
   const run_end closed{"window-closed", 0};
   for (;;) {
+    if (auto end = stop_signal_end()) return end;
     // Waiting on events looks at them too; looking at them costs more than a wakeup.
     if (now() - last_pump_ > pump_interval && !take_events(keys)) return closed;
     if (redraw_) redraw();

@@ -91,8 +91,9 @@ struct held_pictures {
 
 held_pictures pictures_of(const std::string& program, const std::string& keys, float mode,
                           bool left_handed) {
-  const std::string dir = ::testing::TempDir() + "kolvari-mirror-" + program + (left_handed ? "-l" : "-r");
-  std::filesystem::remove_all(dir);
+  // A folder of its own: tests run side by side, and one must not remove another's shots.
+  std::string dir = ::testing::TempDir() + "kolvari-mirror-" + program + (left_handed ? "-l" : "-r") + "-XXXXXX";
+  if (!mkdtemp(dir.data())) ADD_FAILURE() << "cannot make " << dir;
   held_pictures h;
   h.run = run_headless(program, keys, {.mode = mode, .shots_dir = dir, .left_handed = left_handed});
   text_cells cells;

@@ -501,3 +501,37 @@ TEST(Export, GalleryShowsItsProgressOnATerminal) {
 
 }  // namespace
 }  // namespace kolvari
+
+namespace kolvari {
+namespace {
+
+// Left-handed pictures are the plain ones mirrored where the hands are; the texts above and
+// below them are never mirrored.
+TEST(Export, LeftHandedPicturesAreThePlainOnesMirrored) {
+  for (const char* what : {"CURTAIN1:3", "LETTER:J"}) {
+    SCOPED_TRACE(what);
+    std::string error;
+    auto target = parse_target(what, 1, error);
+    ASSERT_TRUE(target) << error;
+    const auto plain = record_sign(request_for(*target));
+    target->left_handed = true;
+    const auto mirrored = record_sign(request_for(*target));
+    ASSERT_TRUE(plain && mirrored);
+    ASSERT_EQ(plain->frames.size(), mirrored->frames.size());
+    for (std::size_t f = 0; f < plain->frames.size(); ++f) {
+      const indexed_image& a = plain->frames[f].image;
+      const indexed_image& b = mirrored->frames[f].image;
+      bool differs = false;
+      // Rows 5 to 19 of the text grid hold no text in these signs, only the hands.
+      for (int y = 4 * 8; y < 19 * 8; ++y)
+        for (int x = 0; x < 320; ++x) {
+          ASSERT_EQ(a.index[y * 320 + x], b.index[y * 320 + 319 - x]) << "frame " << f << " at " << x << "," << y;
+          differs = differs || a.index[y * 320 + x] != b.index[y * 320 + x];
+        }
+      EXPECT_TRUE(differs) << "frame " << f << " looks the same both ways";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolvari

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!mirror_images(s, mirrored)) std::abort();
   if (m.x != p.x || m.y != p.y) std::abort();
   (void)t.resolved();
-  for (std::uint8_t px : s.pixels())
-    if (px > 3) std::abort();
+  // Eight pixels at a time: a colour above 3 sets a bit outside the low two of some byte.
+  const auto& px = s.pixels();
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= px.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, px.data() + i, 8);
+    high |= word;
+  }
+  for (; i < px.size(); ++i) high |= px[i];
+  if (high & 0xfcfcfcfcfcfcfcfcULL) std::abort();
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
   if (s.pixels() != cached.pixels() || p.x != q.x || p.y != q.y || p.scale != q.scale ||
       p.angle != q.angle || p.colour != q.colour || p.blank != q.blank)

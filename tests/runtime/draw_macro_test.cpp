@@ -337,6 +337,48 @@ TEST(DrawMacro, RememberedShapesDrawAsInterpretedOnes) {
   EXPECT_GT(cache.entries.size(), 36u);
 }
 
+// A shape far larger than the screen is remembered by the pixels the screen can show, and
+// the cache's bytes stay bounded however many such shapes come; drawing stays exact.
+TEST(DrawMacro, RememberedShapesKeepOnlyWhatTheScreenCanShow) {
+  struct c {
+    std::string shape;
+    std::size_t most_bytes;  // for this one shape
+  };
+  std::string zigzag = "S255";
+  for (int i = 0; i < 40; ++i) zigzag += "R999999L999999";
+  const std::vector<c> cases = {
+      {"S255R999999", 8 << 10},
+      {"S255E999999", 8 << 10},
+      {"S255TA+33U999999", 8 << 10},
+      {zigzag, 256 << 10},
+      {"S255R999BD1L999BD1R999", 64 << 10},
+  };
+  for (const c& t : cases) {
+    shape_cache cache;
+    screen with_cache, without;
+    with_cache.set_mode(screen_mode::graphics);
+    without.set_mode(screen_mode::graphics);
+    for (const double x : {160.0, 0.0, 319.5, 20.25}) {
+      pen a, b;
+      a.x = b.x = x;
+      run_draw_macro(with_cache, a, {"X", t.shape}, nullptr, &cache);
+      run_draw_macro(without, b, {"X", t.shape});
+      ASSERT_EQ(a.x, b.x) << t.shape;
+      ASSERT_EQ(a.y, b.y) << t.shape;
+      ASSERT_TRUE(with_cache.pixels() == without.pixels()) << t.shape << " at " << x;
+    }
+    EXPECT_LE(cache.bytes, t.most_bytes) << t.shape;
+  }
+
+  shape_cache cache;
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  for (int i = 0; i < 3000; ++i) {
+    pen p;
+    run_draw_macro(s, p, {"X", "S255R" + std::to_string(1000 + i) + "D999U999L999"}, nullptr, &cache);
+    ASSERT_LE(cache.bytes, shape_cache::most_bytes);
+  }
+}
 
 // A mirrored run sets the mirror image of the pixels a plain run sets, text by text, through
 // the cache or not, cut by the edges or not, and leaves the pen where the plain run does.

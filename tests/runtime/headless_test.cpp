@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
 #include "runtime/headless/png.h"
 #include "runtime/suite.h"
 #include "tests/support/run.h"
@@ -73,16 +77,46 @@ TEST(Headless, OneScriptGivesOneTrace) {
   EXPECT_EQ(flatten(a), flatten(b));
 }
 
+// A program that hands over to a name no program has: one line says so, two seconds pass
+// and FOYER starts.
 TEST(Suite, FailedHandOverSaysSoWaitsAndStartsFoyer) {
-  const auto run = testing::run_headless("NOSUCH", "");
-  ASSERT_GE(run.trace.size(), 4u);
-  EXPECT_EQ(run.trace[0].event, "print");
-  EXPECT_EQ(run.trace[0].args, "\"PROGRAM NOSUCH IS NOT AVAILABLE.\" eol");
-  EXPECT_EQ(run.trace[1].event, "pause");
-  EXPECT_EQ(run.trace[1].args, "2");
-  EXPECT_EQ(run.trace[2].event, "start");
-  EXPECT_EQ(run.trace[2].args, "FOYER mode=0");
-  EXPECT_DOUBLE_EQ(run.trace[2].t, 2.0);
+  struct handing_over : program {
+    services& rt;
+    explicit handing_over(services& r) : rt(r) {}
+    void run() override { rt.hand_over("NOSUCH"); }
+  };
+  struct ending : program {
+    services& rt;
+    explicit ending(services& r) : rt(r) {}
+    void run() override { rt.end_program(); }
+  };
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  trace_sink sink(f);
+  headless_frontend front(0, 3600);
+  services rt(front, &sink);
+  suite s(rt);
+  s.add("FIRST", [](services& r) { return std::make_unique<handing_over>(r); });
+  s.add("FOYER", [](services& r) { return std::make_unique<ending>(r); });
+  s.run("FIRST");
+  sink.flush();
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  std::fclose(f);
+  std::istringstream in(text);
+  const auto trace = testing::parse_trace(in);
+  ASSERT_EQ(trace.size(), 6u) << text;
+  EXPECT_EQ(trace[1].event, "hand_over");
+  EXPECT_EQ(trace[1].args, "NOSUCH");
+  EXPECT_EQ(trace[2].event, "print");
+  EXPECT_EQ(trace[2].args, "\"PROGRAM NOSUCH IS NOT AVAILABLE.\" eol");
+  EXPECT_EQ(trace[3].event, "pause");
+  EXPECT_EQ(trace[3].args, "2");
+  EXPECT_EQ(trace[4].event, "start");
+  EXPECT_EQ(trace[4].args, "FOYER mode=0");
+  EXPECT_DOUBLE_EQ(trace[4].t, 2.0);
+  EXPECT_EQ(trace[5].event, "end_program");
 }
 
 TEST(Suite, NamesIgnoreCaseAndModeCarriesOver) {

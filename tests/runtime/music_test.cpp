@@ -59,5 +59,22 @@ TEST(Music, NonsenseIsIgnoredNotFatal) {
   EXPECT_EQ(sounding(parse_music("L99999999999C")).size(), 1u);
 }
 
+TEST(Music, EveryNoteStaysAudibleWhateverTheNumbers) {
+  for (const char* music : {"N99999", "N84", "N1", "O6B#", "O0C-", "O99999>>>>C", "O0<<<<C-",
+                            "N2147483648", "L99999T99999N99999", "L0T0C"}) {
+    const auto notes = parse_music(music);
+    ASSERT_FALSE(notes.empty()) << music;
+    for (const note& n : notes) {
+      EXPECT_TRUE(std::isfinite(n.seconds) && n.seconds > 0) << music;
+      if (n.hz != 0) {
+        EXPECT_TRUE(n.hz >= 20 && n.hz <= 20000) << music << " gives " << n.hz << " Hz";
+      }
+    }
+  }
+  // Past the seven octaves a note number is the highest note.
+  EXPECT_DOUBLE_EQ(sounding(parse_music("N99999")).at(0).hz, sounding(parse_music("N84")).at(0).hz);
+  EXPECT_DOUBLE_EQ(sounding(parse_music("N84")).at(0).hz, note_hz(6, 11));
+}
+
 }  // namespace
 }  // namespace kolvari

@@ -1,0 +1,29 @@
+#include "runtime/signals.h"
+
+#include <signal.h>
+
+namespace kolvari {
+
+namespace {
+// A signal handler can reach nothing else: this flag is the one piece of state the process
+// shares with it.
+volatile sig_atomic_t caught = 0;
+
+extern "C" void on_stop_signal(int sig) { caught = sig; }
+}  // namespace
+
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+std::optional<run_end> stop_signal_end() {
+  const int sig = caught;
+  if (sig == 0) return std::nullopt;
+  return run_end{"signal", 128 + sig};
+}
+
+}  // namespace kolvari

@@ -1,0 +1,17 @@
+#pragma once
+// SIGINT, SIGTERM and SIGHUP end a run at its next wait, like a time limit, so that the trace
+// gets its end line and the screen its PNG; the run then exits with 128 + the signal.
+#include <optional>
+
+#include "runtime/frontend.h"
+
+namespace kolvari {
+
+// From now on the three signals are caught; a second one ends the process as usual, for a run
+// that no longer waits.
+void catch_stop_signals();
+
+// How the run ends when one of them came, else nothing. Safe to ask at every wait.
+std::optional<run_end> stop_signal_end();
+
+}  // namespace kolvari
