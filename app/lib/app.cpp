@@ -246,9 +246,20 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
-    // The parser's own words may quote every argument it did not expect, control bytes and all.
-    const std::string shown = excerpt(e.what(), 100);
-    error = shown.substr(1, shown.size() - 2);
+    // The parser's own words may quote every argument it did not expect, control bytes and
+    // all: cut short, with those bytes escaped, and its own quotes left as they are.
+    const std::string_view what = e.what();
+    for (const char ch : what.substr(0, 100)) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 32 && c <= 126) {
+        error += ch;
+      } else {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02X", c);
+        error += code;
+      }
+    }
+    if (what.size() > 100) error += "...";
     return std::nullopt;
   }
   if (o.help || o.version) return o;
