@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds with g++ and clang (warnings as errors) and with the
 # sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver and
-# on Xvfb; then builds the Debian package and checks it.
+# on Xvfb, the page (built with emscripten) in headless Chromium; then builds the Debian
+# package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
-  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool \
-  dpkg-dev file lintian desktop-file-utils appstream
+  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  xvfb xauth xdotool dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs
+# Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
+command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy
 
 for preset in ci-gcc ci-clang asan; do
@@ -26,6 +29,12 @@ done
 
 echo "== the window on an X display (Xvfb)" >&2
 xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 ctest --preset ci-gcc -j 3 -R '^Window'
+
+echo "== web" >&2
+cmake --preset web >/dev/null
+cmake --build --preset web
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
 
 echo "== the Debian package" >&2
 rm -f build/play/kolvari_*.deb

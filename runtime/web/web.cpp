@@ -1,0 +1,150 @@
+#include "runtime/web/web.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "runtime/pixels.h"
+#include "runtime/square_wave.h"
+
+// The page's side of each call is `kolvari_page` in index.html.
+// clang-format off
+EM_JS(double, js_time_of_day, (), {
+  const d = new Date();
+  return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
+});
+EM_JS(double, js_frame_period, (), { return kolvari_page.frame_period(); });
+EM_JS(void, js_present, (const std::uint8_t* rgba, int w, int h, int surround, int cursor_row,
+                         int cursor_column, int cursor_colour), {
+  kolvari_page.present(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h),
+                       surround, cursor_row, cursor_column, cursor_colour);
+});
+EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
+EM_JS(int, js_comforts_toggled, (), { return kolvari_page.comforts_toggled(); });
+EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
+EM_ASYNC_JS(void, js_sleep, (double ms), { await kolvari_page.sleep(ms); });
+EM_JS(int, js_sample_rate, (), { return kolvari_page.sample_rate(); });
+EM_JS(void, js_play, (const float* samples, int count, const double* notes, int note_count), {
+  kolvari_page.play(new Float32Array(HEAPF32.buffer, samples, count).slice(),
+                    Array.from(new Float64Array(HEAPF64.buffer, notes, note_count * 2)));
+});
+EM_JS(void, js_set_title, (const char* title), { kolvari_page.set_title(UTF8ToString(title)); });
+EM_JS(void, js_hold, (), { kolvari_page.hold(); });
+EM_JS(char*, js_parameter, (const char* name), {
+  const v = new URLSearchParams(location.search).get(UTF8ToString(name));
+  if (v === null) return 0;
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+EM_JS(void, js_message, (const char* text), { kolvari_page.message(UTF8ToString(text)); });
+EM_ASYNC_JS(void, js_suite_ended, (), { await kolvari_page.suite_ended(); });
+// clang-format on
+
+namespace kolvari {
+
+namespace {
+
+int rgb_number(rgb c) { return c.r << 16 | c.g << 8 | c.b; }
+
+// Keys as the page hands them over: a character code below 256, else 256 + a scan code.
+constexpr int extended_key = 256;
+
+}  // namespace
+
+web_frontend::web_frontend() : start_ms_(emscripten_get_now()), start_clock_(js_time_of_day()) {}
+
+double web_frontend::now() { return (emscripten_get_now() - start_ms_) / 1000.0; }
+
+double web_frontend::frame_period() const { return js_frame_period(); }
+
+void web_frontend::present(const screen& s) {
+  const indexed_image img = screen_image(s);
+  rgba_.resize(img.index.size() * 4);
+  for (std::size_t i = 0; i < img.index.size(); ++i) {
+    const rgb c = img.palette[img.index[i]];
+    rgba_[4 * i] = c.r;
+    rgba_[4 * i + 1] = c.g;
+    rgba_[4 * i + 2] = c.b;
+    rgba_[4 * i + 3] = 255;
+  }
+  const bool text = s.mode() == screen_mode::text;
+  const auto& colours = standard_colours();
+  const rgb surround = text ? colours[s.border() & 15] : img.palette[0];
+  int row = 0, column = 0;
+  if (s.cursor_shown()) {
+    row = s.row(), column = s.column();
+    // After the last column the next character goes to the next row, and so does the cursor.
+    if (s.wrap_pending() && row < screen::rows) ++row, column = 1;
+  }
+  const rgb cursor = text ? colours[s.text_foreground() & 15] : img.palette[3];
+  js_present(rgba_.data(), img.width, img.height, rgb_number(surround), row, column, rgb_number(cursor));
+}
+
+void web_frontend::take_keys(key_buffer& keys) {
+  for (int k; (k = js_take_key()) >= 0;)
+    keys.push(k < extended_key ? key_text(1, static_cast<char>(k)) : keys::extended(k - extended_key));
+}
+
+std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
+  if (hold_coming_) {
+    hold_coming_ = false;
+    js_hold();
+  }
+  for (;;) {
+    take_keys(keys);
+    if (wake_on_key && !keys.empty()) return std::nullopt;
+    // A comfort toggled returns at once, so that the title says so at once.
+    if (js_comforts_toggled()) return std::nullopt;
+    const double t = now();
+    if (t >= deadline) return std::nullopt;
+    // Every key wakes the sleep, so that it reaches the buffer when it comes, as typed.
+    js_sleep(std::isfinite(deadline) ? (deadline - t) * 1000 : -1);
+  }
+}
+
+void web_frontend::sound(std::span<const note> notes) {
+  const int rate = js_sample_rate();
+  if (rate <= 0 || notes.empty()) return;  // no sound yet, or muted: the timing stays
+  double total = 0;
+  std::vector<double> pairs;
+  for (const note& n : notes) {
+    pairs.push_back(n.hz);
+    pairs.push_back(n.seconds);
+    if (n.seconds > 0) total += n.seconds;
+  }
+  const auto frames = static_cast<std::size_t>(std::llround(total * rate));
+  if (frames == 0) return;
+  square_wave wave(rate);
+  wave.play(notes);
+  samples_.resize(frames);
+  wave.render(samples_);
+  js_play(samples_.data(), static_cast<int>(frames), pairs.data(), static_cast<int>(notes.size()));
+}
+
+comforts web_frontend::comforts_wanted(comforts in_effect) {
+  const int toggled = js_take_comforts();
+  if (toggled & 1) in_effect.left_handed = !in_effect.left_handed;
+  if (toggled & 2) in_effect.slow = !in_effect.slow;
+  return in_effect;
+}
+
+void web_frontend::set_title(std::string_view title) { js_set_title(std::string(title).c_str()); }
+
+std::optional<std::string> page_parameter(std::string_view name) {
+  char* v = js_parameter(std::string(name).c_str());
+  if (!v) return std::nullopt;
+  std::string out(v);
+  std::free(v);
+  return out;
+}
+
+void page_message(std::string_view text) { js_message(std::string(text).c_str()); }
+
+void page_suite_ended() { js_suite_ended(); }
+
+}  // namespace kolvari

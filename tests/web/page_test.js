@@ -1,0 +1,309 @@
+// The suite's page in headless Chromium, against the headless front end's pictures.
+// usage: node page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+"use strict";
+const assert = require("assert/strict");
+const path = require("path");
+const { serve, launch, open_page, read_canvas, difference, headless } = require("./harness");
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? path.resolve(args[i + 1]) : fallback;
+};
+const root = path.resolve(__dirname, "../..");
+const kolvari = option("--kolvari", path.join(root, "build/default/kolvari"));
+const page_dir = option("--page", path.join(root, "build/web"));
+const only = args.includes("--only") ? args[args.indexOf("--only") + 1] : "";
+
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+const title_of = (program) => `KOLVARI for Theater - ${program}`;
+
+// Until the program named waits: for a key with no time set, or (a program that polls)
+// `quiet` ms without a new picture.
+async function settled(page, program, quiet = 700) {
+  await page.waitForFunction(({ title, quiet }) =>
+    document.title === title && kolvari_page.presents > 0 &&
+    (kolvari_page.waits_for_key || performance.now() - kolvari_page.last_present_at > quiet),
+  { title: title_of(program), quiet }, { timeout: 20000 });
+}
+
+async function expect_screen(page, png, what) {
+  assert.equal(difference(await read_canvas(page), png), "", what);
+}
+
+// The canvas at hold `n` (counted from the page's start), read while that hold lasts.
+async function canvas_at_hold(page, n) {
+  await page.waitForFunction((h) => kolvari_page.holds >= h, n, { timeout: 30000 });
+  const canvas = await read_canvas(page);
+  assert.equal(canvas.holds, n, `hold ${n} was over before the canvas could be read`);
+  return canvas;
+}
+
+// The canvas shows each screen pixel as a whole-number block at the largest multiple that
+// fits, and only the last step to the picture's size is smooth.
+async function expect_view(page) {
+  const screen = await read_canvas(page, "screen");
+  const view = await read_canvas(page, "view");
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("box").getBoundingClientRect();
+    return { w: r.width * devicePixelRatio, h: r.height * devicePixelRatio,
+             rendering: document.getElementById("view").style.imageRendering };
+  });
+  const kx = Math.max(1, Math.floor(Math.round(box.w) / screen.width));
+  const ky = Math.max(1, Math.floor(Math.round(box.h) / screen.height));
+  assert.deepEqual([view.width, view.height], [screen.width * kx, screen.height * ky], "the view's size");
+  let wrong = 0;
+  for (let y = 0; y < view.height; ++y)
+    for (let x = 0; x < view.width; ++x) {
+      const v = 3 * (y * view.width + x), s = 3 * (Math.floor(y / ky) * screen.width + Math.floor(x / kx));
+      if (view.rgb[v] !== screen.rgb[s] || view.rgb[v + 1] !== screen.rgb[s + 1] || view.rgb[v + 2] !== screen.rgb[s + 2])
+        ++wrong;
+    }
+  assert.equal(wrong, 0, "pixels of the view that are not their screen pixel");
+  const exact = view.width === Math.round(box.w) && view.height === Math.round(box.h);
+  assert.equal(box.rendering, exact ? "pixelated" : "auto", "how the last step is scaled");
+}
+
+test("FOYER on load: no console error, the headless front end's screen, sharp scaling", async (browser, url) => {
+  const foyer = headless(kolvari, []).screen;
+  for (const viewport of [{ width: 1024, height: 800 }, { width: 700, height: 500 }, { width: 2000, height: 1500 }]) {
+    const p = await open_page(browser, url, { viewport });
+    await settled(p.page, "FOYER");
+    await expect_screen(p.page, foyer, `FOYER at ${viewport.width}x${viewport.height}`);
+    await expect_view(p.page);
+    const page_text = await p.page.textContent("body");
+    assert.match(page_text, /needs a keyboard/);
+    const cursor = await p.page.evaluate(() => getComputedStyle(document.getElementById("cursor")).display);
+    assert.equal(cursor, "block", "FOYER's prompt shows the cursor over the canvas");
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  }
+});
+
+test("2 Enter P Enter 3: every hold of CURTAIN1's sign as headless, Esc to FOYER, End, again", async (browser, url) => {
+  const sign = headless(kolvari, ["--keys", "2{ENTER}P{ENTER}3"]);
+  const back = headless(kolvari, ["--keys", "2{ENTER}P{ENTER}3{WAIT 60}{ESC}"]);
+  const first = headless(kolvari, []).screen;
+  assert.ok(sign.shots.length >= 2, "the sign holds more than once");
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  for (const key of ["2", "Enter", "P", "Enter", "3"]) await page.keyboard.press(key);
+  for (let n = 1; n <= sign.shots.length; ++n)
+    assert.equal(difference(await canvas_at_hold(page, n), sign.shots[n - 1]), "", `hold ${n}`);
+  assert.equal(await page.title(), title_of("CURTAIN1"));
+  await page.keyboard.press("Escape");
+  await settled(page, "FOYER");
+  await expect_screen(page, back.screen, "FOYER after Esc");
+  await page.keyboard.press("7");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => kolvari_page.ended, null, { timeout: 10000 });
+  assert.match(await page.textContent("#message"), /The suite has ended/);
+  assert.equal(await page.isVisible("#again"), true, "a button starts the suite again");
+  await page.click("#again");
+  await settled(page, "FOYER");
+  await expect_screen(page, first, "FOYER started again");
+  assert.equal(await page.textContent("#message"), "");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("URL parameters: the program and MODE to start with, a line for a wrong one", async (browser, url) => {
+  const cases = [
+    { query: "?program=HANDSHOW", program: "HANDSHOW", args: ["HANDSHOW"], message: /^$/ },
+    { query: "?program=curtain2&mode=3", program: "CURTAIN2", args: ["CURTAIN2", "--mode", "3"], message: /^$/ },
+    { query: "?program=Hearts&mode=3", program: "HEARTS", args: ["HEARTS", "--mode", "3"], message: /^$/ },
+    { query: "?program=NOSUCH", program: "FOYER", args: [], message: /no program "NOSUCH".*FOYER/ },
+    { query: "?program=", program: "FOYER", args: [], message: /no program "".*FOYER/ },
+    { query: "?mode=three", program: "FOYER", args: [], message: /mode .*"three"/ },
+    { query: "?slow", program: "FOYER \u2014 slow", args: ["--slow"], message: /^$/ },
+  ];
+  for (const c of cases) {
+    const expected = headless(kolvari, c.args).screen;
+    const p = await open_page(browser, url + c.query);
+    await settled(p.page, c.program);
+    await expect_screen(p.page, expected, c.query);
+    assert.match(await p.page.textContent("#message"), c.message, c.query);
+    assert.deepEqual(p.errors, [], c.query);
+    await p.close();
+  }
+});
+
+// The holds of each practice sign of a lesson, as the headless front end shows them.
+function practice_signs(lesson, count) {
+  const keys = Array.from({ length: count }, (_, i) => `${i + 1}{WAIT 60}`).join("");
+  const run = headless(kolvari, [lesson, "--mode", "3", "--keys", keys]);
+  const signs = [];
+  let holds = 0, sign = 0;
+  for (const line of run.trace) {
+    const [, event, arg] = line.split(" ");
+    if (event === "key") sign = Number(arg) - 48;
+    if (event === "pause" || event === "hold") {
+      ++holds;
+      if (sign) (signs[sign] = signs[sign] || []).push(run.shots[holds - 1]);
+    }
+  }
+  return signs;
+}
+
+// Which sign the question from hold `first` on shows, told by its holds one after another
+// (two signs may begin alike).
+async function which_sign(page, signs, first) {
+  let candidates = signs.map((_, k) => k).filter((k) => signs[k]);
+  for (let j = 0; candidates.length > 1 && j < 20; ++j) {
+    const canvas = await canvas_at_hold(page, first + j);
+    // A question shows its sign again and again until a key comes.
+    candidates = candidates.filter((k) => difference(canvas, signs[k][j % signs[k].length]) === "");
+  }
+  assert.equal(candidates.length, 1, `the question from hold ${first} shows no practice sign`);
+  return candidates[0];
+}
+
+test("a test game's sounds: the engine's tones and tune, with their lengths, back to back", async (browser, url) => {
+  const signs = practice_signs("CURTAIN1", 7);
+  const whole = 240 / 120;  // a whole note at the music macro's first tempo
+  const tune = [];
+  for (const [octave, semitone] of [[3, 0], [3, 2], [3, 4], [3, 5], [3, 7], [3, 9], [3, 11], [4, 0]])
+    tune.push({ hz: 440 * 2 ** (octave - 3 + (semitone - 9) / 12), seconds: whole / 64 * 7 / 8 },
+              { hz: 0, seconds: whole / 64 / 8 });
+  const sweep = [130, 125, 120, 115].map((hz) => ({ hz, seconds: 2 / 18.2 }));
+  const close_to = (a, b) => Math.abs(a - b) < 1e-9;
+
+  for (const muted of [false, true]) {
+    const p = await open_page(browser, url + "?program=CURTAIN1&mode=1" + (muted ? "&mute" : ""));
+    const { page } = p;
+    await page.waitForFunction(() => kolvari_page.holds >= 1, null, { timeout: 20000 });
+    assert.equal(await page.isChecked("#mute"), muted);
+    // Two wrong answers: the sweep. The first key lets the page sound.
+    await page.keyboard.press("0");
+    await page.keyboard.press("0");
+    if (muted) {
+      await page.waitForFunction(() => kolvari_page.skipped >= 4, null, { timeout: 30000 });
+      assert.deepEqual(await page.evaluate(() => kolvari_page.notes), [], "nothing sounds when muted");
+      assert.deepEqual(p.errors, []);
+      await p.close();
+      continue;
+    }
+    await page.waitForFunction(() => kolvari_page.notes.length >= 4, null, { timeout: 30000 });
+    let notes = await page.evaluate(() => kolvari_page.notes);
+    assert.deepEqual(notes.map((n) => n.hz), sweep.map((n) => n.hz), "the sweep's tones");
+    notes.forEach((n, i) => assert.ok(close_to(n.seconds, sweep[i].seconds), `tone ${i}: ${n.seconds} s`));
+    // The right answer to the next question: the tune.
+    const next = notes[3].hold + 1;
+    const k = await which_sign(page, signs, next);
+    await page.keyboard.press(String(k));
+    await page.waitForFunction(() => kolvari_page.notes.length >= 4 + 16, null, { timeout: 30000 });
+    notes = (await page.evaluate(() => kolvari_page.notes)).slice(4);
+    assert.equal(notes.length, tune.length, "notes and rests of the tune");
+    notes.forEach((n, i) => {
+      assert.ok(close_to(n.hz, tune[i].hz), `note ${i}: ${n.hz} Hz, expected ${tune[i].hz}`);
+      assert.ok(close_to(n.seconds, tune[i].seconds), `note ${i}: ${n.seconds} s, expected ${tune[i].seconds}`);
+    });
+    const sounds = await page.evaluate(() => kolvari_page.sounds);
+    assert.equal(sounds.length, 5, "four tones and the tune");
+    const lengths = [...sweep.map((n) => n.seconds), tune.reduce((s, n) => s + n.seconds, 0)];
+    sounds.forEach((s, i) => assert.equal(s.frames, Math.round(lengths[i] * s.rate), `sound ${i}'s samples`));
+    for (let i = 1; i < 4; ++i) {
+      const gap = sounds[i].start - (sounds[i - 1].start + sounds[i - 1].frames / sounds[i - 1].rate);
+      assert.ok(Math.abs(gap) < 0.5 / sounds[i].rate, `tone ${i} starts ${gap * 1000} ms after the one before ends`);
+    }
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  }
+});
+
+test("comforts: ?left-handed and ?slow, F2 and F3, as the window's", async (browser, url) => {
+  const mirrored = headless(kolvari, ["CURTAIN1", "--mode", "3", "--left-handed", "--keys", "3"]);
+  const p = await open_page(browser, url + "?program=CURTAIN1&mode=3&left-handed");
+  const { page } = p;
+  await settled(page, "CURTAIN1 \u2014 left-handed");
+  await page.keyboard.press("3");
+  assert.equal(difference(await canvas_at_hold(page, 1), mirrored.shots[0]), "", "the sign's first hold, mirrored");
+  for (const [key, title] of [["F3", "CURTAIN1 \u2014 left-handed \u2014 slow"], ["F2", "CURTAIN1 \u2014 slow"],
+                              ["F3", "CURTAIN1"]]) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((t) => document.title === t, title_of(title), { timeout: 5000 });
+  }
+  assert.deepEqual(await page.evaluate(() => kolvari_page.pending_keys()), [], "no program sees F2 or F3");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("keys: what reaches the suite and which keys the browser keeps", async (browser, url) => {
+  const cases = [
+    { key: "a", codes: [97], prevented: true },
+    { key: "Z", shift: true, codes: [90], prevented: true },
+    { key: " ", codes: [32], prevented: true },
+    { key: "Backspace", codes: [8], prevented: true },
+    { key: "Enter", codes: [13], prevented: true },
+    { key: "Escape", codes: [27], prevented: true },
+    { key: "Tab", codes: [9], prevented: false },
+    { key: "F1", codes: [256 + 59], prevented: false },
+    { key: "F10", codes: [256 + 68], prevented: false },
+    { key: "ArrowUp", codes: [256 + 72], prevented: false },
+    { key: "ArrowLeft", codes: [256 + 75], prevented: false },
+    { key: "Home", codes: [256 + 71], prevented: false },
+    { key: "End", codes: [256 + 79], prevented: false },
+    { key: "Delete", codes: [256 + 83], prevented: false },
+    { key: "F2", codes: [], prevented: true },
+    { key: "F2", codes: [], prevented: true },
+    { key: "F3", codes: [], prevented: true },
+    { key: "F3", codes: [], prevented: true },
+    { key: "F5", codes: [], prevented: false },
+    { key: "F11", codes: [], prevented: false },
+    { key: "F12", codes: [], prevented: false },
+    { key: "r", ctrl: true, codes: [], prevented: false },
+    { key: "c", meta: true, codes: [], prevented: false },
+    { key: "d", alt: true, codes: [], prevented: false },
+    { key: "é", codes: [], prevented: false },
+    { key: "Shift", codes: [], prevented: false },
+  ];
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  for (const c of cases) {
+    const got = await p.page.evaluate((c) => {
+      const e = new KeyboardEvent("keydown", { key: c.key, shiftKey: !!c.shift, ctrlKey: !!c.ctrl,
+                                               metaKey: !!c.meta, altKey: !!c.alt, bubbles: true, cancelable: true });
+      document.body.dispatchEvent(e);
+      return { codes: kolvari_page.pending_keys(), prevented: e.defaultPrevented };
+    }, c);
+    assert.deepEqual(got, { codes: c.codes, prevented: c.prevented }, JSON.stringify(c));
+    await p.page.waitForFunction(() => kolvari_page.pending_keys().length === 0 && !kolvari_page.comforts_toggled());
+  }
+  assert.equal(await p.page.title(), title_of("FOYER"), "F2 and F3 twice each: the comforts are off again");
+  await p.close();
+});
+
+test("a page whose wasm cannot be loaded says so", async (browser, url) => {
+  const failures = [(r) => r.abort(), (r) => r.fulfill({ status: 404, body: "" }),
+                    (r) => r.fulfill({ status: 200, contentType: "application/wasm", body: "not wasm" })];
+  for (const fail of failures) {
+    const p = await open_page(browser, url, { before: (page) => page.route("**/kolvari.wasm", fail) });
+    await p.page.waitForFunction(() => /could not be started/.test(document.getElementById("message").textContent),
+                                 null, { timeout: 20000 });
+    await p.close();
+  }
+});
+
+(async () => {
+  const server = await serve(page_dir);
+  const browser = await launch();
+  let failed = 0;
+  const chosen = tests.filter((t) => t.name.includes(only));
+  for (const t of chosen) {
+    const started = Date.now();
+    try {
+      await t.fn(browser, server.url);
+      console.log(`ok   ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (err) {
+      ++failed;
+      console.log(`FAIL ${t.name}\n     ${String(err.stack || err).split("\n").slice(0, 6).join("\n     ")}`);
+    }
+  }
+  await browser.close();
+  server.close();
+  console.log(failed ? `${failed} of ${chosen.length} page tests failed` : `all ${chosen.length} page tests passed`);
+  process.exit(failed ? 1 : 0);
+})();

@@ -1,0 +1,30 @@
+// The page's screenshots in docs/screenshots/: FOYER, and CURTAIN1's sign 3 at its second hold.
+// usage: node tests/web/screenshots.js [build/web]
+"use strict";
+const path = require("path");
+const { serve, launch, open_page } = require("./harness");
+
+const page_dir = path.resolve(process.argv[2] || path.join(__dirname, "../../build/web"));
+const out = path.join(__dirname, "../../docs/screenshots");
+
+(async () => {
+  const server = await serve(page_dir);
+  const browser = await launch();
+  const viewport = { width: 1024, height: 800 };
+  {
+    const p = await open_page(browser, server.url, { viewport });
+    await p.page.waitForFunction(() => kolvari_page.waits_for_key);
+    await p.page.screenshot({ path: path.join(out, "web-foyer.png") });
+    await p.close();
+  }
+  {
+    const p = await open_page(browser, server.url + "?program=CURTAIN1&mode=3", { viewport });
+    await p.page.waitForFunction(() => kolvari_page.presents > 0);
+    await p.page.keyboard.press("3");
+    await p.page.waitForFunction(() => kolvari_page.holds >= 2);
+    await p.page.screenshot({ path: path.join(out, "web-sign.png") });
+    await p.close();
+  }
+  await browser.close();
+  server.close();
+})();
