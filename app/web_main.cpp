@@ -1,6 +1,7 @@
 // The suite in the browser: the page's URL says where to start (?program=CURTAIN2&mode=3),
 // &left-handed and &slow turn those comforts on for the run, &trace writes the run's trace
-// to the console.
+// to the console. The learner's comforts and QUIZWORD's choices are kept in the page's
+// storage, in the settings file's words.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/lib/registry.h"
+#include "app/lib/settings.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 #include "runtime/trace.h"
@@ -50,19 +52,42 @@ start read_page_parameters() {
   return s;
 }
 
+// What the page kept, the defaults when it kept nothing it can read.
+settings stored_settings() {
+  std::string problem;
+  const std::string text = page_stored_settings();
+  if (text.empty()) return {};
+  return parse_settings(text, problem).value_or(settings{});
+}
+
 void run_page() {
   web_frontend front;
   std::unique_ptr<trace_sink> trace;
   if (page_parameter("trace")) trace = std::make_unique<trace_sink>(stdout);
   for (;;) {
     services rt(front, trace.get());
-    rt.on_hold = [&front](const screen&) { front.hold_starts(); };
+    settings kept = stored_settings();
+    // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
+    auto keep = [&rt, &kept] {
+      const settings now{rt.comforts_in_effect(), rt.kept};
+      if (now == kept) return;
+      page_store_settings(settings_text(now));
+      kept = now;
+    };
+    rt.on_hold = [&front, &keep](const screen&) {
+      front.hold_starts();
+      keep();
+    };
     suite programs(rt);
     add_programs(programs);
     const start s = read_page_parameters();
     page_message(s.complaint);
     rt.mode = s.mode;
-    rt.set_comforts(s.comfort);
+    // The URL turns a comfort on for this visit; it is kept only when the learner changes it.
+    rt.kept = kept.kept;
+    rt.set_comforts({.left_handed = kept.comfort.left_handed || s.comfort.left_handed,
+                     .slow = kept.comfort.slow || s.comfort.slow});
+    kept.comfort = rt.comforts_in_effect();
     std::string reason = "program-ended";
     try {
       programs.run(s.program);
@@ -70,6 +95,7 @@ void run_page() {
       reason = e.reason;
     }
     rt.trace("end", reason);
+    keep();
     page_suite_ended();
   }
 }

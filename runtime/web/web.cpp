@@ -25,6 +25,15 @@ EM_JS(void, js_present, (const std::uint8_t* rgba, int w, int h, int surround, i
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_comforts_toggled, (), { return kolvari_page.comforts_toggled(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
+EM_JS(void, js_show_comforts, (int left_handed, int slow), { kolvari_page.show_comforts(left_handed, slow); });
+EM_JS(char*, js_stored_settings, (), {
+  const v = kolvari_page.stored_settings();
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+EM_JS(void, js_store_settings, (const char* text), { kolvari_page.store_settings(UTF8ToString(text)); });
 EM_ASYNC_JS(void, js_sleep, (double ms), { await kolvari_page.sleep(ms); });
 EM_JS(int, js_sample_rate, (), { return kolvari_page.sample_rate(); });
 EM_JS(void, js_play, (const float* samples, int count, const double* notes, int note_count), {
@@ -130,6 +139,10 @@ comforts web_frontend::comforts_wanted(comforts in_effect) {
   const int toggled = js_take_comforts();
   if (toggled & 1) in_effect.left_handed = !in_effect.left_handed;
   if (toggled & 2) in_effect.slow = !in_effect.slow;
+  if (toggled || !comforts_shown_ || in_effect != shown_comforts_)
+    js_show_comforts(in_effect.left_handed, in_effect.slow);
+  comforts_shown_ = true;
+  shown_comforts_ = in_effect;
   return in_effect;
 }
 
@@ -146,5 +159,14 @@ std::optional<std::string> page_parameter(std::string_view name) {
 void page_message(std::string_view text) { js_message(std::string(text).c_str()); }
 
 void page_suite_ended() { js_suite_ended(); }
+
+std::string page_stored_settings() {
+  char* text = js_stored_settings();
+  std::string out(text ? text : "");
+  std::free(text);
+  return out;
+}
+
+void page_store_settings(std::string_view text) { js_store_settings(std::string(text).c_str()); }
 
 }  // namespace kolvari

@@ -38,6 +38,8 @@ class web_frontend final : public frontend {
   double start_ms_;
   double start_clock_;
   bool hold_coming_ = false;
+  bool comforts_shown_ = false;
+  comforts shown_comforts_;
   std::vector<std::uint8_t> rgba_;
   std::vector<float> samples_;
 };
@@ -48,5 +50,8 @@ std::optional<std::string> page_parameter(std::string_view name);
 void page_message(std::string_view text);
 // Says on the page that the suite has ended and returns when the learner starts it again.
 void page_suite_ended();
+// The settings text the page keeps between visits ("" when none), and keeping a new one.
+std::string page_stored_settings();
+void page_store_settings(std::string_view text);
 
 }  // namespace kolvari

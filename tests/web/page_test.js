@@ -231,6 +231,29 @@ test("comforts: ?left-handed and ?slow, F2 and F3, as the window's", async (brow
   await p.close();
 });
 
+test("settings: the boxes toggle the comforts, and what the learner chose outlasts the page", async (browser, url) => {
+  const p = await open_page(browser, url + "?program=CURTAIN1&mode=3");
+  const { page } = p;
+  await settled(page, "CURTAIN1");
+  assert.equal(await page.evaluate(() => localStorage.getItem("kolvari-settings")), null, "nothing kept yet");
+  await page.click("#left-handed");
+  await page.waitForFunction((t) => document.title === t, title_of("CURTAIN1 \u2014 left-handed"), { timeout: 5000 });
+  assert.equal(await page.isChecked("#left-handed"), true);
+  assert.equal(await page.isChecked("#slow"), false);
+  await page.keyboard.press("3");  // a hold keeps what changed
+  await page.waitForFunction(() => /left-handed=on/.test(localStorage.getItem("kolvari-settings") || ""),
+                             null, { timeout: 5000 });
+  await page.reload();
+  await settled(page, "CURTAIN1 \u2014 left-handed");
+  assert.equal(await page.isChecked("#left-handed"), true, "the box says so after a reload");
+  // F2 turns it off again, and the box follows.
+  await page.keyboard.press("F2");
+  await page.waitForFunction((t) => document.title === t, title_of("CURTAIN1"), { timeout: 5000 });
+  assert.equal(await page.isChecked("#left-handed"), false);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test("keys: what reaches the suite and which keys the browser keeps", async (browser, url) => {
   const cases = [
     { key: "a", codes: [97], prevented: true },
