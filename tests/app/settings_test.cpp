@@ -17,28 +17,13 @@
 #include "app/lib/app.h"
 #include "runtime/headless/headless.h"
 #include "tests/support/run.h"
+#include "tests/support/env.h"
 
 namespace kolvari {
 namespace {
 
 namespace fs = std::filesystem;
 
-class scoped_env {
- public:
-  scoped_env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~scoped_env() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A folder of its own for each test, gone afterwards.
 class Settings : public ::testing::Test {

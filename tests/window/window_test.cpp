@@ -26,28 +26,12 @@
 #include "runtime/headless/png.h"
 #include "runtime/pixels.h"
 #include "runtime/headless/headless.h"
+#include "tests/support/env.h"
 
 namespace {
 
 using namespace kolvari;
 
-// Sets an environment variable for one test and puts the old value back.
-class scoped_env {
- public:
-  scoped_env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~scoped_env() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Closes the window if the run has not ended in time, so a lost key fails the test instead
 // of hanging it.
