@@ -15,6 +15,7 @@
 
 #include "runtime/headless/png.h"
 #include "tests/support/process.h"
+#include "tests/support/env.h"
 
 namespace kolvari {
 namespace {
@@ -86,9 +87,9 @@ TEST(Output, FailedWritesEndTheRunWithStatus73) {
   if (!ro.mounted())
     std::fprintf(stderr, "Output: cannot mount a tmpfs (%s): only /dev/full and folders are tried\n",
                  ro.why().c_str());
-  const std::string folder = ::testing::TempDir() + "/kolvari-output-dir";
+  const std::string folder = temp_path("kolvari-output-dir");
   fs::create_directories(folder);
-  const std::string plain_file = ::testing::TempDir() + "/kolvari-output-file";
+  const std::string plain_file = temp_path("kolvari-output-file");
   std::ofstream(plain_file) << "x";
   struct c {
     bool needs_mount;
@@ -145,7 +146,7 @@ TEST(Output, FailedWritesEndTheRunWithStatus73) {
 
 // A link in a PNG's place is replaced by the PNG; the file it pointed at stays as it was.
 TEST(Output, LinksInThePlaceOfAPngAreReplacedNotWrittenThrough) {
-  const std::string dir = ::testing::TempDir() + "/kolvari-links";
+  const std::string dir = temp_path("kolvari-links");
   fs::remove_all(dir);
   fs::create_directories(dir + "/shots");
   const std::string target = dir + "/precious.txt";

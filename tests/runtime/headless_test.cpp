@@ -9,6 +9,7 @@
 #include "runtime/headless/png.h"
 #include "runtime/suite.h"
 #include "tests/support/run.h"
+#include "tests/support/env.h"
 
 namespace kolvari {
 namespace {
@@ -131,7 +132,7 @@ TEST(Png, WritesIndexedScreens) {
   s.set_colours(1, 7, -1);
   s.set_pixel(10, 20, 3);
   s.set_pixel(319, 199, 2);
-  const std::string path = ::testing::TempDir() + "/g.png";
+  const std::string path = temp_path("g.png");
   ASSERT_TRUE(write_png(screen_image(s), path));
   const indexed_image g = read_png(path);
   ASSERT_EQ(g.width, 320);

@@ -1,5 +1,8 @@
 #pragma once
-// Sets an environment variable for one test and puts the old value back.
+// Sets an environment variable for one test and puts the old value back; temporary paths.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -24,5 +27,10 @@ class scoped_env {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// A path in the tests' temporary folder that no other test run on the machine uses at once.
+inline std::string temp_path(const std::string& name) {
+  return ::testing::TempDir() + "kolvari-" + std::to_string(getpid()) + "-" + name;
+}
 
 }  // namespace kolvari

@@ -104,7 +104,7 @@ TEST_F(WindowFrontend, FoyerTakesTypedKeysAtTheirTimes) {
   for (const test_case& c : {test_case{"7{ENTER}", 0.0}, test_case{"{WAIT 0.3}7{ENTER}", 0.3}}) {
     SCOPED_TRACE(c.keys);
     run_options o;
-    o.trace_path = testing::TempDir() + "window_foyer_trace.txt";
+    o.trace_path = temp_path("window_foyer_trace.txt");
     o.keys = c.keys;
     auto front = open();
     ASSERT_TRUE(front);
@@ -128,7 +128,7 @@ TEST_F(WindowFrontend, FoyerTakesTypedKeysAtTheirTimes) {
 
 TEST_F(WindowFrontend, ClosingTheWindowEndsTheRunWhileItWaits) {
   run_options o;
-  o.trace_path = testing::TempDir() + "window_close_trace.txt";
+  o.trace_path = temp_path("window_close_trace.txt");
   auto front = open();
   ASSERT_TRUE(front);
   std::thread closer([] {
@@ -333,11 +333,11 @@ bool title_comes(const std::string& text) {
 // A learner at the window: F2 and F3 in HANDSHOW, the title, the trace, a mirrored letter,
 // and the settings kept in the configuration folder for the next run.
 TEST_F(WindowFrontend, ComfortsToggledInARunAreShownTracedAndKept) {
-  const std::string config = testing::TempDir() + "kolvari-window-config";
+  const std::string config = temp_path("kolvari-window-config");
   std::filesystem::remove_all(config);
   scoped_env xdg("XDG_CONFIG_HOME", config.c_str());
-  const std::string trace_path = testing::TempDir() + "window_comforts_trace.txt";
-  const std::string shown_at_end = testing::TempDir() + "window_comforts_screen.png";
+  const std::string trace_path = temp_path("window_comforts_trace.txt");
+  const std::string shown_at_end = temp_path("window_comforts_screen.png");
   const std::string plain = "KOLVARI for Theater - HANDSHOW";
   const std::string mirrored = plain + " \u2014 left-handed";
   const std::string both = mirrored + " \u2014 slow";
@@ -475,7 +475,7 @@ TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
     SCOPED_TRACE(c.program);
     run_options o;
     o.program = c.program;
-    o.trace_path = testing::TempDir() + "window_circle_trace.txt";
+    o.trace_path = temp_path("window_circle_trace.txt");
     o.mode = 3;
     o.keys = c.keys;
     auto front = open();
@@ -553,7 +553,7 @@ TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
 TEST_F(WindowFrontend, EscAfterABurstOfKeysStillLeavesHandshow) {
   run_options o;
   o.program = "HANDSHOW";
-  o.trace_path = testing::TempDir() + "window_burst_trace.txt";
+  o.trace_path = temp_path("window_burst_trace.txt");
   auto front = open();
   ASSERT_TRUE(front);
   // Typed before HANDSHOW looks at a key: twenty letters fill the buffer, then Esc.
@@ -572,7 +572,7 @@ TEST_F(WindowFrontend, EscAfterABurstOfKeysStillLeavesHandshow) {
 }
 
 TEST_F(WindowFrontend, WrongAnswerSweepsSoundWithoutGapOrOverlap) {
-  const std::string wave = testing::TempDir() + "window_sweeps.raw";
+  const std::string wave = temp_path("window_sweeps.raw");
   std::remove(wave.c_str());
   scoped_env audio("SDL_AUDIODRIVER", "disk");
   scoped_env file("SDL_DISKAUDIOFILE", wave.c_str());
@@ -581,7 +581,7 @@ TEST_F(WindowFrontend, WrongAnswerSweepsSoundWithoutGapOrOverlap) {
   o.mode = 1;
   // Two different wrong letters miss a question, unless one of them is the letter asked.
   o.keys = "QXQXQXQX";
-  o.trace_path = testing::TempDir() + "window_sweeps_trace.txt";
+  o.trace_path = temp_path("window_sweeps_trace.txt");
   double sweeps_in_trace = 0;
   {
     auto front = open();
@@ -634,7 +634,7 @@ TEST_F(WindowFrontend, QuizabcKeepsTheHandInSightAndAnswersAKeyWithinAFrame) {
   o.program = "QUIZABC";
   o.mode = 2;
   o.keys = "{WAIT 1.5}Q";
-  o.trace_path = testing::TempDir() + "window_quizabc_trace.txt";
+  o.trace_path = temp_path("window_quizabc_trace.txt");
   auto front = open();
   ASSERT_TRUE(front);
   const double frame = front->frame_period();
