@@ -224,6 +224,7 @@ void services::pause_seconds(double seconds) {
 }
 
 bool services::pause_or_key(double seconds) {
+  if (comforts_.slow) seconds *= 2;
   trace("pause_or_key", number_text(seconds));
   if (on_hold) on_hold(screen_);
   typed_ahead_.deliver(front_.now(), keys_);

@@ -107,6 +107,21 @@ TEST(Comforts, SlowCountsFromTheNextWait) {
   EXPECT_NEAR(rt.now(), 6.5, 1e-9);
 }
 
+// A pause that a key may end (QUIZABC's moving letters) is a pause like any other.
+TEST(Comforts, SlowDoublesAPauseThatAKeyMayEnd) {
+  asking_frontend front;
+  front.asks = {{0, {false, true}}};
+  traced t;
+  services rt(front, &t.sink);
+  rt.pause_seconds(0.1);  // asked for during this one
+  EXPECT_TRUE(rt.pause_or_key(0.25));
+  EXPECT_NEAR(rt.now(), 0.6, 1e-9);
+  const auto lines = t.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().event, "pause_or_key");
+  EXPECT_EQ(lines.back().args, "0.5");
+}
+
 int lit_left_of(const screen& s, int x_end) {
   int n = 0;
   for (int y = 0; y < screen::height; ++y)
