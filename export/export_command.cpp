@@ -13,7 +13,7 @@
 #include "export/catalogue.h"
 #include "export/gif.h"
 #include "export/images.h"
-#include "export/output.h"
+#include "runtime/whole_file.h"
 #include "export/sheet.h"
 #include "runtime/headless/png.h"
 

@@ -1,9 +1,7 @@
 #include "runtime/headless/png.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -12,6 +10,7 @@
 #include <memory>
 
 #include "runtime/font.h"
+#include "runtime/whole_file.h"
 
 namespace kolvari {
 
@@ -86,13 +85,6 @@ int encode_and_close(std::FILE* f, const indexed_image& image) {
   return close_error;
 }
 
-std::string temporary_name(const std::string& path, int attempt) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
-}
-
 bool failed(std::string* why, int error_number) {
   if (why) *why = std::strerror(error_number);
   return false;
@@ -114,28 +106,10 @@ bool write_png(const indexed_image& image, const std::string& path, std::string*
       return e == 0 || failed(why, e);
     }
   }
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = temporary_name(path, attempt);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return failed(why, errno);
-  }
-  if (fd < 0) return failed(why, EEXIST);
-  std::FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    const int e = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return failed(why, e);
-  }
-  int e = encode_and_close(f, image);
-  if (e == 0 && std::rename(temp.c_str(), path.c_str()) != 0) e = errno;
-  if (e != 0) {
-    ::unlink(temp.c_str());
-    return failed(why, e);
-  }
-  return true;
+  std::string reason;
+  if (write_file(path, [&](std::FILE* f, std::string&) { return write_png(image, f); }, reason)) return true;
+  if (why) *why = reason;
+  return false;
 }
 
 bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {

@@ -1,6 +1,7 @@
 #pragma once
-// Output files written whole or not at all: into a temporary name in the same folder, made
-// world-readable, then renamed over the target.
+// Output files written whole or not at all: into a temporary name in the same folder
+// (.NAME.XXXXXX.tmp), made world-readable, then renamed over the target, so that a failed or
+// stopped write never leaves a cut file under its name.
 #include <cstdio>
 #include <functional>
 #include <string>

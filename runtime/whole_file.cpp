@@ -1,4 +1,4 @@
-#include "export/output.h"
+#include "runtime/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,13 +14,13 @@ bool write_file(const std::string& path, const std::function<bool(std::FILE*, st
                 std::string& reason) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temporary.data());
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX.tmp")).string();
+  const int fd = mkstemps(temporary.data(), 4);
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
   }
-  // mkstemp makes the file private; pictures are for sharing.
+  // mkstemps makes the file private; what the suite writes is for sharing.
   if (fchmod(fd, 0644) != 0) {
     reason = std::strerror(errno);
     close(fd);
