@@ -41,16 +41,21 @@ annex::annex(services& rt, std::vector<annex_choice> choices)
 }
 
 void annex::run() {
-  set_up_menu_screen(rt_, "More Choices from K O L V A R I for Theater",
-                     "Describing words, feelings and emotions, sign by sign", rows_);
-  const int c = ask_menu_choice(rt_, static_cast<int>(choices_.size()));
-  const annex_choice& chosen = choices_[c - 1];
-  // A practice-only lesson practises whatever it is handed; MODE 3 says so before it starts.
-  if (chosen.practice_only)
-    rt_.mode = 3;
-  else if (c < static_cast<int>(choices_.size()))
-    ask_practice_or_test(rt_);
-  rt_.hand_over(chosen.program);
+  // Esc at the choice goes back to FOYER; at practice or test, or sound, back to the choice.
+  for (;;) {
+    set_up_menu_screen(rt_, "More Choices from K O L V A R I for Theater",
+                       "Describing words, feelings and emotions, sign by sign", rows_);
+    const int c = ask_menu_choice(rt_, static_cast<int>(choices_.size()), on_escape::go_back);
+    if (c == 0) rt_.hand_over("FOYER");
+    const annex_choice& chosen = choices_[static_cast<std::size_t>(c) - 1];
+    // A practice-only lesson practises whatever it is handed; MODE 3 says so before it starts.
+    if (chosen.practice_only)
+      rt_.mode = 3;
+    else if (c < static_cast<int>(choices_.size()) &&
+             !ask_practice_or_test(rt_, on_escape::go_back))
+      continue;
+    rt_.hand_over(chosen.program);
+  }
 }
 
 }  // namespace kolvari

@@ -1,6 +1,7 @@
 #pragma once
 // ANNEX, the second menu ("More Choices"): the lessons it is handed, each with the words it
-// teaches, and the way back to FOYER. Those lessons hand back here.
+// teaches, and the way back to FOYER. Those lessons hand back here. Esc at the choice goes
+// back to FOYER, at the practice or test and the sound questions back to the choice.
 #include <string>
 #include <vector>
 

@@ -17,13 +17,19 @@ struct menu_row {
 void set_up_menu_screen(services& rt, const char* title, const char* credit,
                         std::span<const menu_row> rows);
 
+// What Esc typed alone does at a question: refused like any answer that is not one, or the
+// way back one menu.
+enum class on_escape { refuse, go_back };
+
 // The choice question at row 23, column 6, with the light red rule written again on row 21
-// before every asking, until a whole number from 1 to `last`. A fraction such as 2.5 would
-// pass a range test and then match no choice, so it is refused like one out of range.
-int ask_menu_choice(services& rt, int last);
+// before every asking, until a whole number from 1 to `last`, or 0 for Esc when it goes back.
+// A fraction such as 2.5 would pass a range test and then match no choice, so it is refused
+// like one out of range.
+int ask_menu_choice(services& rt, int last, on_escape esc = on_escape::refuse);
 
 // Asks at row 23, column 6 until P or T; for T asks the sound question at the cursor until
-// Y or N. Sets MODE: 3 practice, 1 test with sound, 2 test without.
-void ask_practice_or_test(services& rt);
+// Y or N. Sets MODE: 3 practice, 1 test with sound, 2 test without. False, MODE untouched,
+// when Esc goes back.
+bool ask_practice_or_test(services& rt, on_escape esc = on_escape::refuse);
 
 }  // namespace kolvari

@@ -14,6 +14,7 @@ int quizabc::item_count() const {
 }
 
 void quizabc::print_question_texts() {
+  print_score(static_cast<int>(question));
   rt_.locate(22, 20);
   rt_.print_text(hint_line, line::end);
   if (tries == 1) {
@@ -22,7 +23,16 @@ void quizabc::print_question_texts() {
   }
 }
 
+void quizabc::print_score(int asked) {
+  const std::string count =
+      std::to_string(static_cast<int>(score)) + " OF " + std::to_string(asked);
+  rt_.locate(score_row, 41 - static_cast<int>(count.size()));
+  rt_.print_text(count, line::stay);
+}
+
 void quizabc::locate_feedback(feedback f) {
+  // A verdict answers the question: the count moves on with it, before the verdict stands.
+  if (f != feedback::try_again) print_score(static_cast<int>(question) + 1);
   const text_place p = f == feedback::right       ? right_text
                        : f == feedback::try_again ? try_again_text
                                                   : wrong_text;

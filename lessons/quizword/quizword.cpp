@@ -52,6 +52,34 @@ bool fits(std::string_view word, word_length length) {
   return true;
 }
 
+std::vector<letter_confusion> confused_letters(std::string_view shown, std::string_view typed) {
+  const std::string a = squeezed(shown), b = squeezed(typed);
+  const bool shown_longer = a.size() >= b.size();
+  const std::string& longer = shown_longer ? a : b;
+  const std::string& shorter = shown_longer ? b : a;
+  const std::size_t n = longer.size(), m = shorter.size();
+  // unequal[i][j]: the fewest unequal pairs lining up longer[i..] with shorter[j..], where
+  // only the longer leaves letters out; reachable places keep n - i >= m - j.
+  std::vector<std::vector<std::size_t>> unequal(n + 1, std::vector<std::size_t>(m + 1, 0));
+  for (std::size_t i = n + 1; i-- > 0;)
+    for (std::size_t j = m + 1; j-- > 0;) {
+      if (j == m || n - i < m - j) continue;  // the rest left out, or no line-up at all
+      std::size_t best = (longer[i] != shorter[j]) + unequal[i + 1][j + 1];
+      if (n - i > m - j) best = std::min(best, unequal[i + 1][j]);
+      unequal[i][j] = best;
+    }
+  std::vector<letter_confusion> out;
+  for (std::size_t i = 0, j = 0; j < m; ++i) {
+    const std::size_t paired = (longer[i] != shorter[j]) + unequal[i + 1][j + 1];
+    if (paired != unequal[i][j]) continue;  // longer[i] is left out
+    if (longer[i] != shorter[j])
+      out.push_back(shown_longer ? letter_confusion{longer[i], shorter[j]}
+                                 : letter_confusion{shorter[j], longer[i]});
+    ++j;
+  }
+  return out;
+}
+
 quizword::quizword(services& rt, std::span<const char* const> words) : rt_(rt), words_(words) {
   // The learner's last choices, kept from run to run.
   const double kept = std::round(rt.kept.quizword_speed / speed_step) * speed_step;
@@ -63,25 +91,34 @@ quizword::quizword(services& rt, std::span<const char* const> words) : rt_(rt), 
 void quizword::run() {
   // ANNEX asked practice or test, and sound, as for its lessons.
   practice = rt_.mode == 3;
-  ask_length();
-  pool.clear();
-  for (const char* w : words_)
-    if (fits(w, length)) pool.emplace_back(w);
-  // Only a shorter list than the suite's can lack a length; its words all serve then.
-  if (pool.empty()) pool.assign(words_.begin(), words_.end());
-  set_up_lesson_screen(rt_);
-  if (practice) run_practice();
-  run_test();
+  for (;;) {
+    ask_length();
+    pool.clear();
+    for (const char* w : words_)
+      if (fits(w, length)) pool.emplace_back(w);
+    // Only a shorter list than the suite's can lack a length; its words all serve then.
+    if (pool.empty()) pool.assign(words_.begin(), words_.end());
+    set_up_lesson_screen(rt_);
+    try {
+      if (practice) run_practice();
+      run_test();
+    } catch (const back_to_length&) {
+      // A length chosen again starts afresh, as a new test does.
+    }
+  }
 }
 
 void quizword::ask_length() {
   set_up_menu_screen(rt_, "Read Fingerspelling from K O L V A R I for Theater",
                      "Watch a word spelled hand by hand, then type what it was", length_rows);
-  length = static_cast<word_length>(ask_menu_choice(rt_, last_length));
-  rt_.kept.quizword_length = static_cast<int>(length);
+  const int choice = ask_menu_choice(rt_, last_length, on_escape::go_back);
+  if (choice == 0) rt_.hand_over("ANNEX");
+  length = static_cast<word_length>(choice);
+  rt_.kept.quizword_length = choice;
 }
 
 void quizword::run_practice() {
+  words_right = words_done = 0;
   for (;;) {
     pick_word();
     ask_word();
@@ -123,10 +160,12 @@ void quizword::pick_word() {
 
 bool quizword::ask_word() {
   tries = 0;
+  verdict.clear();
+  word_speed = speed;
   show_word(speed);
   for (;;) {
     if (read_answer() == answer_end::replay) {
-      show_word(std::max(shown_speed / 2, slowest));
+      show_word(replay_speed());
       continue;
     }
     const bool right = answer_is_right();
@@ -136,21 +175,38 @@ bool quizword::ask_word() {
       rt_.pause_seconds(retry_pause);
       continue;
     }
+    if (!right) {
+      after_miss();
+      return false;
+    }
     rt_.locate(feedback_row, verdict_column);
-    rt_.print_text(right ? "CORRECT!" : "NO, IT WAS " + word, line::end);
+    rt_.print_text("CORRECT!", line::end);
     if (practice) {
       words_done += 1;
-      if (right) words_right += 1;
+      words_right += 1;
       print_status();
     }
-    if (right) after_right_answer(rt_, delay_counter);
-    else after_missed_answer(rt_, delay_counter);
-    return right;
+    after_right_answer(rt_, delay_counter);
+    return true;
   }
 }
 
-void quizword::show_word(float letters_per_second) {
-  shown_speed = letters_per_second;
+void quizword::after_miss() {
+  verdict = "NO, IT WAS " + word;
+  rt_.locate(feedback_row, verdict_column);
+  rt_.print_text(verdict, line::end);
+  if (practice) {
+    words_done += 1;
+    print_status();
+  }
+  if (on_miss) on_miss({word, answer, word_speed, confused_letters(word, answer)});
+  if (rt_.mode == 1) play_wrong_sweep(rt_);
+  show_word(replay_speed(), true);
+  count_delay(rt_, delay_counter, 1, 2000);
+}
+
+void quizword::show_word(float letters_per_second, bool with_letters) {
+  shown_speed = showing_speed = letters_per_second;
   const double letter_time = 1.0 / letters_per_second;
   const double stand = letter_time * 0.75, gap = letter_time - stand;
   int previous = 0, offset = 0;
@@ -159,7 +215,8 @@ void quizword::show_word(float letters_per_second) {
     if (k >= 1 && k <= letter_count) {
       // A second hand in the same place would look like one letter held long.
       offset = k == previous && offset == 0 ? double_letter_offset : 0;
-      show_letter(rt_, k, " ", stand, [this] { print_texts(); }, offset);
+      show_letter(rt_, k, with_letters ? std::string(1, c) : " ", stand,
+                  [this] { print_texts(); }, offset);
     } else {
       rt_.clear_screen();  // a blank, as the fingerspeller spells it
     }
@@ -170,6 +227,9 @@ void quizword::show_word(float letters_per_second) {
     rt_.hold_seconds(gap);
     previous = k;
   }
+  showing_speed = 0;
+  // The answer is typed under the speed that + and - change.
+  if (letters_per_second != speed) print_status();
 }
 
 void quizword::print_texts() {
@@ -177,14 +237,22 @@ void quizword::print_texts() {
   if (tries == 1) {
     rt_.locate(feedback_row, try_again_column);
     rt_.print_text("TRY AGAIN.", line::end);
+  } else if (!verdict.empty()) {
+    rt_.locate(feedback_row, verdict_column);
+    rt_.print_text(verdict, line::end);
   }
   rt_.locate(hint_row, 1);
   rt_.print_text(hint_line, line::end);
+  rt_.locate(double_hint_row, 1);
+  rt_.print_text(double_letter_hint, line::stay);
 }
 
 void quizword::print_status() {
-  char text[40];
-  std::snprintf(text, sizeof text, "SPEED %.1f   + - TO CHANGE", static_cast<double>(speed));
+  const auto shown = static_cast<double>(showing_speed > 0 ? showing_speed : speed);
+  // A replay's half speeds need two places (0.75); the speeds set, one.
+  char number[8], text[40];
+  std::snprintf(number, sizeof number, std::fmod(shown * 10, 1.0) == 0 ? "%.1f" : "%.2f", shown);
+  std::snprintf(text, sizeof text, "SPEED %-4s  + - TO CHANGE", number);
   rt_.locate(status_row, 1);
   rt_.print_text(text, line::stay);
   if (!practice) return;
@@ -208,7 +276,7 @@ quizword::answer_end quizword::read_answer() {
     key = rt_.poll_key();
     if (key.size() != 1) continue;  // no key yet, or one without a character
     const char c = key[0];
-    if (c == keys::esc) rt_.hand_over("ANNEX");
+    if (c == keys::esc) throw back_to_length{};
     if (c == ' ' && answer.empty()) return answer_end::replay;
     if (c == '+' || c == '-') {
       change_speed(c == '+' ? speed_step : -speed_step);

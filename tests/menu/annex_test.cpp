@@ -41,9 +41,17 @@ TEST(Annex, AnswersLeadToTheirProgramAndMode) {
       {"5{ENTER}", 0, "FOYER", "0"},
       {"5{ENTER}", 2, "FOYER", "2"},
       {" 5{ENTER}", 3, "FOYER", "3"},
-      {"{ENTER}0{ENTER}6{ENTER}x{ENTER}2.5{ENTER}4.5{ENTER}-1{ENTER}{ESC}{ENTER}1{ENTER}", 2,
-       "TRAITS", "3"},
+      {"{ENTER}0{ENTER}6{ENTER}x{ENTER}2.5{ENTER}4.5{ENTER}-1{ENTER}1{ENTER}", 2, "TRAITS", "3"},
       {"2{ENTER}{ENTER}x{ENTER}test{ENTER}t{ENTER}yes{ENTER}{ENTER}n{ENTER}", 0, "MOODS", "2"},
+      // Esc goes back one menu: from the choice to FOYER, from practice or test and from
+      // sound to the choice, MODE as it was; only Esc alone is an Esc.
+      {"{ESC}", 1, "FOYER", "1"},
+      {"x{ENTER}{ESC}", 3, "FOYER", "3"},
+      {"2{ENTER}{ESC}3{ENTER}P{ENTER}", 1, "HEARTS", "3"},
+      {"4{ENTER}t{ENTER}{ESC}{ESC}", 1, "FOYER", "1"},
+      {"4{ENTER}T{ENTER}{ESC}2{ENTER}t{ENTER}n{ENTER}", 1, "MOODS", "2"},
+      {"1{BS}{ESC}", 2, "FOYER", "2"},
+      {"{ESC}x{ENTER}", 2, "FOYER", "2"},
   };
   for (const c& t : cases) {
     const auto run = run_headless("ANNEX", t.keys, {.mode = t.mode_before});
@@ -159,6 +167,15 @@ TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
         {24, "SOUND (Y/N)? x"},
         {25, "SOUND (Y/N)?"}},
        1},
+      // Back at the choice after Esc, on a menu set up anew: no question of before is left.
+      {"2{ENTER}T{ENTER}x{ENTER}{ESC}",
+       {{23, "     Press number for choice?"}, {24, ""}, {25, ""}},
+       2},
+      {"3{ENTER}{ESC}", {{23, "     Press number for choice?"}, {24, ""}}, 2},
+      // Esc after something typed is dropped: the answer is what was typed.
+      {"3{ENTER}q{ESC}{ENTER}",
+       {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}},
+       1},
   };
   for (const c& t : cases) {
     const auto run = run_headless("ANNEX", t.keys);
@@ -184,8 +201,9 @@ TEST(Annex, MoreChoicesInTheMainMenuLeadsHereAndBack) {
 }
 
 TEST(Annex, ReadingFingerspellingLeadsToQuizwordAndBack) {
-  for (const char* keys : {"4{ENTER}p{ENTER}1{ENTER}{ESC}5{ENTER}",
-                           "4{ENTER}t{ENTER}y{ENTER}3{ENTER}{ESC}5{ENTER}"}) {
+  // Esc at a word goes back to QUIZWORD's length question, Esc there back to ANNEX.
+  for (const char* keys : {"4{ENTER}p{ENTER}1{ENTER}{ESC}{ESC}5{ENTER}",
+                           "4{ENTER}t{ENTER}y{ENTER}3{ENTER}{ESC}{ESC}5{ENTER}"}) {
     SCOPED_TRACE(keys);
     const auto run = run_headless("ANNEX", keys);
     const std::vector<std::string> hand_overs = {"QUIZWORD", "ANNEX", "FOYER"};
