@@ -36,7 +36,7 @@ struct letter_confusion {
 // letter of the shorter pairs in order with a letter of the longer, and the longer's other
 // letters, missed or added rather than confused, are those that leave the fewest pairs
 // unequal; of such line-ups the one that pairs earliest. So VILAIN for VILLAIN confuses
-// nothing, and VILIAN confuses A with I and I with A.
+// nothing, THEATRE for THEATER E with R and R with E, and XY for CAT C with X and A with Y.
 std::vector<letter_confusion> confused_letters(std::string_view shown, std::string_view typed);
 
 // A word missed, for whoever keeps the learner's progress.

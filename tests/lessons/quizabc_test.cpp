@@ -71,10 +71,24 @@ std::string keys_for(plan p, int k) {
   return {};
 }
 
-std::vector<std::string> expected_feedback(plan p, int k, bool sound) {
+// The count at the top right: right of asked, its last character in column 40.
+std::vector<std::string> expected_count(int right, int asked) {
+  const std::string count = std::to_string(right) + " OF " + std::to_string(asked);
+  return {"locate 1 " + std::to_string(41 - count.size()), "print \"" + count + "\""};
+}
+
+// `right` and `asked` count the questions before this one.
+std::vector<std::string> expected_feedback(plan p, int k, bool sound, int right_before,
+                                           int asked_before) {
   std::vector<std::string> out;
+  auto verdict = [&](bool right) {
+    const auto count = expected_count(right_before + right, asked_before + 1);
+    out.insert(out.end(), count.begin(), count.end());
+  };
   auto right = [&](const std::string& typed) {
-    out.insert(out.end(), {key_event(typed), "locate 3 29", "print \"CORRECT!\" eol"});
+    out.push_back(key_event(typed));
+    verdict(true);
+    out.insert(out.end(), {"locate 3 29", "print \"CORRECT!\" eol"});
     if (sound) out.push_back("tune \"L64O3CDEFGAB>C\"");
     out.push_back("delay 2001");
   };
@@ -97,8 +111,10 @@ std::vector<std::string> expected_feedback(plan p, int k, bool sound) {
       break;
     case plan::missed:
       try_again(lower(k % 26 + 1));
-      out.insert(out.end(), {key_event(letter((k + 1) % 26 + 1)), "locate 3 29",
-                             "print \"NO, IT'S \"", "print \"" + letter(k) + "\" eol"});
+      out.push_back(key_event(letter((k + 1) % 26 + 1)));
+      verdict(false);
+      out.insert(out.end(),
+                 {"locate 3 29", "print \"NO, IT'S \"", "print \"" + letter(k) + "\" eol"});
       if (sound)
         for (const char* hz : {"130", "125", "120", "115"})
           out.push_back(std::string("tone ") + hz + " 2");
@@ -134,16 +150,28 @@ TEST(Quizabc, AGameOfLettersAsATable) {
         run, letter_of_draw, "", 10,
         [&](int q, int k) { return keys_for(plans[static_cast<std::size_t>(q)], k); }, &asked);
     const headless_run at_prompt = run(keys);
-    std::vector<std::string> expected;
+    std::vector<std::string> expected, counts_at_start;
+    int right = 0;
     for (std::size_t q = 0; q < 10; ++q) {
       ASSERT_NE(asked[q], 0) << q;
       if (q > 0) {
         EXPECT_NE(asked[q], asked[q - 1]);
       }
-      const std::vector<std::string> e = expected_feedback(plans[q], asked[q], mode == 1);
+      const int n = static_cast<int>(q);
+      const std::vector<std::string> e = expected_feedback(plans[q], asked[q], mode == 1, right, n);
       expected.insert(expected.end(), e.begin(), e.end());
+      counts_at_start.push_back(expected_count(right, n)[1]);
+      if (plans[q] != plan::missed) ++right;
     }
     EXPECT_EQ(feedback(at_prompt), expected);
+    // Each question starts with the count of the questions before it beside the blank; a J or
+    // Z stopped by a wrong key is drawn anew with the same count.
+    std::vector<std::string> counts_seen;
+    for (std::size_t i = 0; i + 3 < at_prompt.trace.size(); ++i)
+      if (at_prompt.trace[i].args == "20 22")
+        counts_seen.push_back("print " + at_prompt.trace[i + 3].args);
+    counts_seen.erase(std::unique(counts_seen.begin(), counts_seen.end()), counts_seen.end());
+    EXPECT_EQ(counts_seen, counts_at_start);
     const screen& s = at_prompt.final_screen();
     EXPECT_EQ(trimmed_row(s, 1), "         YOUR SCORE = 7 OUT OF 10.");
     EXPECT_EQ(trimmed_row(s, 3), "         MISSED WERE:");
@@ -184,7 +212,8 @@ TEST(Quizabc, TheHandIsDrawnOnceAndStandsUntilAKeyIsAnsweredAtOnce) {
   // until the key.
   const std::vector<std::string> expected = {
       "start QUIZABC mode=2", "key_labels off", "clear_screen", "screen_mode graphics", "colours 1 7",
-      "clear_screen", "clear_screen", "draw \"S14\"", "locate 20 22", "print \" \" eol", "locate 22 20",
+      "clear_screen", "clear_screen", "draw \"S14\"", "locate 20 22", "print \" \" eol",
+      "locate 1 35", "print \"0 OF 0\"", "locate 22 20",
       "print \"TYPE THE LETTER         <ESC> FOR MENU\" eol",
       "draw " + kolvari::quoted((letter(k) == "I" ? "C0M 150,100C3" : "C3") + letter_shape(k).joined()),
       "key 27", "hand_over FOYER"};
@@ -308,6 +337,7 @@ TEST(Quizabc, ItsTextsTouchNoHandOfTheAlphabet) {
       {"right", quizabc::right_text, "CORRECT!"},
       {"try again", quizabc::try_again_text, "TRY AGAIN."},
       {"wrong", quizabc::wrong_text, "NO, IT'S W"},  // the widest letter
+      {"score", {quizabc::score_row, 33}, "10 OF 10"},  // the widest count
   };
   for (int n = 0; n < 2 * letter_count; ++n) {
     const int k = n % letter_count + 1;

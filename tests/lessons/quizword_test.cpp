@@ -40,15 +40,19 @@ struct quiz_setup {
   double clock = 0;
   std::span<const char* const> words = quizword_words();
   std::function<void(const screen&)> on_hold = {};
+  std::function<void(const missed_word&)> on_miss = {};
 };
 
 // QUIZWORD over `words` in a suite where ANNEX ends the run.
 headless_run run_quiz(const std::string& keys, quiz_setup setup = {}) {
   const auto words = setup.words;
+  auto on_miss = setup.on_miss;
   return testing::run_programs("QUIZWORD",
                                {{"QUIZWORD",
-                                 [words](services& rt) -> std::unique_ptr<program> {
-                                   return std::make_unique<quizword>(rt, words);
+                                 [words, on_miss](services& rt) -> std::unique_ptr<program> {
+                                   auto q = std::make_unique<quizword>(rt, words);
+                                   q->on_miss = on_miss;
+                                   return q;
                                  }}},
                                keys, setup.mode, setup.clock, std::move(setup.on_hold));
 }
@@ -82,16 +86,17 @@ std::string letters_shown(const headless_run& run, std::size_t from = 0) {
   return out;
 }
 
-std::size_t after_last_key(const headless_run& run) {
+// After the last key and the last wait after an answer, which follows a miss's replay.
+std::size_t after_last_answer(const headless_run& run) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < run.trace.size(); ++i)
-    if (run.trace[i].event == "key") from = i + 1;
+    if (run.trace[i].event == "key" || run.trace[i].event == "delay") from = i + 1;
   return from;
 }
 
-// The word a run ends on: the letters spelled since the last key.
+// The word a run ends on: the letters spelled since the last answer.
 std::string word_asked(const headless_run& run) {
-  return letters_shown(run, after_last_key(run));
+  return letters_shown(run, after_last_answer(run));
 }
 
 std::string squeezed(const std::string& w) {
@@ -111,6 +116,15 @@ std::string table_word(const std::string& letters) {
 std::string lower(std::string w) {
   for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return w;
+}
+
+// The words "NO, IT WAS " told, once each: the verdict stands again through the replay.
+std::vector<std::string> words_told(const headless_run& run) {
+  std::vector<std::string> told;
+  for (const std::string& p : run.args_of("print"))
+    if (p.rfind("\"NO, IT WAS ", 0) == 0) told.push_back(p.substr(12, p.size() - 12 - 5));
+  told.erase(std::unique(told.begin(), told.end()), told.end());
+  return told;
 }
 
 // Builds a script word by word: each run replays the keys so far and ends at the answer's
@@ -178,6 +192,41 @@ TEST(QuizwordWords, LengthsCountLettersNotBlanks) {
   }
 }
 
+// ---- The letters confused ------------------------------------------------------------------
+
+TEST(QuizwordConfusions, ShownAndTypedLineUpLetterByLetter) {
+  struct c {
+    const char* shown;
+    const char* typed;
+    std::vector<letter_confusion> confused;
+  };
+  const std::vector<c> cases = {
+      {"VILLAIN", "VILLAIN", {}},
+      {"LOVE", "LOBE", {{'V', 'B'}}},
+      {"AB", "BA", {{'A', 'B'}, {'B', 'A'}}},  // one length: place by place, no reordering
+      {"MAKE UP", "make op", {{'U', 'O'}}},   // capitals without blanks
+      {"CAT", "c a t", {}},
+      // A letter missed or added is no confusion, wherever it stands.
+      {"VILLAIN", "VILAIN", {}},
+      {"LOVE", "OVE", {}},
+      {"CAT", "CAAT", {}},
+      {"BALLET", "BALET", {}},
+      // The line-up that leaves fewest pairs unequal: a letter left out and one confused.
+      {"VILLAIN", "VILIAN", {{'L', 'I'}}},
+      {"THEATER", "THEATRE", {{'E', 'R'}, {'R', 'E'}}},
+      {"STAGE", "STAGGE", {}},
+      {"COSTUME", "COSTUNE", {{'M', 'N'}}},
+      // Of line-ups as good, the one that pairs from the start.
+      {"CAT", "XY", {{'C', 'X'}, {'A', 'Y'}}},
+      {"A", "XY", {{'A', 'X'}}},
+      {"ABA", "C", {{'A', 'C'}}},
+      {"LOVE", "", {}},
+      {"", "QX", {}},
+  };
+  for (const c& t : cases)
+    EXPECT_EQ(confused_letters(t.shown, t.typed), t.confused) << t.shown << " / " << t.typed;
+}
+
 // ---- The questions before the words ------------------------------------------------------
 
 TEST(Quizword, AsksTheLengthInTheMenusStyleAndRefusesAsTheMainMenuDoes) {
@@ -188,8 +237,8 @@ TEST(Quizword, AsksTheLengthInTheMenusStyleAndRefusesAsTheMainMenuDoes) {
   };
   const c cases[] = {
       {"", 1, {{23, "     Press number for choice?"}}},
-      {"0{ENTER}5{ENTER}2.5{ENTER}x{ENTER}{ENTER}{ESC}{ENTER}-1{ENTER}",
-       9,
+      {"0{ENTER}5{ENTER}2.5{ENTER}x{ENTER}{ENTER}x{ESC}{ENTER}-1{ENTER}",
+       8,
        {{23, "     Press number for choice?"}, {24, ""}}},
       {"4", 1, {{23, "     Press number for choice? 4"}}},
   };
@@ -228,18 +277,20 @@ TEST(Quizword, AnAcceptedLengthStartsTheWordsAndKeepsMode) {
   for (const float mode : {0.0f, 1.0f, 2.0f, 3.0f}) {
     for (const char* keys : {"1{ENTER}", "2{ENTER}", "3{ENTER}", "4{ENTER}", "x{ENTER}4.0{ENTER}"}) {
       SCOPED_TRACE(std::string(keys) + " mode " + std::to_string(mode));
-      const headless_run run = run_quiz(std::string(keys) + "{ESC}", {.mode = mode});
+      const headless_run run = run_quiz(std::string(keys) + "{ESC}{ESC}", {.mode = mode});
       EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
       EXPECT_FLOAT_EQ(run.result.mode, mode);
       EXPECT_FALSE(letters_shown(run).empty()) << "a word is spelled before the first key";
       const std::vector<std::string> screen_set_up = {"key_labels off", "clear_screen",
                                                       "screen_mode graphics", "colours 1 7"};
-      std::vector<std::string> after_question;
+      // After the last answer that was not the Esc of the second asking.
+      std::vector<std::string> after_question, after_answer;
       for (std::size_t i = 0; i < run.trace.size(); ++i)
         if (run.trace[i].event == "input" && run.trace[i].args.find("\"Press number") == 0 &&
             i + 4 < run.trace.size()) {
-          after_question.clear();
-          for (std::size_t j = i + 1; j <= i + 4; ++j) after_question.push_back(event_text(run.trace[j]));
+          after_question = after_answer;
+          after_answer.clear();
+          for (std::size_t j = i + 1; j <= i + 4; ++j) after_answer.push_back(event_text(run.trace[j]));
         }
       EXPECT_EQ(after_question, screen_set_up);
     }
@@ -288,7 +339,7 @@ std::vector<std::string> expected_verdict(plan p, const std::string& w, float mo
     add({"locate 1 1", "print \"SPEED 1.5   + - TO CHANGE\"",
          "locate 1 " + std::to_string(41 - count.size()), "print \"" + count + "\""});
   if (mode == 1) add(right ? right_tune : wrong_sweep);
-  add({right ? "delay 2001" : "delay 2000"});
+  if (right) add({"delay 2001"});  // a miss waits after its replay
   return out;
 }
 
@@ -320,12 +371,26 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
   for (const mode_case m : {mode_case{"2{ENTER}", 1}, mode_case{"4{ENTER}", 2},
                             mode_case{"3{ENTER}", 0}}) {
     SCOPED_TRACE(m.mode);
-    const quiz_setup setup{.mode = m.mode, .clock = 3600 + 100 * m.mode};
+    std::vector<missed_word> misses;
+    quiz_setup setup{.mode = m.mode, .clock = 3600 + 100 * m.mode};
     std::vector<std::string> asked;
     const std::string keys = answer_words(
         m.questions, setup, 10, [&](int q, const std::string& w) { return keys_for(plans[q], w); },
         &asked);
+    setup.on_miss = [&](const missed_word& w) { misses.push_back(w); };
     const headless_run at_prompt = run_quiz(keys, setup);
+    // Each miss is told once, with what was typed last and the letters it confused.
+    std::vector<std::string> missed_words;
+    for (std::size_t q = 0; q < 10; ++q)
+      if (plans[q] == plan::missed) missed_words.push_back(asked[q]);
+    ASSERT_EQ(misses.size(), missed_words.size());
+    for (std::size_t i = 0; i < misses.size(); ++i) {
+      EXPECT_EQ(misses[i].word, missed_words[i]);
+      EXPECT_EQ(misses[i].typed, "XQ");
+      EXPECT_FLOAT_EQ(misses[i].speed, 1.5f);
+      EXPECT_EQ(misses[i].confused, confused_letters(missed_words[i], "XQ"));
+      EXPECT_FALSE(misses[i].confused.empty());
+    }
     std::vector<std::string> expected;
     for (std::size_t q = 0; q < 10; ++q) {
       const auto e = expected_verdict(plans[q], asked[q], m.mode, "");
@@ -341,11 +406,15 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
                 plans[q] == plan::missed ? "         " + asked[q] : "")
           << q;
     EXPECT_EQ(trimmed_row(s, 16), "         PLAY AGAIN (Y/N)?");
-    // Every letter is shown with a blank under the hand.
+    // A blank stands under every hand but those of a missed word's replay, which print the
+    // word letter by letter.
+    std::string printed, replayed;
+    for (const std::string& w : missed_words) replayed += squeezed(w);
     for (std::size_t i = 0; i + 1 < at_prompt.trace.size(); ++i)
-      if (event_text(at_prompt.trace[i]) == "locate 20 22") {
-        EXPECT_EQ(at_prompt.trace[i + 1].args, "\" \" eol");
-      }
+      if (event_text(at_prompt.trace[i]) == "locate 20 22" &&
+          at_prompt.trace[i + 1].args != "\" \" eol")
+        printed += at_prompt.trace[i + 1].args.substr(1, 1);
+    EXPECT_EQ(printed, replayed);
     const headless_run done = run_quiz(keys + "yes{ENTER}n{ENTER}", setup);
     EXPECT_EQ(done.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
     EXPECT_FLOAT_EQ(done.result.mode, m.mode);
@@ -396,7 +465,8 @@ TEST(Quizword, AnswerLineShowsWhatIsTyped) {
   EXPECT_EQ(trimmed_row(run.final_screen(), 24), "? " + std::string(30, 'a') + "_");
 }
 
-TEST(Quizword, EscapeHandsOverToAnnexAtEveryAnswer) {
+// Esc at a word goes back one menu, to the length question, and Esc there to ANNEX.
+TEST(Quizword, EscapeAtAWordGoesBackToTheLengthQuestionAndThereToAnnex) {
   struct c {
     const char* keys;
     float mode;
@@ -405,10 +475,31 @@ TEST(Quizword, EscapeHandsOverToAnnexAtEveryAnswer) {
                     c{"4{ENTER}QX{ENTER}{ESC}", 2}, c{"2{ENTER} {ESC}", 3},
                     c{"2{ENTER}+-{ESC}", 0}}) {
     SCOPED_TRACE(t.keys);
-    const headless_run run = run_quiz(t.keys, {.mode = t.mode, .clock = 777});
-    EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
-    EXPECT_EQ(run.count("tab"), 0u) << "no score screen";
+    const headless_run back = run_quiz(t.keys, {.mode = t.mode, .clock = 777});
+    EXPECT_EQ(back.count("hand_over"), 0u);
+    EXPECT_EQ(back.count("tab"), 0u) << "no score screen";
+    EXPECT_EQ(back.final_screen().mode(), screen_mode::text);
+    EXPECT_NE(back.final_screen().row_text(1).find("Read Fingerspelling"), std::string::npos);
+    EXPECT_EQ(trimmed_row(back.final_screen(), 23), "     Press number for choice?");
+    const headless_run out = run_quiz(std::string(t.keys) + "{ESC}", {.mode = t.mode, .clock = 777});
+    EXPECT_EQ(out.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
+    EXPECT_FLOAT_EQ(out.result.mode, t.mode);
   }
+}
+
+// A length chosen again after Esc starts afresh: a whole test of ten, the count from nothing.
+TEST(Quizword, ALengthChosenAgainStartsAfresh) {
+  std::string keys = "4{ENTER}" + keys_for(plan::missed, "") + "{ESC}2{ENTER}";
+  for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
+  const headless_run test = run_quiz(keys, {.mode = 2, .clock = 31});
+  EXPECT_EQ(words_told(test).size(), 11u);
+  EXPECT_EQ(test.count("tab"), 12u) << "one score screen, after ten words of the second choice";
+  EXPECT_EQ(trimmed_row(test.final_screen(), 1), "         YOUR SCORE = 0 OUT OF 10.");
+
+  static const char* const one[] = {"CAT"};
+  const headless_run practice =
+      run_quiz("4{ENTER}CAT{ENTER}CAT{ENTER}{ESC}1{ENTER}", {.clock = 31, .words = one});
+  EXPECT_EQ(trimmed_row(practice.final_screen(), 1), "SPEED 1.5   + - TO CHANGE         0 OF 0");
 }
 
 // ---- Speed and replays -------------------------------------------------------------------
@@ -418,12 +509,13 @@ struct showing {
   std::vector<double> gaps;    // holds
 };
 
-// The showings of a run's words: one from the start and one after each key that starts one.
+// The showings of a run's words: one from the start, one after each key that starts one, and
+// one after each wait after an answer.
 std::vector<showing> showings(const headless_run& run) {
   std::vector<showing> out;
   bool open = false;
   for (const trace_line& l : run.trace) {
-    if (l.event == "key") open = false;
+    if (l.event == "key" || l.event == "delay") open = false;
     if (l.event == "draw" && letter_started(l.args) && !open) {
       out.push_back({});
       open = true;
@@ -501,9 +593,10 @@ TEST(Quizword, PlusAndMinusSetTheSpeedOfTheNextWordWithinItsBounds) {
       }
     EXPECT_EQ(after_keys, t.shown);
     const auto shown = showings(run);
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 3u);
     expect_speed(shown[0], 1.5, "the first word");
-    expect_speed(shown[1], t.next_speed, "the next word");
+    expect_speed(shown[1], 0.75, "the replay after the miss halves the showing");
+    expect_speed(shown[2], t.next_speed, "the next word");
     EXPECT_EQ(trimmed_row(run.final_screen(), 1).substr(0, 25),
               "SPEED " + t.shown.back() + "   + - TO CHANGE");
   }
@@ -540,9 +633,7 @@ TEST(Quizword, EachLengthChoiceIsHonouredOverManyWords) {
     std::string keys = std::to_string(choice) + "{ENTER}";
     for (int i = 0; i < 40; ++i) keys += keys_for(plan::missed, "");
     const headless_run run = run_quiz(keys, {.clock = 1234.5 * choice});
-    std::vector<std::string> told;
-    for (const std::string& p : run.args_of("print"))
-      if (p.rfind("\"NO, IT WAS ", 0) == 0) told.push_back(p.substr(12, p.size() - 12 - 5));
+    const std::vector<std::string> told = words_told(run);
     ASSERT_EQ(told.size(), 40u);
     std::set<int> letter_counts;
     std::string told_letters;
@@ -552,7 +643,7 @@ TEST(Quizword, EachLengthChoiceIsHonouredOverManyWords) {
           << w;
       EXPECT_TRUE(fits(w, static_cast<word_length>(choice))) << w;
       letter_counts.insert(letters_in(w));
-      told_letters += squeezed(w);
+      told_letters += squeezed(w) + squeezed(w);  // and once more after the miss
     }
     // The hands spelled the words told, letter for letter.
     EXPECT_EQ(letters_shown(run).substr(0, told_letters.size()), told_letters);
@@ -566,9 +657,7 @@ TEST(Quizword, NoWordTwiceInATestAndAGameAgainStartsAfresh) {
   keys += "y{ENTER}";
   for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
   const headless_run run = run_quiz(keys, {.mode = 2, .clock = 321});
-  std::vector<std::string> told;
-  for (const std::string& p : run.args_of("print"))
-    if (p.rfind("\"NO, IT WAS ", 0) == 0) told.push_back(p.substr(12, p.size() - 12 - 5));
+  const std::vector<std::string> told = words_told(run);
   ASSERT_EQ(told.size(), 20u);
   for (int game = 0; game < 2; ++game) {
     const std::set<std::string> distinct(told.begin() + 10 * game, told.begin() + 10 * game + 10);
@@ -585,9 +674,7 @@ TEST(Quizword, AShortListServesATestWithEveryWordOnceBeforeAnyComesAgain) {
   std::string keys = any_length;
   for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
   const headless_run run = run_quiz(keys, {.mode = 2, .clock = 55, .words = three});
-  std::vector<std::string> told;
-  for (const std::string& p : run.args_of("print"))
-    if (p.rfind("\"NO, IT WAS ", 0) == 0) told.push_back(p.substr(12, p.size() - 12 - 5));
+  const std::vector<std::string> told = words_told(run);
   ASSERT_EQ(told.size(), 10u);
   for (std::size_t i = 0; i + 3 <= 9; i += 3)
     EXPECT_EQ(std::set<std::string>(told.begin() + i, told.begin() + i + 3).size(), 3u) << i;
@@ -655,30 +742,56 @@ TEST(Quizword, TextsStandWhereNoHandReaches) {
   for (char c = 'A'; c <= 'Z'; ++c) all += std::string(2, c);
   all += " AB";
   const char* const words[] = {all.c_str()};
-  // A wrong try first, so that "TRY AGAIN." stands through the replay.
+  // Three showings: the first, a replay after a wrong try with "TRY AGAIN.", and the replay
+  // after the miss with the verdict and the letters.
   std::vector<screen> holds;
   const headless_run run =
-      run_quiz(any_length + "QX{ENTER} ",
+      run_quiz(any_length + "QX{ENTER} XQ{ENTER}",
                {.words = words, .on_hold = [&](const screen& s) { holds.push_back(s); }});
-  ASSERT_EQ(showings(run).size(), 2u);
+  // Which showing each hold belongs to: the space starts the second, the last Enter the third,
+  // the wait after it the next word's.
+  std::vector<int> showing_of;
+  int showing = 0;
+  for (const trace_line& l : run.trace) {
+    if (event_text(l) == "key 32" || (event_text(l) == "key 13" && showing == 1) ||
+        l.event == "delay")
+      ++showing;
+    if (l.event == "pause" || l.event == "hold") showing_of.push_back(showing);
+  }
+  ASSERT_EQ(showing_of.size(), holds.size());
   const std::string blank(40, ' ');
-  const std::string status = "SPEED 1.5   + - TO CHANGE         0 OF 0";
-  std::size_t with_hand = 0;
-  bool replay = false;  // from the pause after the wrong try on
+  const char* const status[] = {"SPEED 1.5 ", "SPEED 0.75", "SPEED 0.5 "};
+  std::vector<std::size_t> with_hand(3);
+  std::string printed;
   for (std::size_t i = 0; i < holds.size(); ++i) {
     SCOPED_TRACE(i);
     const screen& s = holds[i];
-    if (s.row_text(24).rfind("? QX_", 0) == 0) replay = true;
-    if (hand_ink(s).empty()) continue;
-    ++with_hand;
+    const int n = showing_of[i];
+    if (hand_ink(s).empty() || n > 2) continue;
+    ++with_hand[static_cast<std::size_t>(n)];
     // A hand in a text's cell would make it read as something else.
-    EXPECT_EQ(s.row_text(1), status + std::string(40 - status.size(), ' '));
-    EXPECT_EQ(s.row_text(20), blank);
-    EXPECT_EQ(s.row_text(21), replay ? "TRY AGAIN." + std::string(30, ' ') : blank);
+    EXPECT_EQ(s.row_text(1),
+              std::string(status[n]) + "  + - TO CHANGE         0 OF " + (n < 2 ? "0" : "1"))
+        << n;
+    if (n < 2) {
+      EXPECT_EQ(s.row_text(20), blank);
+    } else {
+      const std::string row = s.row_text(20);
+      EXPECT_EQ(row.substr(0, 21) + row.substr(22), std::string(39, ' '));
+      EXPECT_TRUE(row[21] >= 'A' && row[21] <= 'Z') << row;
+      if (printed.empty() || printed.back() != row[21]) printed += row[21];
+    }
+    const std::string feedback[] = {blank, "TRY AGAIN." + std::string(30, ' '),
+                                    std::string(11, ' ') + "NO, IT WAS AABBCC"};
+    EXPECT_EQ(s.row_text(21).substr(0, feedback[n].size()), feedback[n]) << n;
     EXPECT_EQ(s.row_text(22), quizword::hint_line);
-    for (int r = 23; r <= 25; ++r) EXPECT_EQ(s.row_text(r), blank) << r;
+    EXPECT_EQ(trimmed_row(s, 23), quizword::double_letter_hint);
+    for (int r = 24; r <= 25; ++r) EXPECT_EQ(s.row_text(r), blank) << r;
   }
-  EXPECT_GT(with_hand, 2 * all.size()) << "every hand of both showings was looked at";
+  for (std::size_t n = 0; n < 3; ++n)
+    EXPECT_GT(with_hand[n], all.size()) << "every hand of showing " << n << " was looked at";
+  // The letters under the hands, a double letter's two read as one here.
+  EXPECT_EQ(printed, "ABCDEFGHIJKLMNOPQRSTUVWXYZAB");
 }
 
 }  // namespace
