@@ -566,6 +566,93 @@ TEST(Quizword, ASpaceFirstReplaysAtHalfTheSpeedButNotBelowHalfALetter) {
   }
 }
 
+// After the second wrong try: the verdict and the sound, the word once more at half the speed
+// of its latest showing with each letter under its hand, the header at that speed, then the
+// wait and the next word. The miss is told once, before the replay.
+TEST(Quizword, AMissedWordIsSpelledOnceMoreSlowerWithItsLetters) {
+  struct c {
+    std::string before;  // keys at the word before the two wrong tries
+    float mode;
+    double replay;          // letters a second
+    const char* replay_at;  // as the header shows it
+    const char* set_after;
+  };
+  const std::vector<c> cases = {
+      {"", 3, 0.75, "0.75", "1.5"},
+      {"", 1, 0.75, "0.75", "1.5"},
+      {" ", 2, 0.5, "0.5", "1.5"},      // the space's showing at 0.75, halved, held at 0.5
+      {"++", 3, 0.75, "0.75", "2.5"},   // the word's own showing, not the speed set since
+      {"+++++++", 2, 0.75, "0.75", "5.0"},
+  };
+  static const char* const one[] = {"BALLET"};
+  for (const c& t : cases) {
+    SCOPED_TRACE(t.before + " mode " + std::to_string(t.mode));
+    std::vector<missed_word> misses;
+    const headless_run run =
+        run_quiz(any_length + t.before + "QX{ENTER}xq{ENTER}",
+                 {.mode = t.mode, .clock = 7, .words = one,
+                  .on_miss = [&](const missed_word& w) { misses.push_back(w); }});
+    ASSERT_EQ(misses.size(), 1u);
+    EXPECT_EQ(misses[0].word, "BALLET");
+    EXPECT_EQ(misses[0].typed, "xq");
+    EXPECT_FLOAT_EQ(misses[0].speed, 1.5f);
+    EXPECT_EQ(misses[0].confused, (std::vector<letter_confusion>{{'B', 'X'}, {'A', 'Q'}}));
+
+    const auto shown = showings(run);
+    ASSERT_EQ(shown.size(), t.before == " " ? 4u : 3u) << "the replay, then the next word";
+    expect_speed(shown[shown.size() - 2], t.replay, "the replay");
+
+    std::size_t verdict = 0, wait = 0;
+    for (std::size_t i = 0; i < run.trace.size(); ++i) {
+      if (!verdict && event_text(run.trace[i]) == "print \"NO, IT WAS BALLET\" eol") verdict = i;
+      if (verdict && !wait && event_text(run.trace[i]) == "delay 2000") wait = i;
+    }
+    ASSERT_GT(verdict, 0u);
+    ASSERT_GT(wait, verdict);
+    std::vector<std::string> tones, statuses;
+    std::string printed;
+    std::size_t first_draw = 0, last_hold = 0;
+    for (std::size_t i = verdict; i < wait; ++i) {
+      const trace_line& l = run.trace[i];
+      if (l.event == "tone") {
+        tones.push_back(event_text(l));
+        EXPECT_EQ(first_draw, 0u) << "the sound before the replay";
+      }
+      if (l.event == "draw" && !first_draw) first_draw = i;
+      if (l.event == "hold") last_hold = i;
+      if (l.event == "print" && l.args.rfind("\"SPEED ", 0) == 0) statuses.push_back(l.args);
+      if (event_text(l) == "locate 20 22") printed += run.trace[i + 1].args.substr(1, 1);
+    }
+    EXPECT_EQ(tones, t.mode == 1 ? wrong_sweep : std::vector<std::string>{});
+    EXPECT_EQ(printed, "BALLET");
+    EXPECT_GT(first_draw, 0u);
+    EXPECT_GT(last_hold, first_draw) << "the wait follows the whole replay";
+    // The count in practice, then the replay's speed at every letter, then the speed set.
+    ASSERT_GE(statuses.size(), 3u);
+    for (std::size_t i = t.mode == 3 ? 1 : 0; i + 1 < statuses.size(); ++i)
+      EXPECT_EQ(statuses[i].substr(7, 4), std::string(t.replay_at) + (t.replay_at[3] ? "" : " "))
+          << i;
+    EXPECT_EQ(statuses.back().substr(7, 3), t.set_after);
+  }
+}
+
+// A word answered right, at the first try or the second, is not spelled again.
+TEST(Quizword, ARightAnswerHasNoReplay) {
+  static const char* const one[] = {"STAGE"};
+  for (const char* keys : {"STAGE{ENTER}", "QX{ENTER}stage{ENTER}"}) {
+    SCOPED_TRACE(keys);
+    int told = 0;
+    const headless_run run = run_quiz(any_length + keys, {.clock = 7, .words = one,
+                                                          .on_miss = [&](const missed_word&) { ++told; }});
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(showings(run).size(), 2u) << "the word, then the next";
+    for (std::size_t i = 0; i + 1 < run.trace.size(); ++i)
+      if (event_text(run.trace[i]) == "locate 20 22") {
+        EXPECT_EQ(run.trace[i + 1].args, "\" \" eol");
+      }
+  }
+}
+
 TEST(Quizword, PlusAndMinusSetTheSpeedOfTheNextWordWithinItsBounds) {
   struct c {
     std::string keys;                // at the first word
