@@ -74,10 +74,12 @@ void show_score(services& rt, float score, const missed_list& missed) {
   rt.print_text("", line::end);
 }
 
-void ask_play_again(services& rt, std::string& yes_no, const char* return_program) {
+void ask_play_again(services& rt, std::string& yes_no, const char* return_program,
+                    const std::function<void()>& on_escape) {
   for (;;) {
     rt.locate(16, 10);
     yes_no = rt.input_line("PLAY AGAIN (Y/N)");
+    if (on_escape && yes_no.size() == 1 && yes_no[0] == keys::esc) on_escape();
     if (yes_no == "Y" || yes_no == "y") return;
     if (yes_no == "N" || yes_no == "n") rt.hand_over(return_program);
   }

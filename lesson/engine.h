@@ -2,6 +2,7 @@
 // The lesson engine: practice and test around one lesson_description, and the test games it
 // shares with the alphabet test.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ void after_missed_answer(services& rt, float& delay_counter);
 // below a score under 10, a row for each question, and the prompt's row 16 free.
 void show_score(services& rt, float score, const missed_list& missed);
 // "PLAY AGAIN (Y/N)" at row 16, column 10 until Y or N: returns for Y, hands over to
-// `return_program` for N. `yes_no` keeps the line typed.
-void ask_play_again(services& rt, std::string& yes_no, const char* return_program);
+// `return_program` for N. `yes_no` keeps the line typed. Esc typed alone is refused, or, when
+// `on_escape` is given, calls it; it must not return.
+void ask_play_again(services& rt, std::string& yes_no, const char* return_program,
+                    const std::function<void()>& on_escape = {});
 
 // Test games of ten questions about items 1..N picked at random, two tries each, the score
 // screen with the missed list and the play-again question. What an item is, how it is shown

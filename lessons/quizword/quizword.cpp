@@ -129,7 +129,7 @@ void quizword::run_test() {
   for (;;) {
     play_game();
     show_score(rt_, score, missed);
-    ask_play_again(rt_, yes_no, "ANNEX");
+    ask_play_again(rt_, yes_no, "ANNEX", [] { throw back_to_length{}; });
   }
 }
 

@@ -3,7 +3,8 @@
 // by hand, no letter printed, at a speed the learner sets, and the learner types what was
 // spelled. MODE decides as for the lessons: practice goes on until ESC, a test is ten words
 // with the lessons' sounds and score screen. A word missed is spelled once more, slower, with
-// its letters printed. ESC at a word goes back to the length question, there to ANNEX.
+// its letters printed. ESC at a word or at the play-again question goes back to the length
+// question, there to ANNEX.
 #include <algorithm>
 #include <functional>
 #include <span>
@@ -74,7 +75,7 @@ class quizword : public program {
 
  private:
   enum class answer_end { typed, replay };
-  // ESC at a word: unwinds to the length question.
+  // ESC at a word or at the play-again question: unwinds to the length question.
   struct back_to_length {};
 
   void ask_length();

@@ -485,6 +485,16 @@ TEST(Quizword, EscapeAtAWordGoesBackToTheLengthQuestionAndThereToAnnex) {
     EXPECT_EQ(out.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
     EXPECT_FLOAT_EQ(out.result.mode, t.mode);
   }
+  // At the play-again question too; what was typed before Esc is an answer, refused.
+  std::string game = "1{ENTER}";
+  for (int i = 0; i < 10; ++i) game += keys_for(plan::missed, "");
+  const headless_run refused = run_quiz(game + "x{ESC}{ENTER}", {.mode = 2, .clock = 5});
+  EXPECT_EQ(trimmed_row(refused.final_screen(), 16), "         PLAY AGAIN (Y/N)?");
+  const headless_run back = run_quiz(game + "{ESC}", {.mode = 2, .clock = 5});
+  EXPECT_EQ(back.count("hand_over"), 0u);
+  EXPECT_NE(back.final_screen().row_text(1).find("Read Fingerspelling"), std::string::npos);
+  const headless_run out = run_quiz(game + "{ESC}{ESC}", {.mode = 2, .clock = 5});
+  EXPECT_EQ(out.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
 }
 
 // A length chosen again after Esc starts afresh: a whole test of ten, the count from nothing.
