@@ -1,4 +1,5 @@
 #include "runtime/window/window.h"
+#include "runtime/window/testing/window_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -339,13 +340,13 @@ TEST_F(WindowFrontend, ComfortsToggledInARunAreShownTracedAndKept) {
   const std::string trace_path = temp_path("window_comforts_trace.txt");
   const std::string shown_at_end = temp_path("window_comforts_screen.png");
   const std::string plain = "KOLVARI for Theater - HANDSHOW";
-  const std::string mirrored = plain + " \u2014 left-handed";
-  const std::string both = mirrored + " \u2014 slow";
+  const std::string mirrored = plain + " - left-handed";
+  const std::string both = mirrored + " - slow";
   std::string failed;
   std::thread learner([&] {
     if (!title_comes(plain)) failed = "the program never started";
     press_window_key("F3");
-    if (!title_comes(plain + " \u2014 slow")) failed = "F3 did not show";
+    if (!title_comes(plain + " - slow")) failed = "F3 did not show";
     press_window_key("F2");
     if (!title_comes(both)) failed = "F2 did not show";
     press_window_key("F3");
