@@ -41,9 +41,6 @@ void on_x_io_exit(Display*, void*) {
 void watch_x_errors() {
   static const bool set = [] {
     previous_x_handler = XSetErrorHandler(&on_x_error);
-#ifdef KOLVARI_X_EXIT_HANDLER
-    XSetIOErrorHandler(&on_x_io_error);
-#endif
     return true;
   }();
   (void)set;
@@ -55,6 +52,8 @@ void watch_x_window(Display* display, Window window) {
   x_window_destroyed = false;
   x_lost = false;
 #ifdef KOLVARI_X_EXIT_HANDLER
+  // After SDL has opened the display, whose own handler would print and give up.
+  XSetIOErrorHandler(&on_x_io_error);
   XSetIOErrorExitHandler(display, &on_x_io_exit, nullptr);
 #endif
 }
