@@ -619,7 +619,7 @@ TEST_F(WindowFrontend, EscAfterHoldingALetterLeavesWithinAMotion) {
     type_window_text("J");
   }
   press_window_key("Escape");
-  recorded_window recorded(*front, 12);
+  recorded_window recorded(*front, 6);
   EXPECT_EQ(run_suite(o, recorded).reason, "window-closed");
   const std::string trace = read_file(o.trace_path);
   EXPECT_GE(trace_time(trace, "start FOYER mode=0"), 0) << trace;
