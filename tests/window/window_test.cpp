@@ -817,6 +817,41 @@ TEST(WindowOnX, DestroyedFromOutsideEndsAsAClose) {
   }
 }
 
+// The title as a window manager reads it (both of X's title properties), after F2 on, off and
+// on again, on an Xvfb of the test's own with openbox where it is installed.
+TEST(WindowOnX, TitleUnderAWindowManagerFollowsEveryChange) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xprop "
+                  ">/dev/null") != 0)
+    GTEST_SKIP() << "needs Xvfb, xdotool and xprop";
+  std::string dir = testing::TempDir() + "kolvari-title-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir.data()));
+  const std::string titles = dir + "/titles";
+  // After each key, the title is read once it has changed from the one before (or after 10 s).
+  const std::string command =
+      "cd " + dir +
+      " && { Xvfb -displayfd 3 -screen 0 1280x1024x24 3>display 2>/dev/null & x=$!; }; " +
+      "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done; export DISPLAY=:$(cat "
+      "display); " +
+      "if command -v openbox >/dev/null; then HOME=" + dir +
+      " openbox >/dev/null 2>&1 & wm=$!; sleep 1; fi; " + "XDG_CONFIG_HOME=" + dir +
+      "/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + KOLVARI_BINARY +
+      " HANDSHOW --mute 2>" + dir + "/err & k=$!; " +
+      "w=$(timeout 60 xdotool search --sync --pid $k | head -n 1); " +
+      "read_title() { xprop -id $w _NET_WM_NAME WM_NAME; }; " +
+      "until read_title | grep -q HANDSHOW; do sleep 0.05; done; read_title >" + titles + "; " +
+      "for key in F2 F2 F2; do before=$(read_title); xdotool windowfocus --sync $w key $key; " +
+      "for i in $(seq 200); do [ \"$(read_title)\" != \"$before\" ] && break; sleep 0.05; done; " +
+      "read_title >>" + titles + "; done; " +
+      "kill $k; wait $k; [ -n \"$wm\" ] && kill $wm; kill $x";
+  std::system(command.c_str());
+  const std::string plain = "KOLVARI for Theater - HANDSHOW", mirrored = plain + " - left-handed";
+  std::string expected;
+  for (const std::string& t : {plain, mirrored, plain, mirrored})
+    expected += "_NET_WM_NAME(UTF8_STRING) = \"" + t + "\"\nWM_NAME(STRING) = \"" + t + "\"\n";
+  EXPECT_EQ(read_file(titles), expected) << read_file(dir + "/err");
+  std::filesystem::remove_all(dir);
+}
+
 // The X server killed in the middle of a run, on an Xvfb of the test's own.
 TEST(WindowOnX, LostDisplayEndsTheRunKeepingWhatWasSet) {
   if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
