@@ -817,6 +817,16 @@ TEST(WindowOnX, DestroyedFromOutsideEndsAsAClose) {
   }
 }
 
+// Runs a shell script in `dir` with `args` as $1, $2, ...; its wait status.
+int run_script(const std::string& dir, const std::string& script,
+               const std::vector<std::string>& args) {
+  const std::string path = dir + "/script.sh";
+  std::ofstream(path) << script;
+  std::string command = "cd '" + dir + "' && bash script.sh";
+  for (const std::string& a : args) command += " '" + a + "'";
+  return std::system(command.c_str());
+}
+
 // The title as a window manager reads it (both of X's title properties), after F2 on, off and
 // on again, on an Xvfb of the test's own with openbox where it is installed.
 TEST(WindowOnX, TitleUnderAWindowManagerFollowsEveryChange) {
@@ -825,30 +835,31 @@ TEST(WindowOnX, TitleUnderAWindowManagerFollowsEveryChange) {
     GTEST_SKIP() << "needs Xvfb, xdotool and xprop";
   std::string dir = testing::TempDir() + "kolvari-title-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir.data()));
-  const std::string titles = dir + "/titles";
   // After each key, the title is read once it has changed from the one before (or after 10 s).
-  const std::string command =
-      "cd " + dir +
-      " && { Xvfb -displayfd 3 -screen 0 1280x1024x24 3>display 2>/dev/null & x=$!; }; " +
-      "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done; export DISPLAY=:$(cat "
-      "display); " +
-      "if command -v openbox >/dev/null; then HOME=" + dir +
-      " openbox >/dev/null 2>&1 & wm=$!; sleep 1; fi; " + "XDG_CONFIG_HOME=" + dir +
-      "/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + KOLVARI_BINARY +
-      " HANDSHOW --mute 2>" + dir + "/err & k=$!; " +
-      "w=$(timeout 60 xdotool search --sync --pid $k | head -n 1); " +
-      "read_title() { xprop -id $w _NET_WM_NAME WM_NAME; }; " +
-      "until read_title | grep -q HANDSHOW; do sleep 0.05; done; read_title >" + titles + "; " +
-      "for key in F2 F2 F2; do before=$(read_title); xdotool windowfocus --sync $w key $key; " +
-      "for i in $(seq 200); do [ \"$(read_title)\" != \"$before\" ] && break; sleep 0.05; done; " +
-      "read_title >>" + titles + "; done; " +
-      "kill $k; wait $k; [ -n \"$wm\" ] && kill $wm; kill $x";
-  std::system(command.c_str());
+  run_script(dir, R"sh(
+    { Xvfb -displayfd 3 -screen 0 1280x1024x24 3>display 2>/dev/null & x=$!; }
+    for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done
+    export DISPLAY=:$(cat display)
+    if command -v openbox >/dev/null; then HOME=$PWD openbox >/dev/null 2>&1 & wm=$!; sleep 1; fi
+    XDG_CONFIG_HOME=$PWD/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$1" HANDSHOW --mute 2>err & k=$!
+    w=$(timeout 60 xdotool search --sync --pid $k | head -n 1)
+    read_title() { xprop -id $w _NET_WM_NAME WM_NAME; }
+    until read_title | grep -q HANDSHOW; do sleep 0.05; done
+    read_title >titles
+    for key in F2 F2 F2; do
+      before=$(read_title)
+      xdotool windowfocus --sync $w key $key
+      for i in $(seq 200); do [ "$(read_title)" != "$before" ] && break; sleep 0.05; done
+      read_title >>titles
+    done
+    kill $k; wait $k; [ -n "$wm" ] && kill $wm; kill $x
+    )sh",
+             {KOLVARI_BINARY});
   const std::string plain = "KOLVARI for Theater - HANDSHOW", mirrored = plain + " - left-handed";
   std::string expected;
   for (const std::string& t : {plain, mirrored, plain, mirrored})
     expected += "_NET_WM_NAME(UTF8_STRING) = \"" + t + "\"\nWM_NAME(STRING) = \"" + t + "\"\n";
-  EXPECT_EQ(read_file(titles), expected) << read_file(dir + "/err");
+  EXPECT_EQ(read_file(dir + "/titles"), expected) << read_file(dir + "/err");
   std::filesystem::remove_all(dir);
 }
 
@@ -860,31 +871,30 @@ TEST(WindowOnX, LostDisplayEndsTheRunKeepingWhatWasSet) {
   ASSERT_TRUE(mkdtemp(dir.data()));
   for (const char* renderer : {"software", "accelerated"}) {
     SCOPED_TRACE(renderer);
-    const std::string trace = dir + "/trace-" + renderer,
-                      shot = dir + "/screen-" + renderer + ".png";
     std::filesystem::remove_all(dir + "/config");
     // QUIZWORD's speed up twice a second after the window is up, then the server gone a few
     // seconds later (the trace is written only at the end: nothing tells the time better).
-    const std::string command =
-        "cd " + dir +
-        " && rm -f display && { Xvfb -displayfd 3 -screen 0 1280x1024x24 3>display 2>/dev/null & "
-        "x=$!; }; " +
-        "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done; " +
-        "XDG_CONFIG_HOME=" + dir +
-        "/config DISPLAY=:$(cat display) SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
-        KOLVARI_BINARY + " QUIZWORD --renderer " + renderer + " --trace " + trace + " --screen " +
-        shot + " --keys '1{ENTER}{WAIT 1}++' 2>" + dir + "/err & k=$!; " +
-        "DISPLAY=:$(cat display) timeout 60 xdotool search --sync --pid $k >/dev/null; sleep 4; "
-        "kill $x; wait $k";
-    const int status = std::system(command.c_str());
+    // What SDL holds on the dead connection is left to the end of the process, on purpose.
+    const int status = run_script(dir, R"sh(
+      rm -f display
+      { Xvfb -displayfd 3 -screen 0 1280x1024x24 3>display 2>/dev/null & x=$!; }
+      for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done
+      export DISPLAY=:$(cat display)
+      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 XDG_CONFIG_HOME=$PWD/config \
+        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$1" QUIZWORD --renderer "$2" --trace trace \
+        --screen screen.png --keys '1{ENTER}{WAIT 1}++' 2>err & k=$!
+      timeout 60 xdotool search --sync --pid $k >/dev/null
+      sleep 4; kill $x; wait $k
+    )sh",
+                                  {KOLVARI_BINARY, renderer});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2)
         << "status " << status << ": " << read_file(dir + "/err");
-    const std::string t = read_file(trace);
+    const std::string t = read_file(dir + "/trace");
     EXPECT_TRUE(t.ends_with(" end display-lost\n"))
         << t.substr(t.size() > 300 ? t.size() - 300 : 0);
     EXPECT_NE(t.find("SPEED 2.5"), std::string::npos);
-    ASSERT_TRUE(std::filesystem::exists(shot));
-    EXPECT_EQ(read_png(shot).width, screen::width) << "QUIZWORD's last picture";
+    ASSERT_TRUE(std::filesystem::exists(dir + "/screen.png"));
+    EXPECT_EQ(read_png(dir + "/screen.png").width, screen::width) << "QUIZWORD's last picture";
     EXPECT_NE(read_file(dir + "/config/kolvari/settings").find("quizword-speed=2.5\n"),
               std::string::npos);
   }
