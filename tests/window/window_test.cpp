@@ -219,6 +219,7 @@ TEST_F(WindowFrontend, KeysReachProgramsAsTheyExpectThem) {
       {"Keypad Enter", {}, nullptr, "\r"},
       {"Escape", {}, nullptr, "\x1b"},
       {"Backspace", {}, nullptr, "\b"},
+      {"Backspace", {.repeat = true}, nullptr, "\b"},  // held: into an empty buffer it repeats
       {"Tab", {}, nullptr, "\t"},
       {"F1", {}, nullptr, "{0;59}"},
       {"F10", {}, nullptr, "{0;68}"},
