@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
   libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth xdotool dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs
+  xvfb xauth xdotool x11-utils openbox dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs
 # Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy

@@ -1,6 +1,7 @@
 // How the window does on an X display (run it through bench/window.sh, under Xvfb): the first
 // frame after start, a key in HANDSHOW to the picture that answers it, the CPU and memory while
-// a sign moves (HEARTS's ANGRY again and again), for one renderer choice.
+// a sign moves (HEARTS's ANGRY again and again), and the pace of ANGRY's circle against the
+// same sign on the virtual clock, for one renderer choice.
 // usage: window_bench [auto|software|accelerated]
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "runtime/headless/headless.h"
 #include "runtime/window/window.h"
 
 namespace {
@@ -75,12 +78,27 @@ long rss_kb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void run(frontend& f, const char* program, float mode, const std::string& keys) {
+void run(frontend& f, const char* program, float mode, const std::string& keys,
+         const std::string& trace = {}) {
   run_options o;
   o.program = program;
   o.mode = mode;
   o.keys = keys;
+  o.trace_path = trace;
   run_suite(o, f);
+}
+
+// From the first draw of a trace to its last: how long the sign took.
+double drawing_span(const std::string& path) {
+  std::ifstream in(path);
+  double first = -1, last = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" draw ") == std::string::npos) continue;
+    const double t = std::stod(line);
+    if (first < 0) first = t;
+    last = t;
+  }
+  return last - first;
 }
 
 }  // namespace
@@ -120,7 +138,8 @@ int main(int argc, char** argv) {
                   static_cast<int>(getpid()));
     std::thread typist([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      if (std::system(focus) != 0) std::fprintf(stderr, "window_bench: xdotool could not focus the window\n");
+      if (std::system(focus) != 0)
+        std::fprintf(stderr, "window_bench: xdotool could not focus the window\n");
       for (const char* key : {"a", "b", "c", "d", "e", "f", "g", "h", "k", "l"}) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const std::size_t shown = timed.taken().size();
@@ -154,17 +173,41 @@ int main(int argc, char** argv) {
     run(timed, "HEARTS", 3, keys);
     ender.join();
   }
+  // ANGRY once, its holds and pauses as the virtual clock keeps them, then in the window.
+  double paced = 0, exact = 0;
+  {
+    const std::string trace = (std::filesystem::temp_directory_path() /
+                               ("window_bench_pace_" + std::to_string(getpid()) + ".txt"))
+                                  .string();
+    headless_frontend headless;
+    run(headless, "HEARTS", 3, "2", trace);
+    exact = drawing_span(trace);
+    timed.stop = false;
+    std::thread ender([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(exact + 2));
+      timed.stop = true;
+    });
+    run(timed, "HEARTS", 3, "2", trace);
+    ender.join();
+    paced = drawing_span(trace);
+    std::remove(trace.c_str());
+  }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   std::sort(latencies.begin(), latencies.end());
   const double frame = front->frame_period();
-  std::printf("renderer %-11s (%s): first frame %.1f ms; key to present median %.1f ms, worst %.1f ms "
-              "(%zu keys, frame %.1f ms); CPU while ANGRY moves %.2f%% of a core; memory %.1f MB "
-              "(peak %.1f MB)\n",
-              choice.c_str(), window_renderer_name().c_str(), first_frame * 1000,
-              latencies.empty() ? -1.0 : latencies[latencies.size() / 2] * 1000,
-              latencies.empty() ? -1.0 : latencies.back() * 1000, latencies.size(), frame * 1000,
-              span > 0 ? 100 * cpu / span : -1.0, static_cast<double>(rss_kb()) / 1024,
-              static_cast<double>(u.ru_maxrss) / 1024);
+  std::printf(
+      "renderer %-11s (%s): first frame %.1f ms; key to present median %.1f ms, worst %.1f ms "
+      "(%zu keys, frame %.1f ms); CPU while ANGRY moves %.2f%% of a core; memory %.1f MB "
+      "(peak %.1f MB)\n",
+      choice.c_str(), window_renderer_name().c_str(), first_frame * 1000,
+      latencies.empty() ? -1.0 : latencies[latencies.size() / 2] * 1000,
+      latencies.empty() ? -1.0 : latencies.back() * 1000, latencies.size(), frame * 1000,
+      span > 0 ? 100 * cpu / span : -1.0, static_cast<double>(rss_kb()) / 1024,
+      static_cast<double>(u.ru_maxrss) / 1024);
+  std::printf(
+      "renderer %-11s: ANGRY took %.4f s in the window against %.4f s on the virtual clock "
+      "(%+.2f%%)\n",
+      choice.c_str(), paced, exact, exact > 0 ? 100 * (paced / exact - 1) : 0.0);
   return 0;
 }

@@ -15,6 +15,11 @@ bool key_buffer::push(const key_text& key) {
   return true;
 }
 
+bool key_buffer::push_repeat(const key_text& key) {
+  if (!keys_.empty() && key != key_text(1, keys::esc)) return false;
+  return push(key);
+}
+
 key_text key_buffer::pop() {
   if (keys_.empty()) return {};
   key_text k = std::move(keys_.front());

@@ -11,7 +11,9 @@ using key_text = std::string;
 
 namespace keys {
 inline constexpr char esc = 27, enter = 13, backspace = 8, tab = 9;
-inline key_text extended(int scan) { return key_text{'\0', static_cast<char>(scan)}; }
+inline key_text extended(int scan) {
+  return key_text{'\0', static_cast<char>(scan)};
+}
 inline constexpr int f1 = 59, up = 72, down = 80, left = 75, right = 77, home = 71, end = 79,
                      del = 83;
 }  // namespace keys
@@ -25,6 +27,9 @@ class key_buffer {
   // Esc is never dropped: into a full buffer it takes the newest key's place, so a burst of
   // keys cannot keep a learner from leaving.
   bool push(const key_text& key);
+  // A held key's auto-repeat joins only an empty buffer, so that holding a key queues at most
+  // one motion and whatever is typed next (Esc) comes soon after.
+  bool push_repeat(const key_text& key);
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }
   bool full() const { return keys_.size() >= capacity; }

@@ -61,8 +61,8 @@ void services::program_starting(std::string_view name) {
 
 void services::show_title() {
   std::string title = "KOLVARI for Theater - " + program_;
-  if (comforts_.left_handed) title += " \u2014 left-handed";
-  if (comforts_.slow) title += " \u2014 slow";
+  if (comforts_.left_handed) title += " - left-handed";
+  if (comforts_.slow) title += " - slow";
   front_.set_title(title);
 }
 

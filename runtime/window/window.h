@@ -3,7 +3,6 @@
 // tones as square waves, real time.
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "runtime/frontend.h"
 
@@ -11,7 +10,8 @@ namespace kolvari {
 
 // Which of SDL's renderers draws the window. `automatic` takes the accelerated one unless
 // that turns out to be drawn in software itself (as OpenGL on llvmpipe), which costs several
-// times the CPU and memory of SDL's own software renderer.
+// times the CPU and memory of SDL's own software renderer. `accelerated` takes it all the
+// same, and says so on stderr.
 enum class renderer_choice { automatic, software, accelerated };
 
 struct window_options {
@@ -26,24 +26,11 @@ struct window_options {
 
 // The front end, or nullptr with `error` set to one line when there is no display.
 // Offscreen and dummy video drivers are used only when SDL_VIDEODRIVER asks for them.
-// Only one window can be open at a time.
+// Only one window can be open at a time. A display lost under the run (the X server gone)
+// ends it as a closed window does, with the reason "display-lost" and status 2.
 std::unique_ptr<frontend> open_window(const window_options& options, std::string& error);
 
 // The renderer the open window draws with, as SDL names it ("software", "opengl", ...).
 std::string window_renderer_name();
-
-// Closes the open window as the user would, so the run ends with "window-closed". Safe from
-// any thread while the window is open.
-void request_window_close();
-
-// For tests, as the keyboard would while the window is open: a key pressed by its SDL name
-// ("Return", "F1", "Keypad 8", "C"), and text typed (UTF-8, up to 31 bytes).
-struct held_keys {
-  bool alt = false, ctrl = false, num_lock = false;
-};
-void press_window_key(std::string_view name, held_keys held = {});
-void type_window_text(std::string_view text);
-// The open window's title, safe from any thread.
-std::string window_title();
 
 }  // namespace kolvari

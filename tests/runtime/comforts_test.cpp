@@ -54,9 +54,9 @@ TEST(Comforts, TitleSaysWhichAreOn) {
   };
   const std::vector<test_case> cases = {
       {{false, false}, "KOLVARI for Theater - CURTAIN1"},
-      {{true, false}, "KOLVARI for Theater - CURTAIN1 \u2014 left-handed"},
-      {{false, true}, "KOLVARI for Theater - CURTAIN1 \u2014 slow"},
-      {{true, true}, "KOLVARI for Theater - CURTAIN1 \u2014 left-handed \u2014 slow"},
+      {{true, false}, "KOLVARI for Theater - CURTAIN1 - left-handed"},
+      {{false, true}, "KOLVARI for Theater - CURTAIN1 - slow"},
+      {{true, true}, "KOLVARI for Theater - CURTAIN1 - left-handed - slow"},
   };
   for (const test_case& t : cases) {
     SCOPED_TRACE(t.title);

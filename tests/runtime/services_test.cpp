@@ -388,6 +388,26 @@ TEST(KeyBuffer, EscIntoAFullBufferTakesTheNewestKeysPlace) {
   }
 }
 
+TEST(KeyBuffer, AHeldKeysRepeatsJoinOnlyAnEmptyBuffer) {
+  struct test_case {
+    std::string before;
+    key_text repeat;
+    std::string after;
+  };
+  const std::string esc(1, keys::esc), full = "abcdefghijklmnop";
+  const key_text left = keys::extended(keys::left);
+  for (const test_case& c : {test_case{"", "j", "j"}, test_case{"j", "j", "j"}, test_case{"", left, left},
+                             test_case{"x", left, "x"}, test_case{full, esc, full.substr(0, 15) + esc}}) {
+    SCOPED_TRACE(c.before + "+" + c.repeat);
+    key_buffer b;
+    for (char k : c.before) b.push(std::string(1, k));
+    b.push_repeat(c.repeat);
+    std::string read;
+    while (!b.empty()) read += b.pop();
+    EXPECT_EQ(read, c.after);
+  }
+}
+
 TEST(Keys, TypedAheadKeysWaitThroughPausesInOrder) {
   machine m("abc");
   m.rt.pause_seconds(2);

@@ -118,7 +118,7 @@ test("URL parameters: the program and MODE to start with, a line for a wrong one
     { query: "?program=NOSUCH", program: "FOYER", args: [], message: /no program "NOSUCH".*FOYER/ },
     { query: "?program=", program: "FOYER", args: [], message: /no program "".*FOYER/ },
     { query: "?mode=three", program: "FOYER", args: [], message: /mode .*"three"/ },
-    { query: "?slow", program: "FOYER \u2014 slow", args: ["--slow"], message: /^$/ },
+    { query: "?slow", program: "FOYER - slow", args: ["--slow"], message: /^$/ },
   ];
   for (const c of cases) {
     const expected = headless(kolvari, c.args).screen;
@@ -218,10 +218,10 @@ test("comforts: ?left-handed and ?slow, F2 and F3, as the window's", async (brow
   const mirrored = headless(kolvari, ["CURTAIN1", "--mode", "3", "--left-handed", "--keys", "3"]);
   const p = await open_page(browser, url + "?program=CURTAIN1&mode=3&left-handed");
   const { page } = p;
-  await settled(page, "CURTAIN1 \u2014 left-handed");
+  await settled(page, "CURTAIN1 - left-handed");
   await page.keyboard.press("3");
   assert.equal(difference(await canvas_at_hold(page, 1), mirrored.shots[0]), "", "the sign's first hold, mirrored");
-  for (const [key, title] of [["F3", "CURTAIN1 \u2014 left-handed \u2014 slow"], ["F2", "CURTAIN1 \u2014 slow"],
+  for (const [key, title] of [["F3", "CURTAIN1 - left-handed - slow"], ["F2", "CURTAIN1 - slow"],
                               ["F3", "CURTAIN1"]]) {
     await page.keyboard.press(key);
     await page.waitForFunction((t) => document.title === t, title_of(title), { timeout: 5000 });
@@ -237,14 +237,14 @@ test("settings: the boxes toggle the comforts, and what the learner chose outlas
   await settled(page, "CURTAIN1");
   assert.equal(await page.evaluate(() => localStorage.getItem("kolvari-settings")), null, "nothing kept yet");
   await page.click("#left-handed");
-  await page.waitForFunction((t) => document.title === t, title_of("CURTAIN1 \u2014 left-handed"), { timeout: 5000 });
+  await page.waitForFunction((t) => document.title === t, title_of("CURTAIN1 - left-handed"), { timeout: 5000 });
   assert.equal(await page.isChecked("#left-handed"), true);
   assert.equal(await page.isChecked("#slow"), false);
   await page.keyboard.press("3");  // a hold keeps what changed
   await page.waitForFunction(() => /left-handed=on/.test(localStorage.getItem("kolvari-settings") || ""),
                              null, { timeout: 5000 });
   await page.reload();
-  await settled(page, "CURTAIN1 \u2014 left-handed");
+  await settled(page, "CURTAIN1 - left-handed");
   assert.equal(await page.isChecked("#left-handed"), true, "the box says so after a reload");
   // F2 turns it off again, and the box follows.
   await page.keyboard.press("F2");

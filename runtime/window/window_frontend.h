@@ -1,0 +1,134 @@
+#pragma once
+// The window front end's parts, shared by the files that make it up: video and renderer,
+// drawing, audio, keys, and the X connection.
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/frontend.h"
+#include "runtime/picture.h"
+#include "runtime/square_wave.h"
+#include "runtime/window/window.h"
+
+namespace kolvari {
+
+// The window's inside is a whole multiple of this.
+inline constexpr int unit_w = 640, unit_h = 480;
+
+class window_frontend final : public frontend {
+ public:
+  explicit window_frontend(const window_options& o)
+      : fixed_clock_(o.start_clock), integer_scale_(o.integer_scale), mute_(o.mute) {}
+  ~window_frontend() override;
+
+  // Returns false with `error` set; the destructor undoes whatever was done.
+  bool open(const window_options& o, std::string& error);
+
+  double now() override {
+    return static_cast<double>(SDL_GetPerformanceCounter() - counter_start_) / counter_rate_;
+  }
+  double start_clock() const override { return start_clock_; }
+  double frame_period() const override { return frame_period_; }
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override;
+  void present(const screen& s) override;
+  void sound(std::span<const note> notes) override;
+  bool live_keyboard() const override { return true; }
+  void set_title(std::string_view text) override;
+  comforts comforts_wanted(comforts in_effect) override {
+    in_effect.left_handed ^= flip_left_handed_;
+    in_effect.slow ^= flip_slow_;
+    flip_left_handed_ = flip_slow_ = false;
+    return in_effect;
+  }
+  std::string renderer_name() const;
+  // What the window's pixels show, for tests: the window surface as it stands, or what the
+  // renderer drew for the last picture just before presenting it.
+  bool read_back(std::vector<std::uint32_t>& argb, int& width, int& height);
+  void keep_rendered(bool on) { keep_rendered_ = on; }
+
+ private:
+  // video.cpp
+  bool create_renderer(renderer_choice choice);
+  void size_window(bool fullscreen);
+  void read_frame_period();
+  // audio.cpp
+  void open_audio();
+  static void SDLCALL fill_audio(void* self, Uint8* stream, int bytes);
+  // window.cpp: False when the event ends the run.
+  bool handle(const SDL_Event& e, key_buffer& keys);
+  bool take_events(key_buffer& keys);
+  void toggle_fullscreen();
+  // drawing.cpp
+  void upload();
+  void redraw();
+  // The software way: scales what changed since the last present (everything when `all`)
+  // into the window's pixels.
+  void draw_direct(bool all);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  // The picture blown up by whole factors (nearest), filtered linearly onto the window.
+  SDL_Texture* enlarged_ = nullptr;
+  int enlarged_w_ = 0, enlarged_h_ = 0;
+  bool enlarged_ready_ = false;
+  bool direct_ = false;
+  // What the window's pixels show, for drawing only what changed.
+  std::vector<std::uint32_t> drawn_argb_;
+  int drawn_w_ = 0, drawn_h_ = 0, drawn_surface_w_ = 0, drawn_surface_h_ = 0;
+  std::uint32_t drawn_surround_ = 0;
+  bool drawn_ = false;
+  picture picture_;
+  bool shown_ = false;
+  std::uint64_t shown_version_ = 0;
+  bool redraw_ = false;
+  bool keep_rendered_ = false;
+  std::vector<std::uint32_t> rendered_;
+  int rendered_w_ = 0, rendered_h_ = 0;
+  double frame_period_ = 1.0 / 60;
+  // F2 and F3 pressed an odd number of times since the core last asked; a wait returns early
+  // after one so that the title says so at once.
+  bool flip_left_handed_ = false, flip_slow_ = false, toggled_ = false;
+  // The last key pressed was an auto-repeat: the text it types is one too.
+  bool repeating_ = false;
+
+  SDL_AudioDeviceID audio_ = 0;
+  bool audio_tried_ = false;
+  std::int64_t audio_lead_ = 0;       // samples
+  bool audio_started_by_us_ = false;  // SDL_AudioInit outside SDL_InitSubSystem
+  std::unique_ptr<square_wave> synth_;
+
+  Uint64 counter_start_ = 0;
+  double counter_rate_ = 1;
+  double fixed_clock_;
+  double start_clock_ = 0;
+  bool integer_scale_;
+  bool mute_;
+  bool sdl_ = false;
+  // The window was destroyed from outside, or the display lost: nothing may be asked of it
+  // any more.
+  bool gone_ = false;
+};
+
+// The open window, if any.
+extern window_frontend* open_frontend;
+
+// What the open window's title says, safe from any thread.
+std::string shown_window_title();
+
+// video.cpp: the same driver name, whatever the case.
+bool same_name(std::string_view a, std::string_view b);
+// SDL falls back to drivers that show nothing; those are taken only when asked for by name.
+bool driver_asked_for(std::string_view driver);
+void choose_video_drivers();
+
+// key_map.cpp: a key as programs see it, empty for keys that only type text.
+key_text key_for(const SDL_Keysym& k);
+bool is_enter(SDL_Keycode k);
+
+}  // namespace kolvari
