@@ -347,6 +347,14 @@ test("a phone: keys on the page for what each program reads, and CURTAIN1's sign
   // WORDHAND's word: letters, Space and Backspace as well.
   for (const key of ["5", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
   await offered_are(page, [...digits, ..."abcdefghijklmnopqrstuvwxyz", " ", "{BS}", "{ENTER}", "{ESC}"], "WORDHAND");
+  // The word typed on the device's own keyboard, each key once.
+  for (const key of ["2", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
+  await page.tap("#device-keys");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "typing");
+  await page.keyboard.type("ab");
+  await page.tap('#keys button[data-key="c"]');
+  await page.waitForFunction(() => kolvari_page.waits_for_key && kolvari_page.pending_keys().length === 0);
+  await expect_screen(page, headless(kolvari, ["--keys", "5{ENTER}2{ENTER}abc"]).screen, "WORDHAND's word typed");
   assert.deepEqual(p.errors, []);
   await p.close();
 });
