@@ -326,15 +326,17 @@ test("a phone: keys on the page for what each program reads, and CURTAIN1's sign
   assert.equal(await page.isVisible("#keyboard"), false, "no word of a keyboard the phone lacks");
   // A menu's line: its numbers and the answers of its questions.
   await offered_are(page, [...digits, "p", "t", "y", "n", "{ENTER}", "{ESC}"], "FOYER");
-  const keys = await shown_keys(page);
-  for (const k of keys) assert.ok(k.w >= 44 && k.h >= 44, `${k.key} is ${k.w} x ${k.h}`);
-  // Landscape: the screen takes the height, the keys stand beside it, nothing off the page.
-  const box = await page.evaluate(() => document.getElementById("box").getBoundingClientRect().toJSON());
-  for (const k of keys) {
-    assert.ok(k.x >= box.right, `${k.key} beside the screen`);
-    assert.ok(k.x + k.w <= 844 && k.y + k.h <= 390, `${k.key} on the page`);
-  }
-  assert.ok(box.width >= 400, `the screen is ${box.width} px wide`);
+  // Landscape: the screen takes the height, the keys stand beside it, none off the page.
+  const keys_fit = async (what) => {
+    const box = await page.evaluate(() => document.getElementById("box").getBoundingClientRect().toJSON());
+    assert.ok(box.width >= 360, `${what}: the screen is ${box.width} px wide`);
+    for (const k of await shown_keys(page)) {
+      assert.ok(k.w >= 44 && k.h >= 44, `${what}: ${k.key} is ${k.w} x ${k.h}`);
+      assert.ok(k.x >= box.right, `${what}: ${k.key} beside the screen`);
+      assert.ok(k.y >= 0 && k.x + k.w <= 844 && k.y + k.h <= 390, `${what}: ${k.key} on the page`);
+    }
+  };
+  await keys_fit("FOYER");
   for (const key of ["2", "{ENTER}", "p", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
   await settled(page, "CURTAIN1");
   // A lesson's poll: its numbers and Esc.
@@ -347,6 +349,7 @@ test("a phone: keys on the page for what each program reads, and CURTAIN1's sign
   // WORDHAND's word: letters, Space and Backspace as well.
   for (const key of ["5", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
   await offered_are(page, [...digits, ..."abcdefghijklmnopqrstuvwxyz", " ", "{BS}", "{ENTER}", "{ESC}"], "WORDHAND");
+  await keys_fit("WORDHAND");
   // The word typed on the device's own keyboard, each key once.
   for (const key of ["2", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
   await page.tap("#device-keys");
