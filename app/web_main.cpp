@@ -52,6 +52,24 @@ start read_page_parameters() {
   return s;
 }
 
+// The keys each program takes, for the page's on-screen keys: the core says whether a program
+// polls keys or reads a line, and only the program knows which keys mean something there.
+// Enter and Esc are offered always.
+std::string keys_taken(std::string_view program, key_reading how) {
+  constexpr const char* digits = "1234567890";
+  constexpr const char* letters = "qwertyuiopasdfghjklzxcvbnm";
+  const std::string name = upper_case(program);
+  const bool poll = how == key_reading::poll;
+  if (name == "HANDSHOW" || name == "QUIZABC") return poll ? letters : "yn";
+  if (name == "QUIZWORD") return poll ? std::string(letters) + " {BS}+-" : std::string(digits) + "yn";
+  if (name == "WORDHAND") return std::string(digits) + letters + " {BS}";
+  if (name == "FOYER" || name == "ANNEX") return std::string(digits) + "ptyn";
+  for (const program_entry& e : registry())
+    if (e.lesson && name == e.name) return poll ? digits : "yn";
+  // A program this table does not know gets every key it might take.
+  return std::string(digits) + letters + " {BS}+-";
+}
+
 // What the page kept, the defaults when it kept nothing it can read.
 settings stored_settings() {
   std::string problem;
@@ -67,17 +85,20 @@ void run_page() {
   for (;;) {
     services rt(front, trace.get());
     settings kept = stored_settings();
-    // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
-    auto keep = [&rt, &kept] {
-      const settings now{rt.comforts_in_effect(), rt.kept};
+    // Kept at every hold, so that nothing waits for an end that a page rarely reaches, and
+    // at once when the learner toggles a comfort.
+    auto keep = [&rt, &kept](const comforts& in_effect) {
+      const settings now{in_effect, rt.kept};
       if (now == kept) return;
       page_store_settings(settings_text(now));
       kept = now;
     };
-    rt.on_hold = [&front, &keep](const screen&) {
+    rt.on_hold = [&front, &rt, &keep](const screen&) {
       front.hold_starts();
-      keep();
+      keep(rt.comforts_in_effect());
     };
+    front.comforts_changed = keep;
+    front.keys_taken = keys_taken;
     suite programs(rt);
     add_programs(programs);
     const start s = read_page_parameters();
@@ -88,6 +109,7 @@ void run_page() {
     rt.set_comforts({.left_handed = kept.comfort.left_handed || s.comfort.left_handed,
                      .slow = kept.comfort.slow || s.comfort.slow});
     kept.comfort = rt.comforts_in_effect();
+    front.show_comforts(rt.comforts_in_effect());
     std::string reason = "program-ended";
     try {
       programs.run(s.program);
@@ -95,7 +117,8 @@ void run_page() {
       reason = e.reason;
     }
     rt.trace("end", reason);
-    keep();
+    keep(rt.comforts_in_effect());
+    front.comforts_changed = nullptr;
     page_suite_ended();
   }
 }

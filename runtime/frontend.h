@@ -25,6 +25,9 @@ struct run_end {
   int status;
 };
 
+// How the running program reads keys: one at a time without echo, or a typed line.
+enum class key_reading { poll, line };
+
 class frontend {
  public:
   virtual ~frontend() = default;
@@ -56,6 +59,9 @@ class frontend {
   // toggled (the window's F2 and F3) applies what was toggled since it was last asked.
   // Never blocks.
   virtual comforts comforts_wanted(comforts in_effect) { return in_effect; }
+  // The program named reads keys this way now, so that a front end without a keyboard can
+  // offer the keys it takes. Told at every read. Never blocks.
+  virtual void keys_read(std::string_view /*program*/, key_reading /*how*/) {}
 };
 
 }  // namespace kolvari

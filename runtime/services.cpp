@@ -156,6 +156,7 @@ void services::wait_for_key() {
 }
 
 key_text services::poll_key() {
+  front_.keys_read(program_, key_reading::poll);
   present();
   typed_ahead_.deliver(front_.now(), keys_);
   if (keys_.empty()) {
@@ -171,6 +172,7 @@ key_text services::poll_key() {
 }
 
 std::string services::input_line(std::string_view prompt) {
+  front_.keys_read(program_, key_reading::line);
   screen_.put_text(prompt);
   screen_.put_text("? ");
   screen_.clear_to_end_of_row();

@@ -26,6 +26,7 @@ EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_comforts_toggled, (), { return kolvari_page.comforts_toggled(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
 EM_JS(void, js_show_comforts, (int left_handed, int slow), { kolvari_page.show_comforts(left_handed, slow); });
+EM_JS(void, js_offer_keys, (const char* script), { kolvari_page.offer_keys(UTF8ToString(script)); });
 EM_JS(char*, js_stored_settings, (), {
   const v = kolvari_page.stored_settings();
   const n = lengthBytesUTF8(v) + 1;
@@ -60,8 +61,10 @@ namespace {
 
 int rgb_number(rgb c) { return c.r << 16 | c.g << 8 | c.b; }
 
-// Keys as the page hands them over: a character code below 256, else 256 + a scan code.
+// Keys as the page hands them over: a character code below 256, else 256 + a scan code;
+// a key the keyboard repeats while it is held has this bit as well.
 constexpr int extended_key = 256;
+constexpr int repeated_key = 1024;
 
 }  // namespace
 
@@ -95,8 +98,15 @@ void web_frontend::present(const screen& s) {
 }
 
 void web_frontend::take_keys(key_buffer& keys) {
-  for (int k; (k = js_take_key()) >= 0;)
+  for (int k; (k = js_take_key()) >= 0;) {
+    // A held key repeats faster than a sign is shown: its repeats wait for nothing, so that
+    // a key pressed after them (Esc) is read next.
+    if (k & repeated_key) {
+      if (!keys.empty()) continue;
+      k &= ~repeated_key;
+    }
     keys.push(k < extended_key ? key_text(1, static_cast<char>(k)) : keys::extended(k - extended_key));
+  }
 }
 
 std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
@@ -139,11 +149,23 @@ comforts web_frontend::comforts_wanted(comforts in_effect) {
   const int toggled = js_take_comforts();
   if (toggled & 1) in_effect.left_handed = !in_effect.left_handed;
   if (toggled & 2) in_effect.slow = !in_effect.slow;
-  if (toggled || !comforts_shown_ || in_effect != shown_comforts_)
-    js_show_comforts(in_effect.left_handed, in_effect.slow);
-  comforts_shown_ = true;
-  shown_comforts_ = in_effect;
+  if (toggled || !comforts_shown_ || in_effect != shown_comforts_) show_comforts(in_effect);
+  if (toggled && comforts_changed) comforts_changed(in_effect);
   return in_effect;
+}
+
+void web_frontend::show_comforts(const comforts& c) {
+  js_show_comforts(c.left_handed, c.slow);
+  comforts_shown_ = true;
+  shown_comforts_ = c;
+}
+
+void web_frontend::keys_read(std::string_view program, key_reading how) {
+  std::string offered = keys_taken ? keys_taken(program, how) : std::string{};
+  offered += "{ENTER}{ESC}";
+  if (offered == keys_offered_) return;
+  keys_offered_ = offered;
+  js_offer_keys(offered.c_str());
 }
 
 void web_frontend::set_title(std::string_view title) { js_set_title(std::string(title).c_str()); }

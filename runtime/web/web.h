@@ -3,6 +3,7 @@
 // keyboard events, notes through WebAudio, the page's clock. Waits sleep with ASYNCIFY, so
 // the page goes on while a program waits.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,17 @@ class web_frontend final : public frontend {
   void set_title(std::string_view title) override;
   // F2 and F3 toggle them, as in the window.
   comforts comforts_wanted(comforts in_effect) override;
+  // Tells the page which keys to offer where it has no keyboard.
+  void keys_read(std::string_view program, key_reading how) override;
+
+  // The boxes beside the screen say so; the run's first comforts are shown before its
+  // first picture, so that a box is never ticked against what is in effect.
+  void show_comforts(const comforts& c);
+  // Called with the comforts the learner has just toggled, so that they can be kept at once.
+  std::function<void(const comforts&)> comforts_changed;
+  // The keys a program takes when it reads this way, as a key script writes them ("0123
+  // {ENTER}"); Enter and Esc are offered always.
+  std::function<std::string(std::string_view program, key_reading how)> keys_taken;
 
   // The next wait is a hold of the screen; the page counts it for tests.
   void hold_starts() { hold_coming_ = true; }
@@ -40,6 +52,7 @@ class web_frontend final : public frontend {
   bool hold_coming_ = false;
   bool comforts_shown_ = false;
   comforts shown_comforts_;
+  std::string keys_offered_;
   std::vector<std::uint8_t> rgba_;
   std::vector<float> samples_;
 };

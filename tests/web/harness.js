@@ -9,7 +9,8 @@ const path = require("path");
 const { chromium } = require("playwright-core");
 const { read_png } = require("./png");
 
-const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm" };
+const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".webmanifest": "application/manifest+json", ".png": "image/png" };
 
 // A static server of `root` on 127.0.0.1, on a port the system picks.
 function serve(root) {
@@ -61,14 +62,15 @@ function launch() {
 
 // A page of its own at `url`, with every console error and uncaught exception it logs.
 async function open_page(browser, url, options = {}) {
-  const context = await browser.newContext({ viewport: options.viewport || { width: 1024, height: 800 } });
+  const context = await browser.newContext({ viewport: options.viewport || { width: 1024, height: 800 },
+                                            ...(options.context || {}) });
   const page = await context.newPage();
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(`console: ${m.text()}`); });
   page.on("pageerror", (e) => errors.push(`page: ${e.message}`));
   if (options.before) await options.before(page);
   await page.goto(url);
-  return { page, errors, close: () => context.close() };
+  return { page, errors, context, close: () => context.close() };
 }
 
 // A canvas's pixels as RGB bytes.

@@ -3,6 +3,7 @@
 "use strict";
 const assert = require("assert/strict");
 const path = require("path");
+const fs = require("fs");
 const { serve, launch, open_page, read_canvas, difference, headless } = require("./harness");
 
 const args = process.argv.slice(2);
@@ -297,6 +298,208 @@ test("keys: what reaches the suite and which keys the browser keeps", async (bro
   }
   assert.equal(await p.page.title(), title_of("FOYER"), "F2 and F3 twice each: the comforts are off again");
   await p.close();
+});
+
+const phone = { viewport: { width: 844, height: 390 }, context: { hasTouch: true, isMobile: true } };
+const digits = "1234567890".split("");
+
+// The page's keys that are shown, with their places in CSS pixels.
+async function shown_keys(page) {
+  return page.$$eval("#keys button", (buttons) => buttons.filter((b) => b.offsetParent !== null).map((b) => {
+    const r = b.getBoundingClientRect();
+    return { key: b.dataset.key, x: r.x, y: r.y, w: r.width, h: r.height };
+  }));
+}
+
+async function offered_are(page, keys, what) {
+  await page.waitForFunction((want) => JSON.stringify([...kolvari_page.offered].sort()) === want,
+                             JSON.stringify([...keys].sort()), { timeout: 10000 })
+    .catch(async () => assert.fail(`${what}: offered ${await page.evaluate(() => kolvari_page.offered)}`));
+}
+
+test("a phone: keys on the page for what each program reads, and CURTAIN1's sign 3 tapped", async (browser, url) => {
+  const sign = headless(kolvari, ["--keys", "2{ENTER}P{ENTER}3"]);
+  const p = await open_page(browser, url, phone);
+  const { page } = p;
+  await settled(page, "FOYER");
+  assert.equal(await page.evaluate(() => kolvari_page.keys_shown()), true, "a coarse pointer shows the keys");
+  assert.equal(await page.isVisible("#keyboard"), false, "no word of a keyboard the phone lacks");
+  // A menu's line: its numbers and the answers of its questions.
+  await offered_are(page, [...digits, "p", "t", "y", "n", "{ENTER}", "{ESC}"], "FOYER");
+  // Landscape: the screen takes the height, the keys stand beside it, none off the page.
+  const keys_fit = async (what) => {
+    const box = await page.evaluate(() => document.getElementById("box").getBoundingClientRect().toJSON());
+    assert.ok(box.width >= 360, `${what}: the screen is ${box.width} px wide`);
+    for (const k of await shown_keys(page)) {
+      assert.ok(k.w >= 44 && k.h >= 44, `${what}: ${k.key} is ${k.w} x ${k.h}`);
+      assert.ok(k.x >= box.right, `${what}: ${k.key} beside the screen`);
+      assert.ok(k.y >= 0 && k.x + k.w <= 844 && k.y + k.h <= 390, `${what}: ${k.key} on the page`);
+    }
+  };
+  await keys_fit("FOYER");
+  for (const key of ["2", "{ENTER}", "p", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
+  await settled(page, "CURTAIN1");
+  // A lesson's poll: its numbers and Esc.
+  await offered_are(page, [...digits, "{ENTER}", "{ESC}"], "CURTAIN1");
+  await page.tap('#keys button[data-key="3"]');
+  for (let n = 1; n <= sign.shots.length; ++n)
+    assert.equal(difference(await canvas_at_hold(page, n), sign.shots[n - 1]), "", `hold ${n}`);
+  await page.tap('#keys button[data-key="{ESC}"]');
+  await settled(page, "FOYER");
+  // WORDHAND's word: letters, Space and Backspace as well.
+  for (const key of ["5", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
+  await offered_are(page, [...digits, ..."abcdefghijklmnopqrstuvwxyz", " ", "{BS}", "{ENTER}", "{ESC}"], "WORDHAND");
+  await keys_fit("WORDHAND");
+  // The word typed on the device's own keyboard, each key once.
+  for (const key of ["2", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
+  await page.tap("#device-keys");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "typing");
+  await page.keyboard.type("ab");
+  await page.tap('#keys button[data-key="c"]');
+  await page.waitForFunction(() => kolvari_page.waits_for_key && kolvari_page.pending_keys().length === 0);
+  await expect_screen(page, headless(kolvari, ["--keys", "5{ENTER}2{ENTER}abc"]).screen, "WORDHAND's word typed");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("a tap shows the keys where nothing said there are none; portrait says to turn the device", async (browser, url) => {
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  assert.equal(await page.isVisible("#keys"), false, "a fine pointer: no keys at first");
+  await page.click("#view");
+  await page.waitForSelector("#keys", { state: "visible" });
+  await p.close();
+  const q = await open_page(browser, url, { ...phone, viewport: { width: 390, height: 844 } });
+  await settled(q.page, "FOYER");
+  assert.equal(await q.page.isVisible("#turn"), true, "portrait says that turning helps");
+  const box = await q.page.evaluate(() => document.getElementById("box").getBoundingClientRect().toJSON());
+  for (const k of await shown_keys(q.page)) assert.ok(k.y >= box.bottom && k.y + k.h <= 844, `${k.key} under the screen`);
+  await q.close();
+});
+
+test("the comfort boxes say what is kept before the first picture, and a change is kept at once", async (browser, url) => {
+  const cases = [
+    { kept: "left-handed=on\nslow=off\n", boxes: [true, false], title: /FOYER.*left-handed/ },
+    { kept: "left-handed=off\nslow=on\n", boxes: [false, true], title: /FOYER.*slow/ },
+    { kept: "", boxes: [false, false], title: /FOYER$/ },
+  ];
+  for (const c of cases) {
+    const p = await open_page(browser, url, {
+      before: (page) => page.addInitScript((text) => { if (text) localStorage.setItem("kolvari-settings", text); }, c.kept) });
+    await p.page.waitForFunction(() => kolvari_page.presents > 0, null, { timeout: 20000 });
+    assert.deepEqual(await p.page.evaluate(() => kolvari_page.boxes_at_first_present), c.boxes, c.kept);
+    assert.match(await p.page.title(), c.title);
+    await p.close();
+  }
+  // Slow ticked at FOYER, where no hold comes: kept at once, and a reload is slow.
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  await page.click("#slow");
+  await page.waitForFunction(() => /slow=on/.test(localStorage.getItem("kolvari-settings") || ""), null, { timeout: 5000 });
+  await page.reload();
+  await page.waitForFunction(() => kolvari_page.presents > 0, null, { timeout: 20000 });
+  assert.deepEqual(await page.evaluate(() => kolvari_page.boxes_at_first_present), [false, true], "after the reload");
+  assert.match(await page.title(), /FOYER.*slow/);
+  // And off again by F3, kept as well.
+  await page.keyboard.press("F3");
+  await page.waitForFunction(() => /slow=off/.test(localStorage.getItem("kolvari-settings") || ""), null, { timeout: 5000 });
+  assert.equal(await page.isChecked("#slow"), false);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("Esc after a burst of keys, and after a held key's repeats, is read next", async (browser, url) => {
+  const sign = headless(kolvari, ["CURTAIN1", "--mode", "3", "--keys", "3"]);
+  const p = await open_page(browser, url + "?program=CURTAIN1&mode=3");
+  const { page } = p;
+  await settled(page, "CURTAIN1");
+  const dispatch = (presses) => page.evaluate((presses) => {
+    for (const [key, repeat] of presses)
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key, repeat, bubbles: true, cancelable: true }));
+    return kolvari_page.pending_keys().length;
+  }, presses);
+  // 20,000 keys CURTAIN1 ignores, typed faster than the page reads, then Esc.
+  const waiting = await dispatch([...Array(20000).fill(["x", false]), ["Escape", false]]);
+  assert.ok(waiting <= 64, `${waiting} keys wait`);
+  await settled(page, "FOYER");
+  // 3 held down through its sign, then Esc: the sign once, then FOYER.
+  for (const key of ["2", "Enter", "P", "Enter"]) await page.keyboard.press(key);
+  await settled(page, "CURTAIN1");
+  const before = await page.evaluate(() => kolvari_page.holds);
+  await dispatch([["3", false]]);
+  await page.waitForFunction((h) => kolvari_page.holds > h, before, { timeout: 10000 });
+  for (let i = 0; i < 40; ++i) await dispatch([["3", true]]);
+  await dispatch([["Escape", false]]);
+  await settled(page, "FOYER");
+  // The repeats wait for nothing: one may find the program reading and show the sign once more.
+  const holds = await page.evaluate(() => kolvari_page.holds) - before;
+  assert.ok(holds >= sign.shots.length && holds <= 2 * sign.shots.length, `${holds} holds`);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+// The icon sizes of a PNG file's header.
+const png_size = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+
+test("installable: the manifest with its icons; offline after one visit, FOYER as headless", async (browser) => {
+  const foyer = headless(kolvari, []).screen;
+  const server = await serve(page_dir);
+  const p = await open_page(browser, server.url);
+  const { page } = p;
+  const manifest_url = await page.$eval('link[rel="manifest"]', (l) => l.href);
+  const manifest = JSON.parse(await (await page.request.get(manifest_url)).text());
+  assert.equal(manifest.display, "standalone");
+  assert.ok(manifest.name && manifest.short_name && manifest.theme_color, "name, short name, theme colour");
+  const sizes = [];
+  for (const icon of manifest.icons) {
+    const bytes = await (await page.request.get(new URL(icon.src, manifest_url).href)).body();
+    assert.deepEqual(png_size(bytes).join("x"), icon.sizes, icon.src);
+    sizes.push(icon.sizes);
+  }
+  assert.deepEqual(sizes.sort(), ["192x192", "512x512"]);
+  await settled(page, "FOYER");
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 10000 });
+  // No server and no network: the page and the suite from what the worker kept.
+  server.close();
+  await p.context.setOffline(true);
+  await page.reload();
+  await settled(page, "FOYER");
+  await expect_screen(page, foyer, "FOYER offline");
+  await page.goto(server.url + "?program=CURTAIN1&mode=3");
+  await settled(page, "CURTAIN1");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("a new build's worker replaces the old cache", async (browser) => {
+  const dir = fs.mkdtempSync(path.join(require("os").tmpdir(), "kolvari-page-"));
+  for (const f of fs.readdirSync(page_dir)) fs.copyFileSync(path.join(page_dir, f), path.join(dir, f));
+  const server = await serve(dir);
+  const p = await open_page(browser, server.url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 10000 });
+  const old = await page.evaluate(() => caches.keys());
+  assert.equal(old.length, 1, `caches ${old}`);
+  // Another build: another page and the worker named after it.
+  const worker = fs.readFileSync(path.join(dir, "sw.js"), "utf8");
+  const version = worker.match(/kolvari-[0-9a-f]+/)[0];
+  fs.writeFileSync(path.join(dir, "sw.js"), worker.replace(version, "kolvari-0000000000000000"));
+  fs.appendFileSync(path.join(dir, "index.html"), "<!-- another build -->\n");
+  await page.reload();
+  const deadline = Date.now() + 20000;
+  while (JSON.stringify(await page.evaluate(() => caches.keys())) !== '["kolvari-0000000000000000"]') {
+    assert.ok(Date.now() < deadline, "the old cache is still there");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const cache = await page.evaluate(async () => (await (await caches.match("index.html")).text()).includes("another build"));
+  assert.equal(cache, true, "the new cache holds the new page");
+  await p.close();
+  server.close();
+  fs.rmSync(dir, { recursive: true, force: true });
 });
 
 test("a page whose wasm cannot be loaded says so", async (browser, url) => {

@@ -1,4 +1,5 @@
-// The page's screenshots in docs/screenshots/: FOYER, and CURTAIN1's sign 3 at its second hold.
+// The page's screenshots in docs/screenshots/: FOYER, CURTAIN1's sign 3 at its second hold,
+// and that sign on a phone in landscape and on a tablet, with the page's keys.
 // usage: node tests/web/screenshots.js [build/web]
 "use strict";
 const path = require("path");
@@ -23,6 +24,17 @@ const out = path.join(__dirname, "../../docs/screenshots");
     await p.page.keyboard.press("3");
     await p.page.waitForFunction(() => kolvari_page.holds >= 2);
     await p.page.screenshot({ path: path.join(out, "web-sign.png") });
+    await p.close();
+  }
+  // A phone in landscape with the page's keys, and a tablet, at CURTAIN1 in practice.
+  for (const [name, viewport, scale] of [["web-phone.png", { width: 844, height: 390 }, 2],
+                                         ["web-tablet.png", { width: 1180, height: 820 }, 2]]) {
+    const p = await open_page(browser, server.url + "?program=CURTAIN1&mode=3",
+                              { viewport, context: { hasTouch: true, isMobile: true, deviceScaleFactor: scale } });
+    await p.page.waitForFunction(() => kolvari_page.waits_for_key || kolvari_page.presents > 0);
+    await p.page.tap('#keys button[data-key="3"]');
+    await p.page.waitForFunction(() => kolvari_page.holds >= 2);
+    await p.page.screenshot({ path: path.join(out, name) });
     await p.close();
   }
   await browser.close();

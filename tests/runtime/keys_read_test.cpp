@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/headless/headless.h"
+#include "runtime/key_script.h"
+#include "runtime/services.h"
+
+namespace kolvari {
+namespace {
+
+// Records what the core says about each read, as a page without a keyboard hears it.
+class reads_frontend final : public headless_frontend {
+ public:
+  void keys_read(std::string_view program, key_reading how) override {
+    reads.emplace_back(std::string(program), how);
+  }
+  std::vector<std::pair<std::string, key_reading>> reads;
+};
+
+TEST(KeysRead, EveryReadSaysWhoReadsAndHow) {
+  reads_frontend front;
+  services rt(front, nullptr, key_source(parse_key_script("ab{ENTER}x")));
+  rt.program_starting("FOYER");
+  EXPECT_EQ(rt.input_line("Q"), "ab");
+  rt.program_starting("CURTAIN1");
+  EXPECT_EQ(rt.poll_key(), "x");
+  // An empty poll is a read as well: a program that polls in a loop says so each time.
+  EXPECT_THROW(rt.poll_key(), run_ended);
+  using r = std::pair<std::string, key_reading>;
+  EXPECT_EQ(front.reads, (std::vector<r>{{"FOYER", key_reading::line},
+                                         {"CURTAIN1", key_reading::poll},
+                                         {"CURTAIN1", key_reading::poll}}));
+}
+
+}  // namespace
+}  // namespace kolvari
