@@ -16,6 +16,7 @@
 #include <toml++/toml.h>
 
 #include "lesson/figure.h"
+#include "runtime/key_script.h"
 #include "runtime/services.h"
 
 namespace kolvari {
@@ -69,10 +70,15 @@ std::string shown(std::string_view text, std::size_t i) {
   return "a character outside ASCII";
 }
 
+// The shortest decimal that reads back as the same number, without an exponent where one
+// is not needed.
 std::string number_text_of(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  char buf[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    if (std::strtod(buf, nullptr) == v && (digits == 17 || !std::strchr(buf, 'e'))) break;
+  }
+  return buf;
 }
 
 bool printable(unsigned char c) { return c >= 32 && c <= 126; }
@@ -877,9 +883,7 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
   if (verb == "pause") {
     double s = 0;
     const token* t = args == 1 ? &tokens[1] : nullptr;
-    const bool read = t && !t->quoted &&
-                      std::from_chars(t->text.data(), t->text.data() + t->text.size(), s).ptr ==
-                          t->text.data() + t->text.size() && !t->text.empty();
+    const bool read = t && !t->quoted && read_decimal(t->text, s);
     if (!read) {
       fault(args ? pos[tokens[1].at] : r.at, "pause needs its seconds, as in 'pause 1'");
       return std::nullopt;
