@@ -245,6 +245,17 @@ TEST(LessonCheck, BoundsTheFileAndTheSignsAndReportsEveryFile) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
 }
 
+TEST(LessonCheck, TheFormatsOwnExampleIsClean) {
+  std::ifstream in(std::string(KOLVARI_SOURCE_DIR) + "/docs/lesson-files.md");
+  std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t start = doc.find("```toml\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string example = doc.substr(start + 8, doc.find("```", start + 8) - start - 8);
+  const auto read = read_lesson_file(example);
+  for (const lesson_fault& f : read->faults) ADD_FAILURE() << fault_line("example", f);
+  EXPECT_EQ(read->lesson.signs.size(), 2u);
+}
+
 TEST(LessonDump, EveryBuiltInLessonReadsBackAsItself) {
   for (const lesson_description* l : built_in()) {
     SCOPED_TRACE(l->name);
