@@ -83,50 +83,65 @@ std::string number_text_of(double v) {
 
 bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 
-// Dotted keys and table headers nest tables, and the parser goes into nesting by recursion:
-// bounded before it reads, by the dots outside strings and comments on one line.
+// Two things the parser must not meet. Dotted keys and table headers nest tables, and it
+// goes into nesting by recursion: bounded by the dots outside strings and comments on one
+// line. And it tests characters outside ASCII met outside strings and comments (and after a
+// line-ending backslash) for white space in a way that falls off its own table for most of
+// them: TOML allows them nowhere there, so they are refused first.
 constexpr int most_dots_per_line = 64;
 
-std::optional<where> too_many_dots(std::string_view text) {
-  int line = 1, dots = 0;
+std::optional<lesson_fault> parser_hazard(std::string_view text) {
+  int line = 1, column = 1, dots = 0;
   std::size_t i = 0;
-  auto skip_string = [&](char quote) {
-    const bool triple = text.substr(i, 3) == std::string(3, quote);
-    i += triple ? 3 : 1;
-    while (i < text.size()) {
-      const char c = text[i];
-      if (c == '\\' && quote == '"') {
-        i += 2;
-        continue;
-      }
-      if (c == '\n') {
-        if (!triple) return;  // the parser reports it
-        ++line;
-      }
-      if (c == quote && (!triple || text.substr(i, 3) == std::string(3, quote))) {
-        i += triple ? 3 : 1;
-        return;
-      }
-      ++i;
+  auto step = [&] {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+      dots = 0;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
     }
+    ++i;
+  };
+  auto outside_ascii = [&] {
+    return lesson_fault{line, column, "a character outside ASCII outside quotes and comments; TOML takes such "
+                                      "characters only in texts and comments"};
   };
   while (i < text.size()) {
     const char c = text[i];
-    if (c == '"' || c == '\'') {
-      skip_string(c);
-      continue;
-    }
+    if (static_cast<unsigned char>(c) >= 0x80) return outside_ascii();
     if (c == '#') {
-      while (i < text.size() && text[i] != '\n') ++i;
+      while (i < text.size() && text[i] != '\n') step();
       continue;
     }
-    if (c == '\n') {
-      ++line;
-      dots = 0;
-    } else if (c == '.' && ++dots > most_dots_per_line) {
-      return where{line, 1};
+    if (c == '.' && ++dots > most_dots_per_line)
+      return lesson_fault{line, column, "more than " + std::to_string(most_dots_per_line) +
+                                            " dots outside quotes on one line; keys of a lesson file nest a few "
+                                            "deep at most"};
+    if (c != '"' && c != '\'') {
+      step();
+      continue;
     }
-    ++i;
+    const bool triple = text.substr(i, 3) == std::string(3, c);
+    for (int k = triple ? 3 : 1; k > 0; --k) step();
+    while (i < text.size()) {
+      if (text[i] == '\n' && !triple) break;  // the parser reports it
+      if (text[i] == c && (!triple || text.substr(i, 3) == std::string(3, c))) {
+        for (int k = triple ? 3 : 1; k > 0; --k) step();
+        break;
+      }
+      if (text[i] == '\\' && c == '"') {
+        step();
+        if (i >= text.size()) break;
+        if (triple && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) {
+          while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+            step();
+          if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) return outside_ascii();
+          continue;
+        }
+      }
+      step();
+    }
   }
   return std::nullopt;
 }
@@ -329,9 +344,8 @@ void reader::read() {
                       std::to_string(limits::most_bytes) + " (1 MB)");
     return;
   }
-  if (const auto deep = too_many_dots(text_)) {
-    fault(*deep, "more than " + std::to_string(most_dots_per_line) +
-                     " dots outside quotes on one line; keys of a lesson file nest a few deep at most");
+  if (auto hazard = parser_hazard(text_)) {
+    out_.faults.push_back(std::move(*hazard));
     return;
   }
   toml::parse_result parsed = toml::parse(text_);

@@ -95,7 +95,8 @@ std::string position_of(const std::string& text, const std::string& at, std::siz
 
 TEST(LessonCheck, ACleanFileGivesStatusZero) {
   folder d;
-  const std::string file = d.file("scenery.toml", scenery);
+  // Comments may be written in any language.
+  const std::string file = d.file("scenery.toml", std::string(scenery) + "# Le rideau tombe: \u00e9 \u00c4 \u3000\n");
   const command_result r = lesson({"check", file});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, file + ": SCENERY, 2 signs, no faults\n");
@@ -194,7 +195,9 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
          for (int i = 0; i < 70; ++i) k += "a.";
          return k + "b = 1\n";
        }(),
-       "a.a.", 0, "more than 64 dots outside quotes on one line"},
+       "a.a.", 129, "more than 64 dots outside quotes on one line"},
+      {"a character outside ASCII outside quotes", "word_count = 2\n", "word_count = 2 \u00e9\n", "\u00e9", 0,
+       "a character outside ASCII outside quotes and comments"},
   };
   folder d;
   for (const fault_case& c : cases) {
