@@ -55,7 +55,7 @@ echo "== fuzzing" >&2
 # libFuzzer's own, so that an input that makes the interpreter hoard memory fails here.
 declare -A fuzz_runs=([draw_macro_fuzz]=100000 [key_script_fuzz]=200000 [music_fuzz]=200000
                       [text_to_number_fuzz]=500000 [command_line_fuzz]=20000 [suite_fuzz]=2000
-                      [lesson_file_fuzz]=50000)
+                      [lesson_file_fuzz]=200000)
 for fuzzer in build/ci-clang/*_fuzz; do
   [[ -x "$fuzzer" ]] || continue
   name=$(basename "$fuzzer")

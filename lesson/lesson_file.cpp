@@ -1231,6 +1231,14 @@ std::unique_ptr<lesson_file> read_lesson_file(std::string_view text) {
   std::stable_sort(out->faults.begin(), out->faults.end(), [](const lesson_fault& a, const lesson_fault& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
+  // A file of a hundred thousand slips is answered in a screenful.
+  constexpr std::size_t most_faults = 100;
+  if (out->faults.size() > most_faults) {
+    const lesson_fault next = out->faults[most_faults];
+    const std::size_t more = out->faults.size() - most_faults;
+    out->faults.resize(most_faults);
+    out->faults.push_back({next.line, next.column, "and " + std::to_string(more) + " faults more from here on"});
+  }
   return out;
 }
 

@@ -240,6 +240,12 @@ TEST(LessonCheck, BoundsTheFileAndTheSignsAndReportsEveryFile) {
   EXPECT_TRUE(said);
   EXPECT_LE(many->lesson.signs.size(), 9u);
 
+  std::string slips = scenery;
+  for (int k = 0; k < 300; ++k) slips = "slip" + std::to_string(k) + " = 1\n" + slips;
+  const auto slipped = read_lesson_file(slips);
+  ASSERT_EQ(slipped->faults.size(), 101u);
+  EXPECT_EQ(fault_line("f", slipped->faults.back()), "f:101:1: and 200 faults more from here on");
+
   folder d;
   const std::string good = d.file("good.toml", scenery);
   const command_result r = lesson({"check", good, d.path("missing.toml"), good});
