@@ -83,14 +83,11 @@ std::string number_text_of(double v) {
 
 bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 
-// Two things the parser must not meet. Dotted keys and table headers nest tables, and it
-// goes into nesting by recursion: bounded by the dots outside strings and comments on one
-// line. And it tests characters outside ASCII met outside strings and comments (and after a
-// line-ending backslash) for white space in a way that falls off its own table for most of
-// them: TOML allows them nowhere there, so they are refused first.
+// Dotted keys and table headers nest tables, and the parser goes into nesting by recursion:
+// bounded before it reads, by the dots outside strings and comments on one line.
 constexpr int most_dots_per_line = 64;
 
-std::optional<lesson_fault> parser_hazard(std::string_view text) {
+std::optional<lesson_fault> too_many_dots(std::string_view text) {
   int line = 1, column = 1, dots = 0;
   std::size_t i = 0;
   auto step = [&] {
@@ -103,13 +100,8 @@ std::optional<lesson_fault> parser_hazard(std::string_view text) {
     }
     ++i;
   };
-  auto outside_ascii = [&] {
-    return lesson_fault{line, column, "a character outside ASCII outside quotes and comments; TOML takes such "
-                                      "characters only in texts and comments"};
-  };
   while (i < text.size()) {
     const char c = text[i];
-    if (static_cast<unsigned char>(c) >= 0x80) return outside_ascii();
     if (c == '#') {
       while (i < text.size() && text[i] != '\n') step();
       continue;
@@ -130,20 +122,38 @@ std::optional<lesson_fault> parser_hazard(std::string_view text) {
         for (int k = triple ? 3 : 1; k > 0; --k) step();
         break;
       }
-      if (text[i] == '\\' && c == '"') {
-        step();
-        if (i >= text.size()) break;
-        if (triple && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) {
-          while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-            step();
-          if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) return outside_ascii();
-          continue;
-        }
-      }
+      if (text[i] == '\\' && c == '"' && i + 1 < text.size()) step();
       step();
     }
   }
   return std::nullopt;
+}
+
+// The parser tests characters outside ASCII for white space with a table that most of them
+// fall off (into undefined behaviour). None is more than a character of a text or a comment
+// to a lesson file, and the screen shows none: each becomes U+0500, which the table answers,
+// one character for one, so lines and columns stay. A byte that is no UTF-8 stays, for the
+// parser to refuse.
+constexpr std::string_view stand_in = "\xD4\x80";
+
+std::string parser_safe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    bool whole = length > 1 && i + length <= text.size() && c <= 0xF4;
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (whole) {
+      out += stand_in;
+      i += length;
+    } else {
+      out += text[i];
+      ++i;
+    }
+  }
+  return out;
 }
 
 // ---- Reading ------------------------------------------------------------------------------
@@ -157,10 +167,14 @@ struct token {
 
 class reader {
  public:
-  reader(std::string_view text, lesson_file& out) : text_(text), out_(out) {
+  reader(std::string_view text, lesson_file& out)
+      : safe_(text.size() > lesson_file_limits::most_bytes ? std::string() : parser_safe(text)),
+        size_(text.size()),
+        text_(safe_),
+        out_(out) {
     line_starts_.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n') line_starts_.push_back(i + 1);
+    for (std::size_t i = 0; i < text_.size(); ++i)
+      if (text_[i] == '\n') line_starts_.push_back(i + 1);
   }
 
   void read();
@@ -207,6 +221,8 @@ class reader {
                         const std::vector<std::vector<where>>& shape_part_at,
                         const std::vector<step_reading>& steps, where sign_at);
 
+  std::string safe_;  // what the parser reads and positions count in
+  std::size_t size_;
   std::string_view text_;
   lesson_file& out_;
   std::vector<std::size_t> line_starts_;
@@ -339,19 +355,24 @@ std::optional<double> reader::seconds(const toml::node& n, double most, const ch
 }
 
 void reader::read() {
-  if (text_.size() > limits::most_bytes) {
-    fault({1, 1}, "the file is " + std::to_string(text_.size()) + " bytes long; a lesson file holds at most " +
+  if (size_ > limits::most_bytes) {
+    fault({1, 1}, "the file is " + std::to_string(size_) + " bytes long; a lesson file holds at most " +
                       std::to_string(limits::most_bytes) + " (1 MB)");
     return;
   }
-  if (auto hazard = parser_hazard(text_)) {
-    out_.faults.push_back(std::move(*hazard));
+  if (auto deep = too_many_dots(text_)) {
+    out_.faults.push_back(std::move(*deep));
     return;
   }
   toml::parse_result parsed = toml::parse(text_);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
-    fault(from(e.source().begin), std::string("this is not TOML: ") + std::string(e.description()));
+    std::string why(e.description());
+    for (std::size_t at; (at = why.find(stand_in)) != std::string::npos;) {
+      const bool quoted = at > 0 && why[at - 1] == '\'' && at + 2 < why.size() && why[at + 2] == '\'';
+      why.replace(quoted ? at - 1 : at, quoted ? 4 : 2, "a character outside ASCII");
+    }
+    fault(from(e.source().begin), "this is not TOML: " + why);
     return;
   }
   const toml::table& top = parsed.table();

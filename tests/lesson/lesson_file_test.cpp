@@ -197,7 +197,7 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
        }(),
        "a.a.", 129, "more than 64 dots outside quotes on one line"},
       {"a character outside ASCII outside quotes", "word_count = 2\n", "word_count = 2 \u00e9\n", "\u00e9", 0,
-       "a character outside ASCII outside quotes and comments"},
+       "this is not TOML: "},
   };
   folder d;
   for (const fault_case& c : cases) {
