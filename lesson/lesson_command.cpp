@@ -26,12 +26,15 @@ const char* const lesson_usage =
 
 // The name of the file without its folder and its ending, as a program's name.
 std::string name_from_path(const std::string& path) {
-  std::string stem = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  std::string stem =
+      path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
   stem = stem.substr(0, stem.find('.'));
   std::string name;
   for (char c : stem) {
     const auto u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-') && name.size() < 16) name += u;
+    if (((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-') &&
+        name.size() < 16)
+      name += u;
   }
   return name.empty() ? "MYLESSON" : name;
 }
@@ -46,7 +49,8 @@ int check(std::span<const std::string> files, std::ostream& out) {
       continue;
     }
     const std::size_t n = read->lesson.signs.size();
-    out << file << ": " << read->lesson.name << ", " << n << (n == 1 ? " sign" : " signs") << ", no faults\n";
+    out << file << ": " << read->lesson.name << ", " << n << (n == 1 ? " sign" : " signs")
+        << ", no faults\n";
   }
   return status;
 }
@@ -61,17 +65,20 @@ int write_new(const std::string& path, std::ostream& err) {
   std::string reason;
   const bool written = write_file(
       path,
-      [&](std::FILE* f, std::string&) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); },
+      [&](std::FILE* f, std::string&) {
+        return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+      },
       reason);
   if (!written) {
-    err << "kolvari: cannot write " << path << ": " << (reason.empty() ? std::strerror(errno) : reason) << '\n';
+    err << "kolvari: cannot write " << path << ": "
+        << (reason.empty() ? std::strerror(errno) : reason) << '\n';
     return status_no_output;
   }
   return 0;
 }
 
-int dump(const std::string& wanted, std::span<const lesson_description* const> built_in, std::ostream& out,
-         std::ostream& err) {
+int dump(const std::string& wanted, std::span<const lesson_description* const> built_in,
+         std::ostream& out, std::ostream& err) {
   std::string name;
   for (char c : wanted) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::string names;
@@ -87,14 +94,16 @@ int dump(const std::string& wanted, std::span<const lesson_description* const> b
     }
     names += std::string(names.empty() ? "" : " ") + l->name;
   }
-  err << "kolvari: no built-in lesson " << wanted.substr(0, 40) << "; the lessons are " << names << '\n';
+  err << "kolvari: no built-in lesson " << wanted.substr(0, 40) << "; the lessons are " << names
+      << '\n';
   return status_usage;
 }
 
 }  // namespace
 
 std::string new_lesson_text(const std::string& path) {
-  std::string text = R"(# A lesson of KOLVARI for Theater: one sign to start from. After each change,
+  std::string text =
+      R"(# A lesson of KOLVARI for Theater: one sign to start from. After each change,
 #   kolvari lesson check THIS-FILE
 # tells every fault with its line and column. docs/lesson-files.md tells every field.
 format = 1
@@ -140,8 +149,9 @@ steps = [
   return text;
 }
 
-int lesson_command(std::span<const std::string> args, std::span<const lesson_description* const> built_in,
-                   std::ostream& out, std::ostream& err) {
+int lesson_command(std::span<const std::string> args,
+                   std::span<const lesson_description* const> built_in, std::ostream& out,
+                   std::ostream& err) {
   const std::string verb = args.empty() ? "" : args[0];
   if (verb == "--help" || verb == "-h") {
     out << lesson_usage;

@@ -15,7 +15,8 @@ std::string new_lesson_text(const std::string& path);
 
 // The arguments after `lesson`; `built_in` are the lessons `dump` knows. Returns the exit
 // status: 0, 64 for wrong arguments, 65 when a file has faults, 73 when one cannot be written.
-int lesson_command(std::span<const std::string> args, std::span<const lesson_description* const> built_in,
-                   std::ostream& out, std::ostream& err);
+int lesson_command(std::span<const std::string> args,
+                   std::span<const lesson_description* const> built_in, std::ostream& out,
+                   std::ostream& err);
 
 }  // namespace kolvari

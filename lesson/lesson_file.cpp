@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <toml++/toml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <toml++/toml.h>
 
 #include "lesson/figure.h"
 #include "runtime/key_script.h"
@@ -45,9 +45,9 @@ const named_head named_heads[] = {{"curtain", &head_form::curtain},
                                   {"moods", &head_form::moods},
                                   {"none", &head_form::none}};
 
-const char* const top_keys[] = {"format",      "name",          "word_count",     "words",
-                                "legend_lines", "hint_line",    "return_program", "retry_pause",
-                                "practice_only", "draw_head",   "circle",         "signs"};
+const char* const top_keys[] = {"format",        "name",      "word_count",     "words",
+                                "legend_lines",  "hint_line", "return_program", "retry_pause",
+                                "practice_only", "draw_head", "circle",         "signs"};
 
 std::optional<shape_name> shape_named(std::string_view text) {
   for (int n = 0; n < shape_name_count; ++n)
@@ -55,7 +55,9 @@ std::optional<shape_name> shape_named(std::string_view text) {
   return std::nullopt;
 }
 
-bool is_hand(shape_name n) { return n >= HAND_A && n <= CIRCLE_SHAPE; }
+bool is_hand(shape_name n) {
+  return n >= HAND_A && n <= CIRCLE_SHAPE;
+}
 
 // A character as a message shows it.
 std::string shown(std::string_view text, std::size_t i) {
@@ -81,7 +83,9 @@ std::string number_text_of(double v) {
   return buf;
 }
 
-bool printable(unsigned char c) { return c >= 32 && c <= 126; }
+bool printable(unsigned char c) {
+  return c >= 32 && c <= 126;
+}
 
 // Dotted keys and table headers nest tables, and the parser goes into nesting by recursion:
 // bounded before it reads, by the dots outside strings and comments on one line.
@@ -107,9 +111,10 @@ std::optional<lesson_fault> too_many_dots(std::string_view text) {
       continue;
     }
     if (c == '.' && ++dots > most_dots_per_line)
-      return lesson_fault{line, column, "more than " + std::to_string(most_dots_per_line) +
-                                            " dots outside quotes on one line; keys of a lesson file nest a few "
-                                            "deep at most"};
+      return lesson_fault{line, column,
+                          "more than " + std::to_string(most_dots_per_line) +
+                              " dots outside quotes on one line; keys of a lesson file nest a few "
+                              "deep at most"};
     if (c != '"' && c != '\'') {
       step();
       continue;
@@ -144,7 +149,8 @@ std::string parser_safe(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
     bool whole = length > 1 && i + length <= text.size() && c <= 0xF4;
-    for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    for (std::size_t k = 1; whole && k < length; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
     if (whole) {
       out += stand_in;
       i += length;
@@ -194,9 +200,10 @@ class reader {
 
   // ---- Fields
   template <class T>
-  const toml::value<T>* typed(const toml::table& t, std::string_view key, const char* what, const char* example);
-  std::optional<std::string> screen_text(const toml::table& t, std::string_view key, std::size_t most,
-                                         const char* example);
+  const toml::value<T>* typed(const toml::table& t, std::string_view key, const char* what,
+                              const char* example);
+  std::optional<std::string> screen_text(const toml::table& t, std::string_view key,
+                                         std::size_t most, const char* example);
   void check_name(const toml::node& n, std::string_view name, const char* field);
   std::optional<double> seconds(const toml::node& n, double most, const char* field);
 
@@ -255,8 +262,10 @@ std::vector<where> reader::positions(const toml::node& n, std::string_view value
     }
   };
   advance(triple ? 3 : 1);
-  if (triple && i < text_.size() && text_[i] == '\n') advance(1);
-  else if (triple && text_.substr(i, 2) == "\r\n") advance(2);
+  if (triple && i < text_.size() && text_[i] == '\n')
+    advance(1);
+  else if (triple && text_.substr(i, 2) == "\r\n")
+    advance(2);
   std::vector<where> out;
   out.reserve(value.size() + 1);
   while (i < text_.size() && out.size() < value.size()) {
@@ -274,7 +283,8 @@ std::vector<where> reader::positions(const toml::node& n, std::string_view value
         advance(2 + digits);
       } else if (triple && (e == '\n' || e == ' ' || e == '\t' || e == '\r')) {
         advance(1);  // a line-ending backslash: it and the blanks and line ends after it go
-        while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\n' || text_[i] == '\r'))
+        while (i < text_.size() &&
+               (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\n' || text_[i] == '\r'))
           advance(1);
       } else {
         out.push_back(here);
@@ -295,7 +305,8 @@ std::vector<where> reader::positions(const toml::node& n, std::string_view value
 }
 
 template <class T>
-const toml::value<T>* reader::typed(const toml::table& t, std::string_view key, const char* what, const char* example) {
+const toml::value<T>* reader::typed(const toml::table& t, std::string_view key, const char* what,
+                                    const char* example) {
   const toml::node* n = t.get(key);
   if (!n) return nullptr;
   if (const auto* v = n->as<T>()) return v;
@@ -303,8 +314,8 @@ const toml::value<T>* reader::typed(const toml::table& t, std::string_view key, 
   return nullptr;
 }
 
-std::optional<std::string> reader::screen_text(const toml::table& t, std::string_view key, std::size_t most,
-                                               const char* example) {
+std::optional<std::string> reader::screen_text(const toml::table& t, std::string_view key,
+                                               std::size_t most, const char* example) {
   const auto* v = typed<std::string>(t, key, "a text in quotes", example);
   if (!v) return std::nullopt;
   const std::string& s = v->get();
@@ -316,8 +327,8 @@ std::optional<std::string> reader::screen_text(const toml::table& t, std::string
     return std::nullopt;
   }
   if (s.size() > most) {
-    fault(at(*v), std::string(key) + " is " + std::to_string(s.size()) + " characters long; at most " +
-                      std::to_string(most) + " fit");
+    fault(at(*v), std::string(key) + " is " + std::to_string(s.size()) +
+                      " characters long; at most " + std::to_string(most) + " fit");
     return std::nullopt;
   }
   return s;
@@ -326,7 +337,8 @@ std::optional<std::string> reader::screen_text(const toml::table& t, std::string
 void reader::check_name(const toml::node& n, std::string_view name, const char* field) {
   const std::vector<where> pos = positions(n, name);
   if (name.empty() || name.size() > 16) {
-    fault(at(n), std::string(field) + " must be 1 to 16 characters long, as in " + field + " = \"SCENERY\"");
+    fault(at(n), std::string(field) + " must be 1 to 16 characters long, as in " + field +
+                     " = \"SCENERY\"");
     return;
   }
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -347,8 +359,8 @@ std::optional<double> reader::seconds(const toml::node& n, double most, const ch
     return std::nullopt;
   }
   if (!(*v >= 0 && *v <= most)) {
-    fault(at(n), std::string(field) + " must be from 0 to " + number_text_of(most) + " seconds, not " +
-                     number_text_of(*v));
+    fault(at(n), std::string(field) + " must be from 0 to " + number_text_of(most) +
+                     " seconds, not " + number_text_of(*v));
     return std::nullopt;
   }
   return v;
@@ -356,7 +368,8 @@ std::optional<double> reader::seconds(const toml::node& n, double most, const ch
 
 void reader::read() {
   if (size_ > limits::most_bytes) {
-    fault({1, 1}, "the file is " + std::to_string(size_) + " bytes long; a lesson file holds at most " +
+    fault({1, 1}, "the file is " + std::to_string(size_) +
+                      " bytes long; a lesson file holds at most " +
                       std::to_string(limits::most_bytes) + " (1 MB)");
     return;
   }
@@ -369,7 +382,8 @@ void reader::read() {
     const toml::parse_error& e = parsed.error();
     std::string why(e.description());
     for (std::size_t at; (at = why.find(stand_in)) != std::string::npos;) {
-      const bool quoted = at > 0 && why[at - 1] == '\'' && at + 2 < why.size() && why[at + 2] == '\'';
+      const bool quoted =
+          at > 0 && why[at - 1] == '\'' && at + 2 < why.size() && why[at + 2] == '\'';
       why.replace(quoted ? at - 1 : at, quoted ? 4 : 2, "a character outside ASCII");
     }
     fault(from(e.source().begin), "this is not TOML: " + why);
@@ -395,7 +409,8 @@ void reader::read() {
 
   lesson_description& l = out_.lesson;
   l.name = "";
-  if (const auto* name = typed<std::string>(top, "name", "a text in quotes", "name = \"SCENERY\"")) {
+  if (const auto* name =
+          typed<std::string>(top, "name", "a text in quotes", "name = \"SCENERY\"")) {
     check_name(*name, name->get(), "name");
     l.name = out_.keep(name->get());
   } else if (!top.get("name")) {
@@ -423,8 +438,10 @@ void reader::read() {
   if (const toml::node* h = top.get("draw_head")) read_head(*h);
   l.circle = {};
   if (const toml::node* c = top.get("circle")) {
-    if (const auto* t = c->as_table()) read_circle(*t);
-    else fault(at(*c), "circle must be a table, as in circle = { radius = 10, step = 5 }");
+    if (const auto* t = c->as_table())
+      read_circle(*t);
+    else
+      fault(at(*c), "circle must be a table, as in circle = { radius = 10, step = 5 }");
   }
 
   const toml::node* signs = top.get("signs");
@@ -455,13 +472,15 @@ void reader::read() {
       const auto listed = static_cast<std::size_t>(std::count(w->begin(), w->end(), ',') + 1);
       if (listed != sign_words_.size()) {
         fault(at(*node), "words lists " + std::to_string(listed) + " words, but the lesson has " +
-                             std::to_string(n) + " signs; list the signs' words in order, between commas");
+                             std::to_string(n) +
+                             " signs; list the signs' words in order, between commas");
       } else {
         for (std::size_t k = 0; k < listed; ++k) {
           const std::string item = items.read_data_item();
           if (item != sign_words_[k] && !sign_words_[k].empty())
-            fault(at(*node), "word " + std::to_string(k + 1) + " of words is \"" + item + "\", but sign " +
-                                 std::to_string(k + 1) + " is \"" + sign_words_[k] + "\"; they must be the same");
+            fault(at(*node), "word " + std::to_string(k + 1) + " of words is \"" + item +
+                                 "\", but sign " + std::to_string(k + 1) + " is \"" +
+                                 sign_words_[k] + "\"; they must be the same");
         }
       }
     }
@@ -471,14 +490,16 @@ void reader::read() {
 void reader::read_legend(const toml::table& top) {
   const toml::node* n = top.get("legend_lines");
   if (!n) {
-    fault({1, 1}, "no legend_lines; the legend tells the learner which key shows which word, as in "
-                  "legend_lines = [{ row = 1, column = 1, text = \"1=FLAT:2=DROP\" }]");
+    fault({1, 1},
+          "no legend_lines; the legend tells the learner which key shows which word, as in "
+          "legend_lines = [{ row = 1, column = 1, text = \"1=FLAT:2=DROP\" }]");
     return;
   }
   const auto* a = n->as_array();
   if (!a || a->empty() || a->size() > 8) {
-    fault(at(*n), "legend_lines must be a list of 1 to 8 lines, as in "
-                  "legend_lines = [{ row = 1, column = 1, text = \"1=FLAT:2=DROP\" }]");
+    fault(at(*n),
+          "legend_lines must be a list of 1 to 8 lines, as in "
+          "legend_lines = [{ row = 1, column = 1, text = \"1=FLAT:2=DROP\" }]");
     return;
   }
   for (const toml::node& e : *a) {
@@ -489,7 +510,8 @@ void reader::read_legend(const toml::table& top) {
     }
     for (const auto& [key, value] : *t)
       if (key != "row" && key != "column" && key != "text")
-        fault(at(key), "unknown key " + std::string(key.str()) + "; a legend line has row, column and text");
+        fault(at(key),
+              "unknown key " + std::string(key.str()) + "; a legend line has row, column and text");
     const auto* row = typed<std::int64_t>(*t, "row", "a whole number", "row = 1");
     const auto* column = typed<std::int64_t>(*t, "column", "a whole number", "column = 1");
     const auto text = screen_text(*t, "text", 40, "text = \"1=FLAT:2=DROP\"");
@@ -504,7 +526,8 @@ void reader::read_legend(const toml::table& top) {
     }
     if (column->get() < 1 || column->get() + static_cast<std::int64_t>(text->size()) - 1 > 40) {
       fault(at(*column), "the line must fit in the 40 columns of its row: column 1 to " +
-                             std::to_string(std::max<std::int64_t>(1, 41 - static_cast<std::int64_t>(text->size()))) +
+                             std::to_string(std::max<std::int64_t>(
+                                 1, 41 - static_cast<std::int64_t>(text->size()))) +
                              " for its " + std::to_string(text->size()) + " characters");
       continue;
     }
@@ -520,13 +543,17 @@ void reader::read_head(const toml::node& n) {
         out_.lesson.draw_head = *h.form;
         return;
       }
-    fault(at(n), "draw_head must be \"curtain\", \"traits\", \"moods\" or \"none\", or a list of draw steps "
-                 "that draw HEAD");
+    fault(
+        at(n),
+        "draw_head must be \"curtain\", \"traits\", \"moods\" or \"none\", or a list of draw steps "
+        "that draw HEAD");
     return;
   }
   const auto* a = n.as_array();
   if (!a) {
-    fault(at(n), "draw_head must be \"curtain\", \"traits\", \"moods\" or \"none\", or a list of draw steps");
+    fault(at(n),
+          "draw_head must be \"curtain\", \"traits\", \"moods\" or \"none\", or a list of draw "
+          "steps");
     return;
   }
   head_form form;
@@ -556,17 +583,23 @@ void reader::read_head(const toml::node& n) {
 void reader::read_circle(const toml::table& t) {
   for (const auto& [key, value] : t)
     if (key != "radius" && key != "step" && key != "hold" && key != "three_texts")
-      fault(at(key), "unknown key " + std::string(key.str()) + "; a circle has radius, step, hold and three_texts");
+      fault(at(key), "unknown key " + std::string(key.str()) +
+                         "; a circle has radius, step, hold and three_texts");
   circle_parameters c;
   const auto* radius = typed<std::int64_t>(t, "radius", "a whole number of pixels", "radius = 10");
-  if (!radius && !t.get("radius")) fault(at(t), "a circle needs its radius, as in circle = { radius = 10 }");
+  if (!radius && !t.get("radius"))
+    fault(at(t), "a circle needs its radius, as in circle = { radius = 10 }");
   if (radius) {
-    if (radius->get() < 1 || radius->get() > 50) fault(at(*radius), "radius must be from 1 to 50 pixels");
-    else c.radius = static_cast<int>(radius->get());
+    if (radius->get() < 1 || radius->get() > 50)
+      fault(at(*radius), "radius must be from 1 to 50 pixels");
+    else
+      c.radius = static_cast<int>(radius->get());
   }
   if (const auto* s = typed<std::int64_t>(t, "step", "a whole number of pixels", "step = 5")) {
-    if (s->get() < 1 || s->get() > 50) fault(at(*s), "step must be from 1 to 50 pixels");
-    else c.step = static_cast<int>(s->get());
+    if (s->get() < 1 || s->get() > 50)
+      fault(at(*s), "step must be from 1 to 50 pixels");
+    else
+      c.step = static_cast<int>(s->get());
   }
   if (const toml::node* h = t.get("hold"))
     if (auto s = seconds(*h, 1, "hold")) c.hold = *s;
@@ -578,14 +611,17 @@ void reader::read_circle(const toml::table& t) {
 void reader::read_signs(const toml::array& signs) {
   if (signs.empty() || signs.size() > static_cast<std::size_t>(limits::most_signs)) {
     fault(at(signs), "a lesson has 1 to " + std::to_string(limits::most_signs) +
-                         " signs, one for each of the keys 1 to 9; this one has " + std::to_string(signs.size()));
+                         " signs, one for each of the keys 1 to 9; this one has " +
+                         std::to_string(signs.size()));
     if (signs.empty()) return;
   }
   int k = 0;
   for (const toml::node& s : signs) {
     if (++k > limits::most_signs) break;
-    if (const auto* t = s.as_table()) read_sign(*t, k);
-    else fault(at(s), "a sign is a [[signs]] table with its word and its steps");
+    if (const auto* t = s.as_table())
+      read_sign(*t, k);
+    else
+      fault(at(s), "a sign is a [[signs]] table with its word and its steps");
   }
 }
 
@@ -621,8 +657,9 @@ void reader::read_sign(const toml::table& t, int k) {
       continue;
     }
     if (!is_hand(*n)) {
-      fault(at(key), std::string(key.str()) + " is a figure string, whose text is fixed; a sign's own "
-                                              "shapes are HAND_A to HAND_L");
+      fault(at(key), std::string(key.str()) +
+                         " is a figure string, whose text is fixed; a sign's own "
+                         "shapes are HAND_A to HAND_L");
       continue;
     }
     rows.emplace_back(&key, &value);
@@ -641,7 +678,8 @@ void reader::read_sign(const toml::table& t, int k) {
       const std::vector<where> pos = positions(*s, s->get());
       if (s->get().size() > limits::most_text) {
         fault(at(*s), std::string(key->str()) + " is " + std::to_string(s->get().size()) +
-                          " characters long; a shape holds at most " + std::to_string(limits::most_text));
+                          " characters long; a shape holds at most " +
+                          std::to_string(limits::most_text));
         continue;
       }
       check_draw_text(s->get(), pos, 0, true);
@@ -651,14 +689,17 @@ void reader::read_sign(const toml::table& t, int k) {
       for (const toml::node& p : *a) {
         const auto* part = p.as_string();
         if (!part) {
-          fault(at(p), "a joined shape lists shape names and texts in quotes, as in [\"HAND_A\", \"HAND_B\"]");
+          fault(at(p),
+                "a joined shape lists shape names and texts in quotes, as in [\"HAND_A\", "
+                "\"HAND_B\"]");
           continue;
         }
         if (const auto n = shape_named(part->get())) {
           e.value.emplace_back(*n);
         } else {
           if (part->get().size() > limits::most_text) {
-            fault(at(*part), "a text of at most " + std::to_string(limits::most_text) + " characters");
+            fault(at(*part),
+                  "a text of at most " + std::to_string(limits::most_text) + " characters");
             continue;
           }
           check_draw_text(part->get(), positions(*part, part->get()), 0, true);
@@ -667,8 +708,9 @@ void reader::read_sign(const toml::table& t, int k) {
         part_at.push_back(at(p));
       }
     } else {
-      fault(at(*value), std::string(key->str()) + " must be a draw text in quotes, or 1 to 16 shapes and "
-                                                  "texts joined, as in [\"HAND_A\", \"HAND_B\"]");
+      fault(at(*value), std::string(key->str()) +
+                            " must be a draw text in quotes, or 1 to 16 shapes and "
+                            "texts joined, as in [\"HAND_A\", \"HAND_B\"]");
       continue;
     }
     sign.shapes.push_back(std::move(e));
@@ -679,9 +721,9 @@ void reader::read_sign(const toml::table& t, int k) {
   const toml::node* steps = t.get("steps");
   const auto* a = steps ? steps->as_array() : nullptr;
   if (!a || a->empty() || a->size() > static_cast<std::size_t>(limits::most_steps)) {
-    fault(steps ? at(*steps) : at(t), which + " needs its steps: a list of 1 to " +
-                                          std::to_string(limits::most_steps) +
-                                          " steps, as in steps = ['head', 'draw \"C0M150,140C3X\" HAND_A']");
+    fault(steps ? at(*steps) : at(t),
+          which + " needs its steps: a list of 1 to " + std::to_string(limits::most_steps) +
+              " steps, as in steps = ['head', 'draw \"C0M150,140C3X\" HAND_A']");
     out_.lesson.signs.push_back(std::move(sign));
     return;
   }
@@ -705,8 +747,8 @@ void reader::read_sign(const toml::table& t, int k) {
 
 // Draw texts as the lessons write them: the commands U D L R E F G H (with B before them), M
 // x,y, C, S, TA, and X before a shape; a shape's own text cannot run another shape.
-void reader::check_draw_text(std::string_view text, const std::vector<where>& pos, std::size_t offset,
-                             bool in_shape) {
+void reader::check_draw_text(std::string_view text, const std::vector<where>& pos,
+                             std::size_t offset, bool in_shape) {
   std::size_t i = 0;
   auto here = [&](std::size_t k) { return pos[std::min(offset + k, pos.size() - 1)]; };
   auto blanks = [&] {
@@ -739,12 +781,20 @@ void reader::check_draw_text(std::string_view text, const std::vector<where>& po
     ++i;
     long v = 0;
     switch (c) {
-      case 'U': case 'D': case 'L': case 'R': case 'E': case 'F': case 'G': case 'H':
+      case 'U':
+      case 'D':
+      case 'L':
+      case 'R':
+      case 'E':
+      case 'F':
+      case 'G':
+      case 'H':
         digits(v);
         break;
       case 'B':
         blanks();
-        if (i >= text.size() || std::string_view("UDLREFGH").find(upper(text[i])) == std::string_view::npos) {
+        if (i >= text.size() ||
+            std::string_view("UDLREFGH").find(upper(text[i])) == std::string_view::npos) {
           expected(i, "B stands right before a move U D L R E F G H");
           return;
         }
@@ -752,7 +802,9 @@ void reader::check_draw_text(std::string_view text, const std::vector<where>& po
       case 'M':
         blanks();
         if (i < text.size() && text[i] == '=') {
-          fault(here(i), "= takes a number from the program; a lesson file gives M its x,y in digits, as in M150,140");
+          fault(here(i),
+                "= takes a number from the program; a lesson file gives M its x,y in digits, as in "
+                "M150,140");
           return;
         }
         if (!digits(v)) {
@@ -810,13 +862,16 @@ void reader::check_draw_text(std::string_view text, const std::vector<where>& po
       }
       case 'X':
         if (in_shape) {
-          fault(here(start), "a shape's text cannot run another shape (X); join shapes as [\"HAND_A\", \"HAND_B\"]");
+          fault(here(start),
+                "a shape's text cannot run another shape (X); join shapes as [\"HAND_A\", "
+                "\"HAND_B\"]");
           return;
         }
         blanks();
         if (i < text.size()) {
-          fault(here(start), "X runs the shape named after the text, as in \"C0M150,140C3X\" HAND_A; "
-                             "end the text after X");
+          fault(here(start),
+                "X runs the shape named after the text, as in \"C0M150,140C3X\" HAND_A; "
+                "end the text after X");
           return;
         }
         break;
@@ -824,10 +879,12 @@ void reader::check_draw_text(std::string_view text, const std::vector<where>& po
         if (c >= '0' && c <= '9')
           fault(here(start), "a number stands after its command letter, as in U3");
         else if (c == '=')
-          fault(here(start), "= takes a number from the program; a lesson file gives numbers in digits");
+          fault(here(start),
+                "= takes a number from the program; a lesson file gives numbers in digits");
         else
-          fault(here(start), shown(text, start) + " is no command of the draw-macro language; expected "
-                                                  "U D L R E F G H, B, M, C, S, TA or X, digits and blanks");
+          fault(here(start), shown(text, start) +
+                                 " is no command of the draw-macro language; expected "
+                                 "U D L R E F G H, B, M, C, S, TA or X, digits and blanks");
         return;
     }
   }
@@ -835,14 +892,16 @@ void reader::check_draw_text(std::string_view text, const std::vector<where>& po
 
 // The parts of a draw: texts in double quotes and shape names, as the step tables write them.
 std::vector<text_part> reader::read_parts(const std::vector<token>& tokens, std::size_t first,
-                                          const std::vector<where>& pos, std::vector<where>& part_at) {
+                                          const std::vector<where>& pos,
+                                          std::vector<where>& part_at) {
   std::vector<text_part> parts;
   for (std::size_t k = first; k < tokens.size(); ++k) {
     const token& t = tokens[k];
     part_at.push_back(pos[t.at]);
     if (t.quoted) {
       if (t.text.size() > limits::most_text) {
-        fault(pos[t.at], "a draw text holds at most " + std::to_string(limits::most_text) + " characters");
+        fault(pos[t.at],
+              "a draw text holds at most " + std::to_string(limits::most_text) + " characters");
         continue;
       }
       parts.emplace_back(out_.keep(t.text));
@@ -851,15 +910,17 @@ std::vector<text_part> reader::read_parts(const std::vector<token>& tokens, std:
     if (const auto n = shape_named(t.text)) {
       parts.emplace_back(*n);
     } else {
-      fault(pos[t.at], "unknown shape " + std::string(t.text) +
-                           "; a draw names HEAD, TORSO, HEAD_ANGRY, HEAD_SAD, TORSO_HIGH, TORSO_MID or HAND_A "
-                           "to HAND_L, and gives its texts in double quotes");
+      fault(pos[t.at],
+            "unknown shape " + std::string(t.text) +
+                "; a draw names HEAD, TORSO, HEAD_ANGRY, HEAD_SAD, TORSO_HIGH, TORSO_MID or HAND_A "
+                "to HAND_L, and gives its texts in double quotes");
     }
   }
   return parts;
 }
 
-std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::string_view text, int number) {
+std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::string_view text,
+                                                      int number) {
   const std::vector<where> pos = positions(n, text);
   // Tokens: words and numbers between blanks, and texts in double quotes.
   std::vector<token> tokens;
@@ -924,8 +985,8 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
       return std::nullopt;
     }
     if (!(s > 0 && s <= limits::most_pause)) {
-      fault(pos[tokens[1].at], "a pause lasts more than 0 and at most " + number_text_of(limits::most_pause) +
-                                   " seconds");
+      fault(pos[tokens[1].at], "a pause lasts more than 0 and at most " +
+                                   number_text_of(limits::most_pause) + " seconds");
       return std::nullopt;
     }
     r.s = pause(s);
@@ -934,8 +995,9 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
   if (verb == "set" || verb == "circle") {
     const bool circle = verb == "circle";
     if (!args || (circle && args != 1)) {
-      fault(args ? pos[tokens[2].at] : r.at,
-            circle ? "circle moves one shape, as in 'circle HAND_A'" : "set names shapes, as in 'set HAND_C HAND_D'");
+      fault(args ? pos[tokens[2].at] : r.at, circle
+                                                 ? "circle moves one shape, as in 'circle HAND_A'"
+                                                 : "set names shapes, as in 'set HAND_C HAND_D'");
       return std::nullopt;
     }
     r.s = step{circle ? action::circle : action::set, {}};
@@ -953,15 +1015,17 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
   if (verb == "repeat") {
     // repeat FIRST-LAST PASSES passes
     long first = 0, last = 0, passes = 0;
-    bool ok = args == 3 && !tokens[1].quoted && (tokens[3].text == "passes" || tokens[3].text == "pass");
+    bool ok =
+        args == 3 && !tokens[1].quoted && (tokens[3].text == "passes" || tokens[3].text == "pass");
     if (ok) {
       const std::string_view range = tokens[1].text;
       const std::size_t dash = range.find('-');
       ok = dash != std::string_view::npos &&
-           std::from_chars(range.data(), range.data() + dash, first).ptr == range.data() + dash && dash > 0 &&
+           std::from_chars(range.data(), range.data() + dash, first).ptr == range.data() + dash &&
+           dash > 0 &&
            std::from_chars(range.data() + dash + 1, range.data() + range.size(), last).ptr ==
-               range.data() + range.size() && dash + 1 < range.size() &&
-           number_at(2, passes);
+               range.data() + range.size() &&
+           dash + 1 < range.size() && number_at(2, passes);
     }
     if (!ok) {
       fault(r.at, "a repeat reads 'repeat FIRST-LAST PASSES passes', as in 'repeat 3-8 2 passes'");
@@ -973,13 +1037,15 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
       return std::nullopt;
     }
     if (passes < 1 || passes > limits::most_passes) {
-      fault(pos[tokens[2].at], "a repeat makes 1 to " + std::to_string(limits::most_passes) + " passes");
+      fault(pos[tokens[2].at],
+            "a repeat makes 1 to " + std::to_string(limits::most_passes) + " passes");
       return std::nullopt;
     }
     r.s = repeat(static_cast<int>(first), static_cast<int>(last), static_cast<int>(passes));
     return r;
   }
-  fault(r.at, "unknown step " + std::string(verb) + "; a step is head, draw, pause, set, repeat or circle");
+  fault(r.at, "unknown step " + std::string(verb) +
+                  "; a step is head, draw, pause, set, repeat or circle");
   return std::nullopt;
 }
 
@@ -997,7 +1063,8 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
     }
   auto named_by_set = [&](shape_name n) {
     for (const step& s : sign.steps)
-      if (s.what == action::set && std::find(s.shapes.begin(), s.shapes.end(), n) != s.shapes.end()) return true;
+      if (s.what == action::set && std::find(s.shapes.begin(), s.shapes.end(), n) != s.shapes.end())
+        return true;
     return false;
   };
   auto assign = [&](std::size_t row) {
@@ -1008,8 +1075,9 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
       if (p.literal) {
         total += static_cast<long>(std::strlen(p.literal));
       } else if (!assigned[p.shape]) {
-        fault(shape_part_at[row][j], std::string(shape_name_text(p.shape)) + " has no value yet when " +
-                                         shape_name_text(e.name) + " is assigned; give it one above");
+        fault(shape_part_at[row][j], std::string(shape_name_text(p.shape)) +
+                                         " has no value yet when " + shape_name_text(e.name) +
+                                         " is assigned; give it one above");
       } else {
         total += length[p.shape];
       }
@@ -1036,18 +1104,20 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
           if (p.literal) {
             const std::string_view lit(p.literal);
             const auto last = lit.find_last_not_of(' ');
-            const bool ends_in_x = last != std::string_view::npos && (lit[last] == 'X' || lit[last] == 'x');
+            const bool ends_in_x =
+                last != std::string_view::npos && (lit[last] == 'X' || lit[last] == 'x');
             if (ends_in_x && (j + 1 == s.text.size() || s.text[j + 1].literal)) {
-              fault(r.part_at[j], "the X at the end of this text needs a shape after it, as in "
-                                  "\"C0M150,140C3X\" HAND_A");
+              fault(r.part_at[j],
+                    "the X at the end of this text needs a shape after it, as in "
+                    "\"C0M150,140C3X\" HAND_A");
               shapes_ok = false;
             }
             continue;
           }
           if (!assigned[p.shape]) {
             fault(r.part_at[j], std::string(shape_name_text(p.shape)) +
-                                    " has no value yet; give it one in the sign, as in " + shape_name_text(p.shape) +
-                                    " = \"U3R3D3L3\"");
+                                    " has no value yet; give it one in the sign, as in " +
+                                    shape_name_text(p.shape) + " = \"U3R3D3L3\"");
             shapes_ok = false;
           }
           if (s.text.size() > 1) {
@@ -1057,9 +1127,10 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
               return last != std::string_view::npos && (lit[last] == 'X' || lit[last] == 'x');
             }();
             if (!after_x) {
-              fault(r.part_at[j], std::string(shape_name_text(p.shape)) +
-                                      " must follow a text that ends in X, as in \"C0M150,140C3X\" HAND_A, "
-                                      "or stand alone");
+              fault(r.part_at[j],
+                    std::string(shape_name_text(p.shape)) +
+                        " must follow a text that ends in X, as in \"C0M150,140C3X\" HAND_A, "
+                        "or stand alone");
               shapes_ok = false;
             }
           }
@@ -1071,7 +1142,8 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
           const auto row = std::find_if(sign.shapes.begin(), sign.shapes.end(),
                                         [&](const shape_entry& e) { return e.name == n; });
           if (row == sign.shapes.end()) {
-            fault(r.part_at[j], std::string(shape_name_text(n)) + " is not among the sign's shapes; give it one, as in " +
+            fault(r.part_at[j], std::string(shape_name_text(n)) +
+                                    " is not among the sign's shapes; give it one, as in " +
                                     shape_name_text(n) + " = \"U3R3D3L3\"");
             shapes_ok = false;
             continue;
@@ -1081,11 +1153,14 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
         break;
       case action::circle:
         if (out_.lesson.circle.radius < 1) {
-          fault(r.at, "a circle step needs the lesson's circle, as in circle = { radius = 10, step = 5 }");
+          fault(
+              r.at,
+              "a circle step needs the lesson's circle, as in circle = { radius = 10, step = 5 }");
           shapes_ok = false;
         }
         if (!assigned[s.shapes[0]]) {
-          fault(r.part_at[0], std::string(shape_name_text(s.shapes[0])) + " has no value yet; give it one in the sign");
+          fault(r.part_at[0], std::string(shape_name_text(s.shapes[0])) +
+                                  " has no value yet; give it one in the sign");
           shapes_ok = false;
         }
         break;
@@ -1104,14 +1179,16 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
       len[static_cast<std::size_t>(n)] = static_cast<long>(std::strlen(f));
   auto value_length = [&](const shape_entry& e) {
     long total = 0;
-    for (const text_part& p : e.value) total += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[p.shape];
+    for (const text_part& p : e.value)
+      total += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[p.shape];
     return std::min(total, limits::most_drawing + 1);
   };
   for (const shape_entry& e : sign.shapes)
     if (!named_by_set(e.name)) len[e.name] = value_length(e);
   long head_length = 0;
   for (const auto& texts : out_.lesson.draw_head.texts)
-    for (const text_part& p : texts) head_length += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[HEAD];
+    for (const text_part& p : texts)
+      head_length += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[HEAD];
   const circle_parameters& c = out_.lesson.circle;
   const long circle_points = c.radius >= 1 ? 2 * (2 * c.radius / c.step + 1) : 0;
   long steps_run = 0, drawing = 0;
@@ -1120,7 +1197,8 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
     ++steps_run;
     switch (s.what) {
       case action::draw:
-        for (const text_part& p : s.text) drawing += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[p.shape];
+        for (const text_part& p : s.text)
+          drawing += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[p.shape];
         break;
       case action::head:
         drawing += head_length;
@@ -1177,8 +1255,9 @@ std::string toml_string(std::string_view text) {
 
 // A step as a literal string, which needs no escapes for its double quotes.
 std::string step_string(const std::string& step) {
-  const bool plain = std::all_of(step.begin(), step.end(),
-                                 [](char c) { return c != '\'' && printable(static_cast<unsigned char>(c)); });
+  const bool plain = std::all_of(step.begin(), step.end(), [](char c) {
+    return c != '\'' && printable(static_cast<unsigned char>(c));
+  });
   return plain ? "'" + step + "'" : toml_string(step);
 }
 
@@ -1186,8 +1265,10 @@ std::string parts_text(const std::vector<text_part>& parts) {
   std::string out;
   for (const text_part& p : parts) {
     if (!out.empty()) out += ' ';
-    if (p.literal) out += "\"" + std::string(p.literal) + "\"";
-    else if (const char* n = shape_name_text(p.shape)) out += n;
+    if (p.literal)
+      out += "\"" + std::string(p.literal) + "\"";
+    else if (const char* n = shape_name_text(p.shape))
+      out += n;
   }
   return out;
 }
@@ -1208,19 +1289,22 @@ std::string step_text(const step& s) {
       return out;
     }
     case action::repeat:
-      return "repeat " + std::to_string(s.first) + "-" + std::to_string(s.last) + " " + std::to_string(s.passes) +
-             (s.passes == 1 ? " pass" : " passes");
+      return "repeat " + std::to_string(s.first) + "-" + std::to_string(s.last) + " " +
+             std::to_string(s.passes) + (s.passes == 1 ? " pass" : " passes");
   }
   return {};
 }
 
-bool same_text(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+bool same_text(const char* a, const char* b) {
+  return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
 
 bool same_parts(const std::vector<text_part>& a, const std::vector<text_part>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!a[i].literal != !b[i].literal) return false;
-    if (a[i].literal ? !same_text(a[i].literal, b[i].literal) : a[i].shape != b[i].shape) return false;
+    if (a[i].literal ? !same_text(a[i].literal, b[i].literal) : a[i].shape != b[i].shape)
+      return false;
   }
   return true;
 }
@@ -1231,8 +1315,8 @@ bool same_head(const head_form& a, const head_form& b) {
 }
 
 bool same_step(const step& a, const step& b) {
-  return a.what == b.what && same_parts(a.text, b.text) && a.seconds == b.seconds && a.first == b.first &&
-         a.last == b.last && a.passes == b.passes && a.shapes == b.shapes;
+  return a.what == b.what && same_parts(a.text, b.text) && a.seconds == b.seconds &&
+         a.first == b.first && a.last == b.last && a.passes == b.passes && a.shapes == b.shapes;
 }
 
 bool same_sign(const sign_script& a, const sign_script& b) {
@@ -1241,7 +1325,8 @@ bool same_sign(const sign_script& a, const sign_script& b) {
   };
   return same_text(a.word, b.word) && a.shapes.size() == b.shapes.size() &&
          std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), same_entry) &&
-         a.steps.size() == b.steps.size() && std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), same_step);
+         a.steps.size() == b.steps.size() &&
+         std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), same_step);
 }
 
 }  // namespace
@@ -1249,16 +1334,18 @@ bool same_sign(const sign_script& a, const sign_script& b) {
 std::unique_ptr<lesson_file> read_lesson_file(std::string_view text) {
   auto out = std::make_unique<lesson_file>();
   reader(text, *out).read();
-  std::stable_sort(out->faults.begin(), out->faults.end(), [](const lesson_fault& a, const lesson_fault& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
+  std::stable_sort(out->faults.begin(), out->faults.end(),
+                   [](const lesson_fault& a, const lesson_fault& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
   // A file of a hundred thousand slips is answered in a screenful.
   constexpr std::size_t most_faults = 100;
   if (out->faults.size() > most_faults) {
     const lesson_fault next = out->faults[most_faults];
     const std::size_t more = out->faults.size() - most_faults;
     out->faults.resize(most_faults);
-    out->faults.push_back({next.line, next.column, "and " + std::to_string(more) + " faults more from here on"});
+    out->faults.push_back(
+        {next.line, next.column, "and " + std::to_string(more) + " faults more from here on"});
   }
   return out;
 }
@@ -1294,8 +1381,8 @@ std::unique_ptr<lesson_file> load_lesson_file(const std::string& path) {
 }
 
 std::string fault_line(std::string_view file, const lesson_fault& fault) {
-  return std::string(file) + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) + ": " +
-         fault.message;
+  return std::string(file) + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) +
+         ": " + fault.message;
 }
 
 std::string lesson_file_text(const lesson_description& l) {
@@ -1322,14 +1409,17 @@ std::string lesson_file_text(const lesson_description& l) {
     out += std::string("draw_head = \"") + head + "\"\n";
   } else {
     out += "draw_head = [\n";
-    for (const auto& texts : l.draw_head.texts) out += "  " + step_string("draw " + parts_text(texts)) + ",\n";
+    for (const auto& texts : l.draw_head.texts)
+      out += "  " + step_string("draw " + parts_text(texts)) + ",\n";
     out += "]\n";
   }
   const circle_parameters& c = l.circle;
   const circle_parameters none{};
-  if (c.radius != none.radius || c.step != none.step || c.hold != none.hold || c.three_texts != none.three_texts)
-    out += "circle = { radius = " + std::to_string(c.radius) + ", step = " + std::to_string(c.step) +
-           ", hold = " + number_text_of(c.hold) + ", three_texts = " + (c.three_texts ? "true" : "false") + " }\n";
+  if (c.radius != none.radius || c.step != none.step || c.hold != none.hold ||
+      c.three_texts != none.three_texts)
+    out += "circle = { radius = " + std::to_string(c.radius) +
+           ", step = " + std::to_string(c.step) + ", hold = " + number_text_of(c.hold) +
+           ", three_texts = " + (c.three_texts ? "true" : "false") + " }\n";
 
   for (const sign_script& s : l.signs) {
     out += "\n[[signs]]\nword = " + toml_string(s.word ? s.word : "") + "\n";
@@ -1373,21 +1463,23 @@ bool same_lesson(const lesson_description& a, const lesson_description& b) {
   };
   return same_text(a.name, b.name) && a.word_count == b.word_count && same_text(a.words, b.words) &&
          a.legend_lines.size() == b.legend_lines.size() &&
-         std::equal(a.legend_lines.begin(), a.legend_lines.end(), b.legend_lines.begin(), same_legend) &&
+         std::equal(a.legend_lines.begin(), a.legend_lines.end(), b.legend_lines.begin(),
+                    same_legend) &&
          same_text(a.hint_line, b.hint_line) && a.signs.size() == b.signs.size() &&
          std::equal(a.signs.begin(), a.signs.end(), b.signs.begin(), same_sign) &&
          same_text(a.return_program, b.return_program) && a.retry_pause == b.retry_pause &&
          a.practice_only == b.practice_only && same_head(a.draw_head, b.draw_head) &&
-         a.circle.radius == b.circle.radius && a.circle.step == b.circle.step && a.circle.hold == b.circle.hold &&
-         a.circle.three_texts == b.circle.three_texts;
+         a.circle.radius == b.circle.radius && a.circle.step == b.circle.step &&
+         a.circle.hold == b.circle.hold && a.circle.three_texts == b.circle.three_texts;
 }
 
 std::unique_ptr<lesson_file> read_built_in_lesson(std::string_view text, std::string_view file) {
   auto read = read_lesson_file(text);
   if (!read->faults.empty()) {
-    for (const lesson_fault& f : read->faults) std::fprintf(stderr, "%s\n", fault_line(file, f).c_str());
-    std::fprintf(stderr, "kolvari: the built-in lesson %.*s has faults\n", static_cast<int>(file.size()),
-                 file.data());
+    for (const lesson_fault& f : read->faults)
+      std::fprintf(stderr, "%s\n", fault_line(file, f).c_str());
+    std::fprintf(stderr, "kolvari: the built-in lesson %.*s has faults\n",
+                 static_cast<int>(file.size()), file.data());
     std::abort();
   }
   return read;

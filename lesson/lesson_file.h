@@ -18,12 +18,12 @@ inline constexpr int lesson_file_format = 1;
 // can make the suite run out of memory or keep a learner waiting for ever.
 struct lesson_file_limits {
   static constexpr std::size_t most_bytes = 1u << 20;
-  static constexpr int most_signs = 9;  // answered by the keys 1 to 9
+  static constexpr int most_signs = 9;            // answered by the keys 1 to 9
   static constexpr std::size_t most_text = 1000;  // characters of one draw text or shape
   static constexpr int most_steps = 200;
   static constexpr int most_passes = 10;
   static constexpr long most_steps_run = 10000;  // repeats counted
-  static constexpr long most_drawing = 200000;  // characters drawn by one showing of a sign
+  static constexpr long most_drawing = 200000;   // characters drawn by one showing of a sign
   static constexpr double most_pause = 10;
   static constexpr double most_sign_seconds = 60;  // no key is read while a sign plays
 };

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   const auto again = read_lesson_file(lesson_file_text(l));
   if (!again->faults.empty() || !same_lesson(again->lesson, l)) {
-    std::fprintf(stderr, "written out, it reads back otherwise:\n%s\n", lesson_file_text(l).c_str());
+    std::fprintf(stderr, "written out, it reads back otherwise:\n%s\n",
+                 lesson_file_text(l).c_str());
     std::abort();
   }
   headless_frontend front(0, 3600);

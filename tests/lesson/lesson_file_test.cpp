@@ -96,7 +96,8 @@ std::string position_of(const std::string& text, const std::string& at, std::siz
 TEST(LessonCheck, ACleanFileGivesStatusZero) {
   folder d;
   // Comments may be written in any language.
-  const std::string file = d.file("scenery.toml", std::string(scenery) + "# Le rideau tombe: \u00e9 \u00c4 \u3000\n");
+  const std::string file =
+      d.file("scenery.toml", std::string(scenery) + "# Le rideau tombe: \u00e9 \u00c4 \u3000\n");
   const command_result r = lesson({"check", file});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, file + ": SCENERY, 2 signs, no faults\n");
@@ -135,24 +136,25 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
       {"a bad character in a shape", "BU10R6D10L6", "BU10R6D10L6Z", "Z\"", 0, "'Z' is no command"},
       {"a bad character behind an escape", "'draw \"C0M130,140X\" HAND_A'",
        "\"draw \\\"C0Q130,140X\\\" HAND_A\"", "Q130", 0, "'Q' is no command"},
-      {"a character counted as one column", "word = \"FLAT\"", "word = \"FL\u00c4T\"", "FL\u00c4", 2,
-       "a character outside ASCII"},
+      {"a character counted as one column", "word = \"FLAT\"", "word = \"FL\u00c4T\"", "FL\u00c4",
+       2, "a character outside ASCII"},
       {"an M without its y", "C0M130,140X", "C0M130X", "130X", 3, "M needs x,y with a comma"},
       {"a colour the screen has not", "C0M150,120C3X", "C0M150,120C7X", "C7X", 0,
        "colours are 0 (the background) to 3"},
-      {"an unknown step", "'pause 2',\n", "'paws 2',\n", "paws", 0, "unknown step paws; a step is head, draw"},
-      {"a missing shape part", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140X\"'", "C0M130,140X\"'", 0,
-       "the X at the end of this text needs a shape after it"},
-      {"a shape the sign does not give", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140X\" HAND_D'",
-       "HAND_D", 0, "HAND_D has no value yet"},
-      {"a shape not after an X", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140\" HAND_A'", "140\" HAND_A", 5,
-       "HAND_A must follow a text that ends in X"},
-      {"an unknown shape", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140X\" HAND_Z'", "HAND_Z", 0,
-       "unknown shape HAND_Z"},
-      {"a joined shape of a shape not yet given", "[\"HAND_A\", \"R2\"]", "[\"HAND_C\", \"R2\"]", "\"HAND_C\"", 0,
-       "HAND_C has no value yet when HAND_B is assigned"},
-      {"a figure string given again", "HAND_A = \"U6R6D6L6\"", "TORSO = \"U6R6D6L6\"\nHAND_A = \"U6R6D6L6\"",
-       "TORSO", 0, "TORSO is a figure string"},
+      {"an unknown step", "'pause 2',\n", "'paws 2',\n", "paws", 0,
+       "unknown step paws; a step is head, draw"},
+      {"a missing shape part", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140X\"'",
+       "C0M130,140X\"'", 0, "the X at the end of this text needs a shape after it"},
+      {"a shape the sign does not give", "'draw \"C0M130,140X\" HAND_A'",
+       "'draw \"C0M130,140X\" HAND_D'", "HAND_D", 0, "HAND_D has no value yet"},
+      {"a shape not after an X", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140\" HAND_A'",
+       "140\" HAND_A", 5, "HAND_A must follow a text that ends in X"},
+      {"an unknown shape", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140X\" HAND_Z'",
+       "HAND_Z", 0, "unknown shape HAND_Z"},
+      {"a joined shape of a shape not yet given", "[\"HAND_A\", \"R2\"]", "[\"HAND_C\", \"R2\"]",
+       "\"HAND_C\"", 0, "HAND_C has no value yet when HAND_B is assigned"},
+      {"a figure string given again", "HAND_A = \"U6R6D6L6\"",
+       "TORSO = \"U6R6D6L6\"\nHAND_A = \"U6R6D6L6\"", "TORSO", 0, "TORSO is a figure string"},
       {"a repeat outside the steps", "'repeat 2-4 2 passes'", "'repeat 2-6 2 passes'", "2-6", 0,
        "the repeat must close a run of the steps before it: steps 1 to 4"},
       {"a repeat that reads wrong", "'repeat 2-4 2 passes'", "'repeat 2 to 4'", "repeat 2 to", 0,
@@ -168,20 +170,23 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
        "\"FLAT\" is the word of sign 1 too"},
       {"a legend line wider than the screen", "column = 1", "column = 30", "30", 0,
        "the line must fit in the 40 columns of its row"},
-      {"an unknown key", "word_count = 2\n", "word_count = 2\npractise_only = true\n", "practise_only", 0,
-       "unknown key practise_only"},
+      {"an unknown key", "word_count = 2\n", "word_count = 2\npractise_only = true\n",
+       "practise_only", 0, "unknown key practise_only"},
       {"a value of the wrong kind", "word_count = 2", "word_count = \"two\"", "\"two\"", 0,
        "word_count must be a whole number"},
       {"a draw text too long", "BU10R6D10L6", long_text, "\"UUU", 0, "a shape holds at most 1000"},
-      {"a circle step without the lesson's circle", "'pause 2',\n", "'circle HAND_A',\n", "circle HAND_A", 0,
-       "a circle step needs the lesson's circle"},
-      {"a head of another shape", "word_count = 2", "word_count = 2\ndraw_head = ['draw \"X\" TORSO']", "TORSO'", 0,
+      {"a circle step without the lesson's circle", "'pause 2',\n", "'circle HAND_A',\n",
+       "circle HAND_A", 0, "a circle step needs the lesson's circle"},
+      {"a head of another shape", "word_count = 2",
+       "word_count = 2\ndraw_head = ['draw \"X\" TORSO']", "TORSO'", 0,
        "draw_head can draw only the shape HEAD"},
-      {"a newer format", "format = 1", "format = 2", "2", 0, "this program reads lesson files of format = 1"},
+      {"a newer format", "format = 1", "format = 2", "2", 0,
+       "this program reads lesson files of format = 1"},
       {"not TOML", "name = \"SCENERY\"", "name = \"SCENERY", "name", 15, "this is not TOML"},
       {"a sign that draws too much", "'pause 2',\n",
-       "'draw \"" + std::string(900, 'D') + "\"', 'repeat 2-2 10 passes', 'repeat 2-3 10 passes',\n"
-       "'repeat 2-4 10 passes',\n",
+       "'draw \"" + std::string(900, 'D') +
+           "\"', 'repeat 2-2 10 passes', 'repeat 2-3 10 passes',\n"
+           "'repeat 2-4 10 passes',\n",
        "[[signs]]\nword = \"FLAT\"", 0, "sign 1 draws more than 200000 characters"},
       {"a sign of too many steps", "'pause 2',\n",
        "'draw \"S8\"', 'repeat 2-2 10 passes', 'repeat 2-3 10 passes', 'repeat 2-4 10 passes',\n"
@@ -190,14 +195,15 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
       {"a sign that pauses too long", "'pause 2',\n", "'pause 10', 'repeat 2-2 7 passes',\n",
        "[[signs]]\nword = \"FLAT\"", 0, "sign 1 pauses more than 60 seconds"},
       {"nesting too deep for the reader", "word_count = 2\n",
-       "word_count = 2\n" + [] {
-         std::string k;
-         for (int i = 0; i < 70; ++i) k += "a.";
-         return k + "b = 1\n";
-       }(),
+       "word_count = 2\n" +
+           [] {
+             std::string k;
+             for (int i = 0; i < 70; ++i) k += "a.";
+             return k + "b = 1\n";
+           }(),
        "a.a.", 129, "more than 64 dots outside quotes on one line"},
-      {"a character outside ASCII outside quotes", "word_count = 2\n", "word_count = 2 \u00e9\n", "\u00e9", 0,
-       "this is not TOML: "},
+      {"a character outside ASCII outside quotes", "word_count = 2\n", "word_count = 2 \u00e9\n",
+       "\u00e9", 0, "this is not TOML: "},
   };
   folder d;
   for (const fault_case& c : cases) {
@@ -236,7 +242,8 @@ TEST(LessonCheck, BoundsTheFileAndTheSignsAndReportsEveryFile) {
     ten += "\n[[signs]]\nword = \"W" + std::to_string(k) + "\"\nsteps = ['head']\n";
   const auto many = read_lesson_file(ten);
   bool said = false;
-  for (const lesson_fault& f : many->faults) said |= f.message.find("a lesson has 1 to 9 signs") != std::string::npos;
+  for (const lesson_fault& f : many->faults)
+    said |= f.message.find("a lesson has 1 to 9 signs") != std::string::npos;
   EXPECT_TRUE(said);
   EXPECT_LE(many->lesson.signs.size(), 9u);
 
@@ -250,7 +257,9 @@ TEST(LessonCheck, BoundsTheFileAndTheSignsAndReportsEveryFile) {
   const std::string good = d.file("good.toml", scenery);
   const command_result r = lesson({"check", good, d.path("missing.toml"), good});
   EXPECT_EQ(r.status, 65);
-  EXPECT_NE(r.out.find(d.path("missing.toml") + ":1:1: cannot be read: No such file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(d.path("missing.toml") + ":1:1: cannot be read: No such file"),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
 }
 
@@ -282,7 +291,8 @@ TEST(LessonDump, EveryBuiltInLessonReadsBackAsItself) {
   EXPECT_EQ(lesson({"dump", "moods"}).out, lesson({"dump", "MOODS"}).out);
   const command_result none = lesson({"dump", "QUIZABC"});
   EXPECT_EQ(none.status, 64);
-  EXPECT_NE(none.err.find("the lessons are CURTAIN1 CURTAIN2 CURTAIN3 TRAITS MOODS HEARTS"), std::string::npos);
+  EXPECT_NE(none.err.find("the lessons are CURTAIN1 CURTAIN2 CURTAIN3 TRAITS MOODS HEARTS"),
+            std::string::npos);
   EXPECT_EQ(lesson({}).status, 64);
   EXPECT_EQ(lesson({"check"}).status, 64);
 }
@@ -307,7 +317,8 @@ TEST(LessonNew, WritesACleanLessonOfALettersHandThatRunsAndNeverWritesOverAFile)
   const testing::headless_run run = testing::run_lesson(l, "1{WAIT 30}{ESC}", 3);
   EXPECT_EQ(run.args_of("pause"), (std::vector<std::string>{"2", "2", "2", "2"}));
   std::size_t hands = 0;
-  for (const std::string& draw : run.args_of("draw")) hands += draw.find(letter_shape(2).joined()) != std::string::npos;
+  for (const std::string& draw : run.args_of("draw"))
+    hands += draw.find(letter_shape(2).joined()) != std::string::npos;
   EXPECT_EQ(hands, 8u);
   EXPECT_EQ(run.args_of("start").back(), "ANNEX mode=3");
 
