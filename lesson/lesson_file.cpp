@@ -1364,7 +1364,8 @@ std::unique_ptr<lesson_file> load_lesson_file(const std::string& path) {
     ~closer() { ::close(fd); }
   } close_it{fd};
   struct stat st {};
-  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) return fail("cannot be read: it is not a file");
+  // Pipes and devices are read as they come: the bound below ends an endless one.
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return fail("cannot be read: it is a folder");
   std::string text;
   char buf[65536];
   for (;;) {

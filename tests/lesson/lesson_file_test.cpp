@@ -261,6 +261,9 @@ TEST(LessonCheck, BoundsTheFileAndTheSignsAndReportsEveryFile) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  EXPECT_EQ(load_lesson_file(d.path(""))->faults[0].message, "cannot be read: it is a folder");
+  // An endless device ends at the bound.
+  EXPECT_NE(load_lesson_file("/dev/zero")->faults[0].message.find("longer than 1048576"), std::string::npos);
 }
 
 TEST(LessonCheck, TheFormatsOwnExampleIsClean) {
