@@ -3,6 +3,9 @@
 file(READ ${LESSON} hex HEX)
 string(LENGTH "${hex}" length)
 math(EXPR bytes "${length} / 2")
+if(bytes EQUAL 0)
+  message(FATAL_ERROR "${LESSON} is empty")
+endif()
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
 # Twenty bytes a line.
 string(REGEX REPLACE "((0x..,){20})" "\\1\n    " hex "${hex}")
