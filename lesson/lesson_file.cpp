@@ -973,6 +973,24 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
     r.s = step{action::draw, read_parts(tokens, 1, pos, r.part_at)};
     for (std::size_t k = 1; k < tokens.size(); ++k)
       if (tokens[k].quoted) check_draw_text(tokens[k].text, pos, tokens[k].at, false);
+    // A shape runs at the X that ends the text before it, or is the whole text.
+    const std::vector<text_part>& parts = r.s.text;
+    auto ends_in_x = [&](std::size_t j) {
+      if (j >= parts.size() || !parts[j].literal) return false;
+      const std::string_view lit(parts[j].literal);
+      const auto last = lit.find_last_not_of(' ');
+      return last != std::string_view::npos && (lit[last] == 'X' || lit[last] == 'x');
+    };
+    for (std::size_t j = 0; j < parts.size() && parts.size() == r.part_at.size(); ++j) {
+      if (ends_in_x(j) && (j + 1 == parts.size() || parts[j + 1].literal))
+        fault(r.part_at[j],
+              "the X at the end of this text needs a shape after it, as in \"C0M150,140C3X\" "
+              "HAND_A");
+      if (!parts[j].literal && parts.size() > 1 && (j == 0 || !ends_in_x(j - 1)))
+        fault(r.part_at[j], std::string(shape_name_text(parts[j].shape)) +
+                                " must follow a text that ends in X, as in \"C0M150,140C3X\" "
+                                "HAND_A, or stand alone");
+    }
     if (out_.faults.size() != before) return std::nullopt;
     return r;
   }
@@ -1101,39 +1119,11 @@ void reader::check_sign_steps(const sign_script& sign, const std::vector<where>&
       case action::draw:
         for (std::size_t j = 0; j < s.text.size(); ++j) {
           const text_part& p = s.text[j];
-          if (p.literal) {
-            const std::string_view lit(p.literal);
-            const auto last = lit.find_last_not_of(' ');
-            const bool ends_in_x =
-                last != std::string_view::npos && (lit[last] == 'X' || lit[last] == 'x');
-            if (ends_in_x && (j + 1 == s.text.size() || s.text[j + 1].literal)) {
-              fault(r.part_at[j],
-                    "the X at the end of this text needs a shape after it, as in "
-                    "\"C0M150,140C3X\" HAND_A");
-              shapes_ok = false;
-            }
-            continue;
-          }
-          if (!assigned[p.shape]) {
-            fault(r.part_at[j], std::string(shape_name_text(p.shape)) +
-                                    " has no value yet; give it one in the sign, as in " +
-                                    shape_name_text(p.shape) + " = \"U3R3D3L3\"");
-            shapes_ok = false;
-          }
-          if (s.text.size() > 1) {
-            const bool after_x = j > 0 && s.text[j - 1].literal && [&] {
-              const std::string_view lit(s.text[j - 1].literal);
-              const auto last = lit.find_last_not_of(' ');
-              return last != std::string_view::npos && (lit[last] == 'X' || lit[last] == 'x');
-            }();
-            if (!after_x) {
-              fault(r.part_at[j],
-                    std::string(shape_name_text(p.shape)) +
-                        " must follow a text that ends in X, as in \"C0M150,140C3X\" HAND_A, "
-                        "or stand alone");
-              shapes_ok = false;
-            }
-          }
+          if (p.literal || assigned[p.shape]) continue;
+          fault(r.part_at[j], std::string(shape_name_text(p.shape)) +
+                                  " has no value yet; give it one in the sign, as in " +
+                                  shape_name_text(p.shape) + " = \"U3R3D3L3\"");
+          shapes_ok = false;
         }
         break;
       case action::set:
