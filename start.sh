@@ -10,7 +10,7 @@ if [[ ${1:-} == --web ]]; then
     exit 64
   fi
   # The page's icons are drawn by a native build of the suite's icon tool.
-  scripts/setup.sh emscripten nodejs cmake ninja-build python3 g++ libpng-dev >&2
+  scripts/setup.sh emscripten nodejs cmake ninja-build python3 g++ libpng-dev libtomlplusplus-dev >&2
   cmake --preset web >/dev/null
   cmake --build --preset web >/dev/null
   cat >&2 <<'END'
@@ -22,7 +22,7 @@ The suite is at http://127.0.0.1:8080/ (Ctrl+C stops the server)
 END
   exec python3 -m http.server --bind 127.0.0.1 --directory build/web 8080
 fi
-scripts/setup.sh g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev >&2
+scripts/setup.sh g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libtomlplusplus-dev >&2
 cmake --preset play >/dev/null
 cmake --build --preset play >/dev/null
 exec build/play/kolvari "$@"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
-  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth xdotool x11-utils openbox dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs
 # Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null || scripts/setup.sh npm
@@ -54,7 +54,8 @@ echo "== fuzzing" >&2
 # A fixed number of runs each, about a minute in all. The memory limits are tighter than
 # libFuzzer's own, so that an input that makes the interpreter hoard memory fails here.
 declare -A fuzz_runs=([draw_macro_fuzz]=100000 [key_script_fuzz]=200000 [music_fuzz]=200000
-                      [text_to_number_fuzz]=500000 [command_line_fuzz]=20000 [suite_fuzz]=2000)
+                      [text_to_number_fuzz]=500000 [command_line_fuzz]=20000 [suite_fuzz]=2000
+                      [lesson_file_fuzz]=200000)
 for fuzzer in build/ci-clang/*_fuzz; do
   [[ -x "$fuzzer" ]] || continue
   name=$(basename "$fuzzer")

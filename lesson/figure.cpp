@@ -34,6 +34,10 @@ bool ends_in_x(const char* literal) {
 
 }  // namespace
 
+const char* shape_name_text(shape_name name) {
+  return name < shape_name_count ? shape_names[name] : nullptr;
+}
+
 const char* figure_string(shape_name name) {
   switch (name) {
     case HEAD:
@@ -136,10 +140,7 @@ void script_player::run(const sign_script& sign) {
   for (const shape_entry& e : sign.shapes)
     if (!named_by_set_step(sign, e.name)) assign(e);
 
-  const int count = static_cast<int>(sign.steps.size());
-  std::vector<int> passes_done(sign.steps.size(), 0);
-  for (int i = 0; i < count; ++i) {
-    const step& s = sign.steps[i];
+  walk_steps(sign.steps, [&](const step& s) {
     switch (s.what) {
       case action::draw:
         rt_.draw_macro(text_of(s.text));
@@ -155,24 +156,16 @@ void script_player::run(const sign_script& sign) {
           for (const shape_entry& e : sign.shapes)
             if (e.name == n) assign(e);
         break;
-      case action::repeat: {
-        // The steps first..last have run once when this row is reached. A row that does not
-        // close a run of earlier steps is not followed, so bad data cannot loop for ever.
-        const bool closes = s.first >= 1 && s.first <= s.last && s.last <= i;
-        if (closes && ++passes_done[i] < s.passes) {
-          i = s.first - 2;
-        } else {
-          passes_done[i] = 0;  // ready for an enclosing loop's next pass
-        }
+      case action::repeat:
         break;
-      }
       case action::circle:
         if (s.shapes.empty() || s.shapes[0] >= shape_name_count) break;
         if (s.shapes[0] != CIRCLE_SHAPE) shape[CIRCLE_SHAPE] = shape[s.shapes[0]];
         circle_path(rt_, circle_, shape[CIRCLE_SHAPE]);
         break;
     }
-  }
+    return true;
+  });
 }
 
 std::vector<std::string> script_problems(const sign_script& sign) {

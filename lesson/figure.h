@@ -24,6 +24,29 @@ inline constexpr const char* TORSO_MID = "C0M130,130C3S18U8E2R3E1U2F2R2E2D2F1R3F
 // The fixed text of a figure string; nullptr for the hand shapes and the circle shape.
 const char* figure_string(shape_name name);
 
+// "HEAD", "HAND_A" ...; nullptr for a value that names no shape.
+const char* shape_name_text(shape_name name);
+
+// Calls `each` with the steps in the order a sign runs them, every repeat followed, until the
+// last step is done or `each` returns false. A repeat row that does not close a run of
+// earlier steps is not followed, so bad data cannot loop for ever.
+template <class Each>
+void walk_steps(const std::vector<step>& steps, Each&& each) {
+  const int count = static_cast<int>(steps.size());
+  std::vector<int> passes_done(steps.size(), 0);
+  for (int i = 0; i < count; ++i) {
+    const step& s = steps[static_cast<std::size_t>(i)];
+    if (!each(s)) return;
+    if (s.what != action::repeat) continue;
+    // The steps first..last have run once when this row is reached.
+    const bool closes = s.first >= 1 && s.first <= s.last && s.last <= i;
+    if (closes && ++passes_done[static_cast<std::size_t>(i)] < s.passes)
+      i = s.first - 2;
+    else
+      passes_done[static_cast<std::size_t>(i)] = 0;  // ready for an enclosing loop's next pass
+  }
+}
+
 // A lesson's program-wide shape-string variables, one per shape name. They keep their values
 // from one script to the next.
 using shape_strings = std::array<std::string, shape_name_count>;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "app/lib/settings.h"
 #include "app/lib/version.h"
 #include "export/export_command.h"
+#include "lesson/lesson_command.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
 #include "runtime/signals.h"
@@ -33,7 +35,8 @@ const char* const usage_text =
     "               [--renderer auto|software|accelerated]\n"
     "       kolvari export WHAT --out FILE [--scale N] [--tall] [--speed 1|2|3]\n"
     "                      [--left-handed]\n"
-    "       kolvari gallery DIR [--scale N] [--left-handed]\n";
+    "       kolvari gallery DIR [--scale N] [--left-handed]\n"
+    "       kolvari lesson new FILE | check FILE... | dump NAME\n";
 
 namespace {
 const char* const options_text =
@@ -80,7 +83,13 @@ const char* const options_text =
     "  --speed 1|2|3     WORDHAND's speed for SPELL (default 1)\n"
     "  --left-handed     the hands mirrored, as a left-handed signer signs\n"
     "  gallery DIR       every sign and letter as GIF and PNG, the sheets and\n"
-    "                    index.html in DIR\n";
+    "                    index.html in DIR\n"
+    "\n"
+    "Lesson files (kolvari lesson ...; docs/lesson-files.md tells the format):\n"
+    "  new FILE          writes a lesson file of one sign to start from\n"
+    "  check FILE...     every fault of each file as FILE:LINE:COLUMN: what is wrong;\n"
+    "                    status 65 when a file has faults\n"
+    "  dump NAME         a built-in lesson as its file, on stdout\n";
 
 struct exit_status {
   const char* code;
@@ -91,6 +100,7 @@ constexpr exit_status exit_statuses[] = {
     {"2", "no display (use --headless)"},
     {"3", "time limit"},
     {"64", "wrong arguments"},
+    {"65", "a lesson file has faults (kolvari lesson check)"},
     {"73", "output could not be written"},
     {"128+N", "ended by signal N"},
 };
@@ -447,6 +457,12 @@ run_result run_suite(run_options&& options, frontend& front) {
 int run_app(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "export") return run_export_command({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "gallery") return run_gallery_command({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "lesson") {
+    std::vector<const lesson_description*> built_in;
+    for (const program_entry& e : registry())
+      if (e.lesson) built_in.push_back(e.lesson);
+    return lesson_command({args.begin() + 1, args.end()}, built_in, std::cout, std::cerr);
+  }
   std::string error;
   auto options = parse_options(args, error);
   if (!options) {

@@ -4,6 +4,7 @@
 
 namespace kolvari {
 
+// Read once from curtain1.toml, which the build keeps in the program.
 const lesson_description& curtain1_lesson();
 
 }  // namespace kolvari

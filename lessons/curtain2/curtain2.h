@@ -4,6 +4,7 @@
 
 namespace kolvari {
 
+// Read once from curtain2.toml, which the build keeps in the program.
 const lesson_description& curtain2_lesson();
 
 }  // namespace kolvari

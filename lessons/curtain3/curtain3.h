@@ -4,6 +4,7 @@
 
 namespace kolvari {
 
+// Read once from curtain3.toml, which the build keeps in the program.
 const lesson_description& curtain3_lesson();
 
 }  // namespace kolvari

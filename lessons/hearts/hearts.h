@@ -4,6 +4,7 @@
 
 namespace kolvari {
 
+// Read once from hearts.toml, which the build keeps in the program.
 const lesson_description& hearts_lesson();
 
 }  // namespace kolvari

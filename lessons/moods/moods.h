@@ -4,6 +4,7 @@
 
 namespace kolvari {
 
+// Read once from moods.toml, which the build keeps in the program.
 const lesson_description& moods_lesson();
 
 }  // namespace kolvari

@@ -4,6 +4,7 @@
 
 namespace kolvari {
 
+// Read once from traits.toml, which the build keeps in the program.
 const lesson_description& traits_lesson();
 
 }  // namespace kolvari

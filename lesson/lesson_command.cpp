@@ -1,0 +1,167 @@
+#include "lesson/lesson_command.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "lesson/lesson_file.h"
+#include "runtime/whole_file.h"
+
+namespace kolvari {
+
+namespace {
+
+constexpr int status_usage = 64;
+constexpr int status_faults = 65;
+constexpr int status_no_output = 73;
+
+const char* const lesson_usage =
+    "usage: kolvari lesson new FILE        a lesson file of one sign to start from\n"
+    "       kolvari lesson check FILE...   every fault of each file, as FILE:LINE:COLUMN\n"
+    "       kolvari lesson dump NAME       a built-in lesson as its file\n";
+
+// The name of the file without its folder and its ending, as a program's name.
+std::string name_from_path(const std::string& path) {
+  std::string stem =
+      path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  stem = stem.substr(0, stem.find('.'));
+  std::string name;
+  for (char c : stem) {
+    const auto u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-') &&
+        name.size() < 16)
+      name += u;
+  }
+  return name.empty() ? "MYLESSON" : name;
+}
+
+int check(std::span<const std::string> files, std::ostream& out) {
+  int status = 0;
+  for (const std::string& file : files) {
+    const auto read = load_lesson_file(file);
+    for (const lesson_fault& f : read->faults) out << fault_line(file, f) << '\n';
+    if (!read->faults.empty()) {
+      status = status_faults;
+      continue;
+    }
+    const std::size_t n = read->lesson.signs.size();
+    out << file << ": " << read->lesson.name << ", " << n << (n == 1 ? " sign" : " signs")
+        << ", no faults\n";
+  }
+  return status;
+}
+
+int write_new(const std::string& path, std::ostream& err) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    err << "kolvari: " << path << " is there already; lesson new writes a new file only\n";
+    return status_no_output;
+  }
+  const std::string text = new_lesson_text(path);
+  std::string reason;
+  const bool written = write_file(
+      path,
+      [&](std::FILE* f, std::string&) {
+        return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+      },
+      reason);
+  if (!written) {
+    err << "kolvari: cannot write " << path << ": "
+        << (reason.empty() ? std::strerror(errno) : reason) << '\n';
+    return status_no_output;
+  }
+  return 0;
+}
+
+int dump(const std::string& wanted, std::span<const lesson_description* const> built_in,
+         std::ostream& out, std::ostream& err) {
+  std::string name;
+  for (char c : wanted) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string names;
+  for (const lesson_description* l : built_in) {
+    if (name == l->name) {
+      out << lesson_file_text(*l);
+      out.flush();
+      if (!out) {
+        err << "kolvari: cannot write the lesson file\n";
+        return status_no_output;
+      }
+      return 0;
+    }
+    names += std::string(names.empty() ? "" : " ") + l->name;
+  }
+  err << "kolvari: no built-in lesson " << wanted.substr(0, 40) << "; the lessons are " << names
+      << '\n';
+  return status_usage;
+}
+
+}  // namespace
+
+std::string new_lesson_text(const std::string& path) {
+  std::string text =
+      R"(# A lesson of KOLVARI for Theater: one sign to start from. After each change,
+#   kolvari lesson check THIS-FILE
+# tells every fault with its line and column. docs/lesson-files.md tells every field.
+format = 1
+
+# The lesson's name, as a program is named: capital letters, digits, - and _.
+name = "@NAME@"
+
+# The number legend at the top of the screen: key 1 shows sign 1, and so on.
+legend_lines = [
+  { row = 1, column = 1, text = "1=CURTAIN" },
+]
+
+# Left out, these are as written here:
+# words = " CURTAIN"         # the signs' words in order, between commas
+# hint_line = "PRESS THE NUMBER        <ESC> FOR MENU"
+# return_program = "ANNEX"   # where ESC, and N after a test, go
+# retry_pause = 2            # seconds after "TRY AGAIN."
+# practice_only = false
+# draw_head = "curtain"      # or "traits", "moods", "none"
+# and no circle, as in circle = { radius = 10, step = 5 }
+
+# A [[signs]] table for each sign, in the order of their numbers: at most nine.
+[[signs]]
+# The flat hand of the letter B comes down beside the signer, as a curtain falls.
+word = "CURTAIN"
+# The hand of the letter B: its fingers, then its palm, joined into one shape.
+HAND_A = "U3H3U12E1R1F1D6U9E1R1F1D7U9E1R1F1D8U8E1R1F1D10"
+HAND_B = "R3L5F2R1D3U3L1H2R5F2D4G3D4"
+HAND_C = ["HAND_A", "HAND_B"]
+steps = [
+  'head',                            # 1  the head,
+  'draw "C0M120,220C3X" TORSO',      # 2  then the shoulders
+  'draw "S10C0M240,110C3X" HAND_C',  # 3  show the hand at (240,110), scale 10,
+  'pause 2',                         # 4  hold it two seconds,
+  'draw "C0M240,110X" HAND_C',       # 5  erase it: the same again in colour 0,
+  'draw "C0M240,140C3X" HAND_C',     # 6  show it lower,
+  'pause 2',                         # 7
+  'draw "C0M240,140X" HAND_C',       # 8
+  'repeat 3-8 2 passes',             # 9  and steps 3 to 8 once more
+]
+)";
+  text.replace(text.find("@NAME@"), 6, name_from_path(path));
+  return text;
+}
+
+int lesson_command(std::span<const std::string> args,
+                   std::span<const lesson_description* const> built_in, std::ostream& out,
+                   std::ostream& err) {
+  const std::string verb = args.empty() ? "" : args[0];
+  if (verb == "--help" || verb == "-h") {
+    out << lesson_usage;
+    return 0;
+  }
+  if (verb == "new" && args.size() == 2) return write_new(args[1], err);
+  if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out);
+  if (verb == "dump" && args.size() == 2) return dump(args[1], built_in, out, err);
+  err << lesson_usage;
+  return status_usage;
+}
+
+}  // namespace kolvari

@@ -1,0 +1,22 @@
+#pragma once
+// `kolvari lesson new FILE`, `kolvari lesson check FILE...` and `kolvari lesson dump NAME`:
+// a teacher's start on a lesson file, its faults, and the built-in lessons as files.
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "lesson/lesson.h"
+
+namespace kolvari {
+
+// What `lesson new` writes: a commented lesson of one sign that `check` finds clean. Its
+// name is the file's, as far as a program's name can hold it.
+std::string new_lesson_text(const std::string& path);
+
+// The arguments after `lesson`; `built_in` are the lessons `dump` knows. Returns the exit
+// status: 0, 64 for wrong arguments, 65 when a file has faults, 73 when one cannot be written.
+int lesson_command(std::span<const std::string> args,
+                   std::span<const lesson_description* const> built_in, std::ostream& out,
+                   std::ostream& err);
+
+}  // namespace kolvari

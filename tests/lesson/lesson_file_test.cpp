@@ -1,0 +1,340 @@
+#include "lesson/lesson_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "alphabet/letters.h"
+#include "lesson/lesson_command.h"
+#include "lessons/curtain1/curtain1.h"
+#include "lessons/curtain2/curtain2.h"
+#include "lessons/curtain3/curtain3.h"
+#include "lessons/hearts/hearts.h"
+#include "lessons/moods/moods.h"
+#include "lessons/traits/traits.h"
+#include "tests/lesson/lesson_harness.h"
+
+namespace kolvari {
+namespace {
+
+std::vector<const lesson_description*> built_in() {
+  return {&curtain1_lesson(), &curtain2_lesson(), &curtain3_lesson(),
+          &traits_lesson(),   &moods_lesson(),    &hearts_lesson()};
+}
+
+// A folder of the test's own, removed at the end.
+class folder {
+ public:
+  folder() {
+    char name[] = "/tmp/kolvari-lesson-files-XXXXXX";
+    path_ = mkdtemp(name) ? name : "";
+  }
+  ~folder() {
+    std::error_code e;
+    std::filesystem::remove_all(path_, e);
+  }
+  std::string file(const std::string& name, const std::string& text) const {
+    const std::string p = path_ + "/" + name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  std::string path(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct command_result {
+  int status;
+  std::string out, err;
+};
+
+command_result lesson(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = lesson_command(args, built_in(), out, err);
+  return {status, out.str(), err.str()};
+}
+
+const char* const scenery = R"(format = 1
+name = "SCENERY"
+word_count = 2
+words = " FLAT,DROP"
+legend_lines = [{ row = 1, column = 1, text = "1=FLAT:2=DROP" }]
+
+[[signs]]
+word = "FLAT"
+HAND_A = "BU10R6D10L6"
+steps = [
+  'head',
+  'draw "C0M130,140C3X" HAND_A',
+  'pause 2',
+  'draw "C0M130,140X" HAND_A',
+]
+
+[[signs]]
+word = "DROP"
+HAND_A = "U6R6D6L6"
+HAND_B = ["HAND_A", "R2"]
+steps = ['head', 'draw "C0M150,120C3X" HAND_B', 'pause 2', 'draw "C0M150,120X" HAND_B', 'repeat 2-4 2 passes']
+)";
+
+// Line and column, from 1, of the first `at` in `text`, `skip` characters on.
+std::string position_of(const std::string& text, const std::string& at, std::size_t skip = 0) {
+  const std::size_t i = text.find(at);
+  if (i == std::string::npos) return "(" + at + " is not in the file)";
+  const std::size_t start = text.rfind('\n', i) == std::string::npos ? 0 : text.rfind('\n', i) + 1;
+  const auto line = std::count(text.begin(), text.begin() + static_cast<long>(i), '\n') + 1;
+  return std::to_string(line) + ":" + std::to_string(i + skip - start + 1);
+}
+
+TEST(LessonCheck, ACleanFileGivesStatusZero) {
+  folder d;
+  // Comments may be written in any language.
+  const std::string file =
+      d.file("scenery.toml", std::string(scenery) + "# Le rideau tombe: \u00e9 \u00c4 \u3000\n");
+  const command_result r = lesson({"check", file});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, file + ": SCENERY, 2 signs, no faults\n");
+  const auto read = read_lesson_file(scenery);
+  ASSERT_TRUE(read->faults.empty());
+  const lesson_description& l = read->lesson;
+  EXPECT_STREQ(l.words, " FLAT,DROP");
+  EXPECT_STREQ(l.return_program, "ANNEX");  // what is left out takes its documented value
+  EXPECT_STREQ(l.hint_line, "PRESS THE NUMBER        <ESC> FOR MENU");
+  EXPECT_EQ(l.retry_pause, 2);
+  ASSERT_EQ(l.signs.size(), 2u);
+  ASSERT_EQ(l.signs[1].shapes.size(), 2u);
+  EXPECT_EQ(l.signs[1].shapes[1].value[0].shape, HAND_A);
+  EXPECT_STREQ(l.signs[1].shapes[1].value[1].literal, "R2");
+  const step& rep = l.signs[1].steps[4];
+  EXPECT_EQ(rep.what, action::repeat);
+  EXPECT_EQ(rep.first, 2);
+  EXPECT_EQ(rep.last, 4);
+  EXPECT_EQ(rep.passes, 2);
+}
+
+struct fault_case {
+  const char* what;
+  const char* from;  // in the clean file; "" adds `to` at the end
+  std::string to;
+  const char* at;  // where the fault points: the first `at` in the changed file, `skip` on
+  std::size_t skip;
+  const char* says;
+};
+
+TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
+  const std::string long_text(1001, 'U');
+  const std::vector<fault_case> cases = {
+      {"a bad character in a draw text", "C0M130,140C3X", "C0M130,140Q3X", "Q3X", 0,
+       "'Q' is no command of the draw-macro language"},
+      {"a bad character in a shape", "BU10R6D10L6", "BU10R6D10L6Z", "Z\"", 0, "'Z' is no command"},
+      {"a bad character behind an escape", "'draw \"C0M130,140X\" HAND_A'",
+       "\"draw \\\"C0Q130,140X\\\" HAND_A\"", "Q130", 0, "'Q' is no command"},
+      {"a character counted as one column", "word = \"FLAT\"", "word = \"FL\u00c4T\"", "FL\u00c4",
+       2, "a character outside ASCII"},
+      {"an M without its y", "C0M130,140X", "C0M130X", "130X", 3, "M needs x,y with a comma"},
+      {"a colour the screen has not", "C0M150,120C3X", "C0M150,120C7X", "C7X", 0,
+       "colours are 0 (the background) to 3"},
+      {"an unknown step", "'pause 2',\n", "'paws 2',\n", "paws", 0,
+       "unknown step paws; a step is head, draw"},
+      {"a missing shape part", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140X\"'",
+       "C0M130,140X\"'", 0, "the X at the end of this text needs a shape after it"},
+      {"a shape the sign does not give", "'draw \"C0M130,140X\" HAND_A'",
+       "'draw \"C0M130,140X\" HAND_D'", "HAND_D", 0, "HAND_D has no value yet"},
+      {"a shape not after an X", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140\" HAND_A'",
+       "140\" HAND_A", 5, "HAND_A must follow a text that ends in X"},
+      {"an unknown shape", "'draw \"C0M130,140X\" HAND_A'", "'draw \"C0M130,140X\" HAND_Z'",
+       "HAND_Z", 0, "unknown shape HAND_Z"},
+      {"a joined shape of a shape not yet given", "[\"HAND_A\", \"R2\"]", "[\"HAND_C\", \"R2\"]",
+       "\"HAND_C\"", 0, "HAND_C has no value yet when HAND_B is assigned"},
+      {"a figure string given again", "HAND_A = \"U6R6D6L6\"",
+       "TORSO = \"U6R6D6L6\"\nHAND_A = \"U6R6D6L6\"", "TORSO", 0, "TORSO is a figure string"},
+      {"a repeat outside the steps", "'repeat 2-4 2 passes'", "'repeat 2-6 2 passes'", "2-6", 0,
+       "the repeat must close a run of the steps before it: steps 1 to 4"},
+      {"a repeat that reads wrong", "'repeat 2-4 2 passes'", "'repeat 2 to 4'", "repeat 2 to", 0,
+       "a repeat reads 'repeat FIRST-LAST PASSES passes'"},
+      {"too many passes", "'repeat 2-4 2 passes'", "'repeat 2-4 11 passes'", "11 passes", 0,
+       "a repeat makes 1 to 10 passes"},
+      {"a pause too long", "'pause 2',\n", "'pause 11',\n", "11'", 0, "at most 10 seconds"},
+      {"a word count that does not match", "word_count = 2", "word_count = 3", "3\n", 0,
+       "word_count is 3, but the lesson has 2 signs"},
+      {"a word list that does not match", " FLAT,DROP", " FLAT,DRIP", "\" FLAT,DRIP", 0,
+       "word 2 of words is \"DRIP\", but sign 2 is \"DROP\""},
+      {"a duplicate sign word", "word = \"DROP\"", "word = \"FLAT\"", "\"FLAT\"\nHAND_A = \"U6", 0,
+       "\"FLAT\" is the word of sign 1 too"},
+      {"a legend line wider than the screen", "column = 1", "column = 30", "30", 0,
+       "the line must fit in the 40 columns of its row"},
+      {"an unknown key", "word_count = 2\n", "word_count = 2\npractise_only = true\n",
+       "practise_only", 0, "unknown key practise_only"},
+      {"a value of the wrong kind", "word_count = 2", "word_count = \"two\"", "\"two\"", 0,
+       "word_count must be a whole number"},
+      {"a draw text too long", "BU10R6D10L6", long_text, "\"UUU", 0, "a shape holds at most 1000"},
+      {"a circle step without the lesson's circle", "'pause 2',\n", "'circle HAND_A',\n",
+       "circle HAND_A", 0, "a circle step needs the lesson's circle"},
+      {"a head of another shape", "word_count = 2",
+       "word_count = 2\ndraw_head = ['draw \"X\" TORSO']", "TORSO'", 0,
+       "draw_head can draw only the shape HEAD"},
+      {"a head text whose X runs nothing", "word_count = 2",
+       "word_count = 2\ndraw_head = ['draw \"C0M185,100C3S16X\"']", "C0M185,100C3S16X", 0,
+       "the X at the end of this text needs a shape after it"},
+      {"a newer format", "format = 1", "format = 2", "2", 0,
+       "this program reads lesson files of format = 1"},
+      {"not TOML", "name = \"SCENERY\"", "name = \"SCENERY", "name", 15, "this is not TOML"},
+      {"a sign that draws too much", "'pause 2',\n",
+       "'draw \"" + std::string(900, 'D') +
+           "\"', 'repeat 2-2 10 passes', 'repeat 2-3 10 passes',\n"
+           "'repeat 2-4 10 passes',\n",
+       "[[signs]]\nword = \"FLAT\"", 0, "sign 1 draws more than 200000 characters"},
+      {"a sign of too many steps", "'pause 2',\n",
+       "'draw \"S8\"', 'repeat 2-2 10 passes', 'repeat 2-3 10 passes', 'repeat 2-4 10 passes',\n"
+       "'repeat 2-5 10 passes',\n",
+       "[[signs]]\nword = \"FLAT\"", 0, "sign 1 runs more than 10000 steps"},
+      {"a sign that pauses too long", "'pause 2',\n", "'pause 10', 'repeat 2-2 7 passes',\n",
+       "[[signs]]\nword = \"FLAT\"", 0, "sign 1 pauses more than 60 seconds"},
+      {"nesting too deep for the reader", "word_count = 2\n",
+       "word_count = 2\n" +
+           [] {
+             std::string k;
+             for (int i = 0; i < 70; ++i) k += "a.";
+             return k + "b = 1\n";
+           }(),
+       "a.a.", 129, "more than 64 dots outside quotes on one line"},
+      {"a character outside ASCII outside quotes", "word_count = 2\n", "word_count = 2 \u00e9\n",
+       "\u00e9", 0, "this is not TOML: "},
+  };
+  folder d;
+  for (const fault_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = scenery;
+    if (*c.from) {
+      const std::size_t i = text.find(c.from);
+      ASSERT_NE(i, std::string::npos) << c.from;
+      text.replace(i, std::string(c.from).size(), c.to);
+    } else {
+      text += c.to;
+    }
+    const std::string file = d.file("bad.toml", text);
+    const command_result r = lesson({"check", file});
+    EXPECT_EQ(r.status, 65);
+    const std::string wanted = file + ":" + position_of(text, c.at, c.skip) + ": ";
+    bool found = false;
+    std::istringstream lines(r.out);
+    for (std::string l; std::getline(lines, l);)
+      found |= l.rfind(wanted, 0) == 0 && l.find(c.says) != std::string::npos;
+    EXPECT_TRUE(found) << "wanted " << wanted << c.says << "\ngot\n" << r.out;
+  }
+}
+
+TEST(LessonCheck, BoundsTheFileAndTheSignsAndReportsEveryFile) {
+  const auto none = read_lesson_file("format = 1\nname = \"EMPTY\"\n");
+  ASSERT_FALSE(none->faults.empty());
+  EXPECT_EQ(fault_line("empty.toml", none->faults.back()).rfind("empty.toml:1:1: no signs", 0), 0u);
+
+  const auto big = read_lesson_file(std::string(lesson_file_limits::most_bytes + 1, '#'));
+  ASSERT_EQ(big->faults.size(), 1u);
+  EXPECT_NE(big->faults[0].message.find("at most 1048576"), std::string::npos);
+
+  std::string ten = scenery;
+  for (int k = 3; k <= 10; ++k)
+    ten += "\n[[signs]]\nword = \"W" + std::to_string(k) + "\"\nsteps = ['head']\n";
+  const auto many = read_lesson_file(ten);
+  bool said = false;
+  for (const lesson_fault& f : many->faults)
+    said |= f.message.find("a lesson has 1 to 9 signs") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_LE(many->lesson.signs.size(), 9u);
+
+  std::string slips = scenery;
+  for (int k = 0; k < 300; ++k) slips = "slip" + std::to_string(k) + " = 1\n" + slips;
+  const auto slipped = read_lesson_file(slips);
+  ASSERT_EQ(slipped->faults.size(), 101u);
+  EXPECT_EQ(fault_line("f", slipped->faults.back()), "f:101:1: and 200 faults more from here on");
+
+  folder d;
+  const std::string good = d.file("good.toml", scenery);
+  const command_result r = lesson({"check", good, d.path("missing.toml"), good});
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.out.find(d.path("missing.toml") + ":1:1: cannot be read: No such file"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  EXPECT_EQ(load_lesson_file(d.path(""))->faults[0].message, "cannot be read: it is a folder");
+  // An endless device ends at the bound.
+  EXPECT_NE(load_lesson_file("/dev/zero")->faults[0].message.find("longer than 1048576"), std::string::npos);
+}
+
+TEST(LessonCheck, TheFormatsOwnExampleIsClean) {
+  std::ifstream in(std::string(KOLVARI_SOURCE_DIR) + "/docs/lesson-files.md");
+  std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t start = doc.find("```toml\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string example = doc.substr(start + 8, doc.find("```", start + 8) - start - 8);
+  const auto read = read_lesson_file(example);
+  for (const lesson_fault& f : read->faults) ADD_FAILURE() << fault_line("example", f);
+  EXPECT_EQ(read->lesson.signs.size(), 2u);
+}
+
+TEST(LessonDump, EveryBuiltInLessonReadsBackAsItself) {
+  for (const lesson_description* l : built_in()) {
+    SCOPED_TRACE(l->name);
+    const command_result r = lesson({"dump", l->name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto read = read_lesson_file(r.out);
+    for (const lesson_fault& f : read->faults) ADD_FAILURE() << fault_line("dump", f);
+    EXPECT_TRUE(same_lesson(read->lesson, *l));
+  }
+  // The comparison sees a change as small as one pause.
+  const auto read = read_lesson_file(lesson_file_text(curtain1_lesson()));
+  read->lesson.signs[0].steps[4].seconds = 2;
+  EXPECT_FALSE(same_lesson(read->lesson, curtain1_lesson()));
+
+  EXPECT_EQ(lesson({"dump", "moods"}).out, lesson({"dump", "MOODS"}).out);
+  const command_result none = lesson({"dump", "QUIZABC"});
+  EXPECT_EQ(none.status, 64);
+  EXPECT_NE(none.err.find("the lessons are CURTAIN1 CURTAIN2 CURTAIN3 TRAITS MOODS HEARTS"),
+            std::string::npos);
+  EXPECT_EQ(lesson({}).status, 64);
+  EXPECT_EQ(lesson({"check"}).status, 64);
+}
+
+TEST(LessonNew, WritesACleanLessonOfALettersHandThatRunsAndNeverWritesOverAFile) {
+  folder d;
+  const std::string file = d.path("opening-night.toml");
+  ASSERT_EQ(lesson({"new", file}).status, 0);
+  const command_result checked = lesson({"check", file});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  const auto read = load_lesson_file(file);
+  ASSERT_TRUE(read->faults.empty());
+  const lesson_description& l = read->lesson;
+  EXPECT_STREQ(l.name, "OPENING-NIGHT");
+  ASSERT_EQ(l.signs.size(), 1u);
+  std::string hand;
+  for (const shape_entry& e : l.signs[0].shapes)
+    if (e.name == HAND_A || e.name == HAND_B) hand += e.value[0].literal;
+  EXPECT_EQ(hand, letter_shape(2).joined());  // the flat hand of B
+
+  // In practice key 1 shows it: the head, the shoulders and the hand held four times.
+  const testing::headless_run run = testing::run_lesson(l, "1{WAIT 30}{ESC}", 3);
+  EXPECT_EQ(run.args_of("pause"), (std::vector<std::string>{"2", "2", "2", "2"}));
+  std::size_t hands = 0;
+  for (const std::string& draw : run.args_of("draw"))
+    hands += draw.find(letter_shape(2).joined()) != std::string::npos;
+  EXPECT_EQ(hands, 8u);
+  EXPECT_EQ(run.args_of("start").back(), "ANNEX mode=3");
+
+  std::ofstream(file) << "kept";
+  const command_result again = lesson({"new", file});
+  EXPECT_EQ(again.status, 73);
+  std::ifstream in(file);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "kept");
+}
+
+}  // namespace
+}  // namespace kolvari
