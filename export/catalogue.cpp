@@ -128,6 +128,7 @@ sign_request request_for(const export_target& t) {
   sign_request r;
   r.word = t.word;
   r.left_handed = t.left_handed;
+  r.screen_text = t.screen_text;
   switch (t.kind) {
     case export_kind::sign:
       r.program = t.lesson->name;
@@ -141,6 +142,7 @@ sign_request request_for(const export_target& t) {
     case export_kind::spell:
       r.program = "WORDHAND";
       r.keys = std::to_string(t.speed) + "{ENTER}" + t.word + "{ENTER}";
+      r.spelled = true;
       break;
     case export_kind::alphabet:
     case export_kind::sheet:
