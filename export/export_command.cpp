@@ -28,6 +28,7 @@ namespace {
 constexpr int status_usage = 64;
 constexpr int status_no_output = 73;
 constexpr int status_software = 70;
+constexpr int print_columns = 4;
 
 // The parser's own words may quote an argument as it was given: control bytes escaped, cut
 // short, so that the message stays one line.
@@ -142,6 +143,18 @@ std::string teaches(std::string_view program) {
   return {};
 }
 
+// A strip of c pictures in a row printed so wide that each picture is just over 40 mm: the
+// strip is c pictures and c + 1 gaps of a 40th of a picture.
+std::string print_widths() {
+  std::string css;
+  for (int c = 1; c <= print_columns; ++c) {
+    char rule[64];
+    std::snprintf(rule, sizeof rule, ".c%d { width: %.1fmm; }\n", c, 40.2 * (c * 41 + 1) / 40);
+    css += rule;
+  }
+  return css;
+}
+
 // The largest scale from 1 up to `scale` whose strip stays within largest_side; 0 when none.
 int largest_fitting_scale(const recording& r, picture_options o, int scale) {
   for (; scale >= 1; --scale) {
@@ -248,15 +261,27 @@ int run_export_command(const std::vector<std::string>& args) {
 }
 
 int run_gallery_command(const std::vector<std::string>& args) {
+  remove_temporary_on_stop();
   CLI::App app{"Writes every sign and letter as GIF and PNG, the sheets, and index.html into DIR.", "kolvari gallery"};
-  std::string dir;
+  std::string dir, scale_text = "2", paper_text = "a4";
   picture_options o;
+  // Rows of at most four, so that a printed picture is a quarter of the page's width.
+  o.most_columns = print_columns;
   app.add_option("DIR", dir, "the folder; made when missing")->required();
-  app.add_option("--scale", o.scale, "each screen pixel N x N (default 2)")->check(CLI::Range(1, 16));
+  app.add_option("--scale", scale_text, "each screen pixel N x N, 1 to 16 (default 2)");
   bool left_handed = false;
   app.add_flag("--left-handed", left_handed, "the pictures mirrored, as a left-handed signer signs");
+  app.add_option("--paper", paper_text, "the sheets' paper: a4 (the default) or letter");
   int status = 0;
   if (!parse(app, args, status)) return status;
+  std::string error;
+  const auto scale = whole_number("--scale", scale_text, 1, 16, "the scale", error);
+  if (!scale) return refuse(error);
+  o.scale = *scale;
+  const auto page = paper_named(paper_text, error);
+  if (!page) return refuse(error);
+  const sheet_options so{*page, colours::print, false};
+  if (dir.empty()) return refuse("\"\": name the folder to write the gallery into");
 
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -279,11 +304,18 @@ int run_gallery_command(const std::vector<std::string>& args) {
       ".still { display: none; }\n"
       "</style>\n"
       "<style media=\"print\">\n"
+      "@page { size: A4; margin: 7mm 8mm; }\n"
       "body { margin: 0; font-size: 10pt; }\n"
+      "h1 { font-size: 14pt; margin: 0 0 2mm; }\n"
+      "h2 { font-size: 12pt; margin: 0 0 1mm; break-after: avoid; }\n"
+      "section > p { margin: 0 0 2mm; break-after: avoid; }\n"
       "nav, .motion, .links { display: none; }\n"
-      ".still { display: block; max-width: 100%; height: auto; }\n"
-      "section { break-before: page; }\n"
+      "section + section { break-before: page; }\n"
+      ".signs { gap: 0 3mm; }\n"
       "figure { break-inside: avoid; }\n"
+      "figcaption { font-size: 8pt; line-height: 1; }\n"
+      ".still { display: block; height: auto; }\n"
+      + print_widths() +
       "a { color: inherit; text-decoration: none; }\n"
       "</style>\n</head>\n<body>\n<h1>KOLVARI for Theater: every sign</h1>\n<nav>\n<ul>\n";
   const auto& lessons = export_lessons();
@@ -306,11 +338,16 @@ int run_gallery_command(const std::vector<std::string>& args) {
   auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption) {
     const std::string gif = base + ".gif", png = base + ".png";
     jobs.push_back({gif, [&r, o](const std::string& p, std::string& why) { return write_gif_file(r, o, p, why); }});
+    // Shown only when printed: in the colours for paper.
     jobs.push_back({png, [&r, o](const std::string& p, std::string& why) {
-                      return write_png_file(sign_strip(r, o), 0, p, why);
+                      picture_options still = o;
+                      still.palette = colours::print;
+                      return write_png_file(sign_strip(r, still), 0, p, why);
                     }});
     const std::string alt = "The sign for " + html_text(r.word);
-    html += "<figure>\n<img class=\"motion\" src=\"" + gif + "\" alt=\"" + alt + "\">\n<img class=\"still\" src=\"" +
+    const int columns = strip_columns(static_cast<int>(standing_frames(r).size()), 1, 0, print_columns);
+    html += "<figure>\n<img class=\"motion\" src=\"" + gif + "\" alt=\"" + alt + "\">\n<img class=\"still c" +
+            std::to_string(columns) + "\" src=\"" +
             png + "\" alt=\"" + alt + ", at each hold\">\n<figcaption>" + html_text(caption) +
             " <span class=\"links\">(<a href=\"" + png + "\">at each hold</a>)</span></figcaption>\n</figure>\n";
   };
@@ -325,8 +362,8 @@ int run_gallery_command(const std::vector<std::string>& args) {
       add_figure(signs[k], id + "-" + std::to_string(k + 1) + "-" + file_word(signs[k].word),
                  std::to_string(k + 1) + " " + signs[k].word);
     html += "</div>\n</section>\n";
-    jobs.push_back({sheet_file, [&l, &signs](const std::string& p, std::string& why) {
-                      return write_png_file(lesson_sheet(l, signs).image, sheet_dpi, p, why);
+    jobs.push_back({sheet_file, [&l, &signs, &so](const std::string& p, std::string& why) {
+                      return write_png_file(lesson_sheet(l, signs, so).image, sheet_dpi, p, why);
                     }});
   }
   html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
@@ -334,8 +371,8 @@ int run_gallery_command(const std::vector<std::string>& args) {
           "<div class=\"signs\">\n";
   for (const recording& r : letters) add_figure(r, "letter-" + file_word(r.word), r.word);
   html += "</div>\n</section>\n</body>\n</html>\n";
-  jobs.push_back({"alphabet.png", [&letters](const std::string& p, std::string& why) {
-                    return write_png_file(alphabet_sheet(letters).image, sheet_dpi, p, why);
+  jobs.push_back({"alphabet.png", [&letters, &so](const std::string& p, std::string& why) {
+                    return write_png_file(alphabet_sheet(letters, so).image, sheet_dpi, p, why);
                   }});
   jobs.push_back({"index.html", [&html](const std::string& p, std::string& why) {
                     return write_file(p, [&](std::FILE* f, std::string&) {

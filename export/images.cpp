@@ -111,9 +111,9 @@ std::vector<const recorded_frame*> standing_frames(const recording& r) {
   return out;
 }
 
-int strip_columns(int pictures, int picture_width, int gap) {
+int strip_columns(int pictures, int picture_width, int gap, int most) {
   const int fit = (largest_side - gap) / std::max(1, picture_width + gap);
-  return std::max(1, std::min(pictures, fit));
+  return std::max(1, std::min({pictures, fit, most > 0 ? most : pictures}));
 }
 
 namespace {
@@ -129,7 +129,7 @@ strip_layout lay_out_strip(const recording& r, int count, const picture_options&
   l.picture_h = static_cast<int>(source_rows(screen_h + (o.screen_text ? 0 : word_band_height(r.word)), o).size());
   l.gap = 8 * o.scale;
   l.count = count;
-  l.columns = strip_columns(count, l.picture_w, l.gap);
+  l.columns = strip_columns(count, l.picture_w, l.gap, o.most_columns);
   l.rows = (count + l.columns - 1) / l.columns;
   // Without the screen's texts each picture carries the word already.
   l.word_h = o.screen_text ? 8 * o.scale + l.gap : 0;

@@ -17,6 +17,7 @@ struct picture_options {
   bool tall = false;  // scale wide and 6 x scale / 5 tall: the 4:3 picture of the window
   colours palette = colours::screen;
   bool screen_text = false;  // the screen as it was, texts and all, without the word under it
+  int most_columns = 0;      // a strip's pictures in a row at most; 0 for as many as fit
 };
 
 // No side of an exported picture is longer: image tools refuse larger ones by default.
@@ -49,8 +50,9 @@ indexed_image sign_picture(const recording& r, const recorded_frame& f, const pi
 // clock; the last picture when none stood.
 std::vector<const recorded_frame*> standing_frames(const recording& r);
 
-// How many pictures a strip puts in a row: all, unless the row would pass largest_side.
-int strip_columns(int pictures, int picture_width, int gap);
+// How many pictures a strip puts in a row: all, unless the row would pass largest_side or
+// more than `most` (when above 0).
+int strip_columns(int pictures, int picture_width, int gap, int most = 0);
 
 // The width and height sign_strip makes, without making it.
 std::pair<int, int> strip_size(const recording& r, const picture_options& o);
