@@ -66,7 +66,12 @@ bool parse(CLI::App& app, const std::vector<std::string>& args, int& status) {
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     // Help that could not be written is not help given.
-    status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : cannot_write("the standard output", std::strerror(errno));
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+      status = 0;
+    } else {
+      std::fprintf(stderr, "kolvari: cannot write the help: %s\n", std::strerror(errno));
+      status = status_no_output;
+    }
     return false;
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "%s: %s\n", app.get_name().c_str(), one_line(e.what()).c_str());
