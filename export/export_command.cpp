@@ -270,7 +270,8 @@ int run_gallery_command(const std::vector<std::string>& args) {
   CLI::App app{"Writes every sign and letter as GIF and PNG, the sheets, and index.html into DIR.", "kolvari gallery"};
   std::string dir, scale_text = "2", paper_text = "a4";
   picture_options o;
-  // Rows of at most four, so that a printed picture is a quarter of the page's width.
+  // Rows of at most four, so that a printed picture is a quarter of the page's width; a
+  // circle's many places in one picture, so that a lesson prints on two pages.
   o.most_columns = print_columns;
   app.add_option("DIR", dir, "the folder; made when missing")->required();
   app.add_option("--scale", scale_text, "each screen pixel N x N, 1 to 16 (default 2)");
@@ -340,17 +341,18 @@ int run_gallery_command(const std::vector<std::string>& args) {
   }
   std::vector<recording> letters = record_letters(left_handed);
 
-  auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption) {
+  auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption, int most_pictures) {
     const std::string gif = base + ".gif", png = base + ".png";
     jobs.push_back({gif, [&r, o](const std::string& p, std::string& why) { return write_gif_file(r, o, p, why); }});
     // Shown only when printed: in the colours for paper.
-    jobs.push_back({png, [&r, o](const std::string& p, std::string& why) {
-                      picture_options still = o;
-                      still.palette = colours::print;
+    picture_options still = o;
+    still.palette = colours::print;
+    still.most_pictures = most_pictures;
+    jobs.push_back({png, [&r, still](const std::string& p, std::string& why) {
                       return write_png_file(sign_strip(r, still), 0, p, why);
                     }});
     const std::string alt = "The sign for " + html_text(r.word);
-    const int columns = strip_columns(static_cast<int>(standing_frames(r).size()), 1, 0, print_columns);
+    const int columns = strip_columns(strip_pictures(r, still), 1, 0, print_columns);
     html += "<figure>\n<img class=\"motion\" src=\"" + gif + "\" alt=\"" + alt + "\">\n<img class=\"still c" +
             std::to_string(columns) + "\" src=\"" +
             png + "\" alt=\"" + alt + ", at each hold\">\n<figcaption>" + html_text(caption) +
@@ -365,7 +367,7 @@ int run_gallery_command(const std::vector<std::string>& args) {
     const std::vector<recording>& signs = lesson_signs[i];
     for (std::size_t k = 0; k < signs.size(); ++k)
       add_figure(signs[k], id + "-" + std::to_string(k + 1) + "-" + file_word(signs[k].word),
-                 std::to_string(k + 1) + " " + signs[k].word);
+                 std::to_string(k + 1) + " " + signs[k].word, 2 * print_columns);
     html += "</div>\n</section>\n";
     jobs.push_back({sheet_file, [&l, &signs, &so](const std::string& p, std::string& why) {
                       return write_png_file(lesson_sheet(l, signs, so).image, sheet_dpi, p, why);
@@ -374,7 +376,8 @@ int run_gallery_command(const std::vector<std::string>& args) {
   html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
           " <span class=\"links\">(<a href=\"alphabet.png\">the alphabet's sheet, to print</a>)</span></p>\n"
           "<div class=\"signs\">\n";
-  for (const recording& r : letters) add_figure(r, "letter-" + file_word(r.word), r.word);
+  // A moving letter in one picture, as on the alphabet's sheet.
+  for (const recording& r : letters) add_figure(r, "letter-" + file_word(r.word), r.word, 1);
   html += "</div>\n</section>\n</body>\n</html>\n";
   jobs.push_back({"alphabet.png", [&letters, &so](const std::string& p, std::string& why) {
                     return write_png_file(alphabet_sheet(letters, so).image, sheet_dpi, p, why);

@@ -1,6 +1,7 @@
 #include "export/images.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/font.h"
 
@@ -17,6 +18,21 @@ void use_colours(indexed_image& image, colours c) {
   if (c == colours::screen) return;
   if (image.palette.size() < 4) image.palette.resize(4);
   std::copy(print_palette().begin(), print_palette().end(), image.palette.begin());
+}
+
+void add_tones(std::vector<rgb>& palette, int tones) {
+  palette.resize(std::max<std::size_t>(palette.size(), 4));
+  const rgb back = palette[0], line = palette[3];
+  for (int k = 0; k < tones; ++k) {
+    const double t = tones < 2 ? 1 : 0.3 + 0.7 * k / (tones - 1);
+    auto mix = [&](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * t)); };
+    palette.push_back({mix(back.r, line.r), mix(back.g, line.g), mix(back.b, line.b)});
+  }
+}
+
+std::uint8_t tone_of(std::uint8_t first, std::size_t position, std::size_t positions, int tones) {
+  if (positions < 2) return static_cast<std::uint8_t>(first + tones - 1);
+  return static_cast<std::uint8_t>(first + static_cast<int>(position) * (tones - 1) / static_cast<int>(positions - 1));
 }
 
 int word_band_height(std::string_view word) {
@@ -141,20 +157,45 @@ strip_layout lay_out_strip(const recording& r, int count, const picture_options&
 
 }  // namespace
 
+int strip_pictures(const recording& r, const picture_options& o) {
+  const int standing = static_cast<int>(standing_frames(r).size());
+  return o.most_pictures > 0 && standing > o.most_pictures ? 1 : standing;
+}
+
+// Every standing position in one picture: each drawn over the ones before, darker; the word
+// and the rest as the last picture shows them.
+indexed_image positions_in_one(const recording& r, const std::vector<const recorded_frame*>& frames,
+                               const picture_options& o) {
+  indexed_image out = sign_picture(r, *frames.back(), o);
+  const int tones = static_cast<int>(std::min<std::size_t>(frames.size(), 200));
+  const auto first = static_cast<std::uint8_t>(out.palette.size());
+  add_tones(out.palette, tones);
+  const std::size_t screen_pixels = frames.back()->image.index.size();
+  std::fill_n(out.index.begin(), static_cast<std::ptrdiff_t>(screen_pixels), std::uint8_t{0});
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    for (std::size_t p = 0; p < screen_pixels; ++p)
+      if (frames[i]->image.index[p] != 0) out.index[p] = tone_of(first, i, frames.size(), tones);
+  return out;
+}
+
 std::pair<int, int> strip_size(const recording& r, const picture_options& o) {
-  const strip_layout l = lay_out_strip(r, static_cast<int>(standing_frames(r).size()), o);
+  const strip_layout l = lay_out_strip(r, strip_pictures(r, o), o);
   return {l.width, l.height};
 }
 
 indexed_image sign_strip(const recording& r, const picture_options& o) {
   const std::vector<const recorded_frame*> frames = standing_frames(r);
-  const strip_layout l = lay_out_strip(r, static_cast<int>(frames.size()), o);
+  const int count = strip_pictures(r, o);
+  const strip_layout l = lay_out_strip(r, count, o);
   indexed_image strip;
   strip.width = l.width;
   strip.height = l.height;
   strip.index.assign(static_cast<std::size_t>(strip.width) * strip.height, 0);
   for (int i = 0; i < l.count; ++i) {
-    const indexed_image picture = scaled(sign_picture(r, *frames[static_cast<std::size_t>(i)], o), o);
+    const indexed_image picture = scaled(
+        count < static_cast<int>(frames.size()) ? positions_in_one(r, frames, o)
+                                                 : sign_picture(r, *frames[static_cast<std::size_t>(i)], o),
+        o);
     if (i == 0) strip.palette = picture.palette;
     paste(strip, picture, l.gap + i % l.columns * (l.picture_w + l.gap), l.gap + i / l.columns * (l.picture_h + l.gap));
   }

@@ -18,6 +18,8 @@ struct picture_options {
   colours palette = colours::screen;
   bool screen_text = false;  // the screen as it was, texts and all, without the word under it
   int most_columns = 0;      // a strip's pictures in a row at most; 0 for as many as fit
+  // More standing pictures than this (when above 0) make one picture of all the positions.
+  int most_pictures = 0;
 };
 
 // No side of an exported picture is longer: image tools refuse larger ones by default.
@@ -28,6 +30,12 @@ inline constexpr int largest_side = 16384;
 const std::vector<rgb>& print_palette();
 // The picture's colours 0-3 for `c`; the rest of its palette stays.
 void use_colours(indexed_image& image, colours c);
+
+// `tones` shades from a third of the way from colour 0 to colour 3 up to colour 3, added to
+// the palette: a moving hand's positions, lightest first.
+void add_tones(std::vector<rgb>& palette, int tones);
+// The shade of position `position` of `positions` among `tones` that begin at `first`.
+std::uint8_t tone_of(std::uint8_t first, std::size_t position, std::size_t positions, int tones);
 
 // For each row of the scaled picture, the picture row it repeats (nearest).
 std::vector<int> source_rows(int height, const picture_options& o);
@@ -54,11 +62,15 @@ std::vector<const recorded_frame*> standing_frames(const recording& r);
 // more than `most` (when above 0).
 int strip_columns(int pictures, int picture_width, int gap, int most = 0);
 
+// How many pictures a strip shows: one when its positions are drawn in one.
+int strip_pictures(const recording& r, const picture_options& o);
+
 // The width and height sign_strip makes, without making it.
 std::pair<int, int> strip_size(const recording& r, const picture_options& o);
 
 // The standing pictures side by side, in rows when one row would be too wide; with
-// `screen_text` the word under them.
+// `screen_text` the word under them. Past `most_pictures`, one picture with every position
+// drawn over the ones before, lighter to darker.
 indexed_image sign_strip(const recording& r, const picture_options& o);
 
 // `part` copied into `into` at (x, y).

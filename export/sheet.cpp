@@ -27,12 +27,6 @@ namespace {
 constexpr int title_scale = 8;
 constexpr int tile_gap = 40;  // between tiles, about 3 mm
 
-std::uint8_t tone_of(std::size_t position, std::size_t positions, int tones) {
-  if (positions < 2) return 3;
-  return static_cast<std::uint8_t>(first_tone + static_cast<int>(position) * (tones - 1) /
-                                                    static_cast<int>(positions - 1));
-}
-
 // The entry's positions in one picture of the cropped size: each later one drawn over the
 // earlier, darker; a single position in its own colours.
 indexed_image positions_picture(const sheet_entry& e, const crop_box& c, int tones) {
@@ -45,7 +39,7 @@ indexed_image positions_picture(const sheet_entry& e, const crop_box& c, int ton
         const std::uint8_t v = e.screens[i].index[static_cast<std::size_t>(c.y + y) * e.screens[i].width + c.x + x];
         if (v == 0) continue;
         p.index[static_cast<std::size_t>(y) * c.width + x] =
-            e.screens.size() == 1 ? v : tone_of(i, e.screens.size(), tones);
+            e.screens.size() == 1 ? v : tone_of(first_tone, i, e.screens.size(), tones);
       }
   return p;
 }
@@ -146,13 +140,7 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
   s.image.palette.resize(4);
   s.image.palette.push_back({255, 255, 255});
   s.image.palette.push_back({0, 0, 0});
-  // Tones from a third of the way to the drawing colour up to it.
-  const rgb back = s.image.palette[0], line = s.image.palette[3];
-  for (int k = 0; k < s.tones; ++k) {
-    const double t = s.tones < 2 ? 1 : 0.3 + 0.7 * k / (s.tones - 1);
-    auto mix = [&](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * t)); };
-    s.image.palette.push_back({mix(back.r, line.r), mix(back.g, line.g), mix(back.b, line.b)});
-  }
+  add_tones(s.image.palette, s.tones);
   s.image.index.assign(static_cast<std::size_t>(s.image.width) * s.image.height, paper);
   write_text(s.image, sheet_margin, sheet_margin, title, title_scale, ink);
 
