@@ -512,6 +512,11 @@ TEST(Export, SheetsFillThePrintableWidthOfThePaperInPrintColours) {
     EXPECT_LE(right, c.size.width - sheet_margin);
     EXPECT_GE(right - left, printable * 9 / 10);
   }
+  // --tall is honoured: the tiles as the window shows the screen, 6/5 as tall.
+  const std::vector<recording> letters = record_letters();
+  const sheet plain = alphabet_sheet(letters), tall = alphabet_sheet(letters, {a4_paper, colours::print, true});
+  EXPECT_NEAR(tall.entries[0].height * plain.entries[0].width, plain.entries[0].height * tall.entries[0].width * 6 / 5,
+              tall.entries[0].width * 2);
   // The screen's colours when asked for.
   const std::string out = (dir.path / "screen.png").string();
   ASSERT_EQ(run_export_command({"ALPHABET", "--out", out, "--colours", "screen"}), 0);
