@@ -147,18 +147,21 @@ bool write_file(const std::string& path, const file_writer& write, std::string& 
     ok = false;
     if (saved) reason = std::strerror(saved);
   }
-  // On the disk before it takes the name: a crash then leaves the old file or the whole new one.
+  // On the disk before it takes the name: a crash then leaves the old file or the whole new
+  // one. Renamed while still open, so that its lock keeps other writers from taking it for
+  // a stale one.
   if (ok && fsync(fileno(out)) != 0) ok = false, saved = errno;
-  if (std::fclose(out) != 0 && ok) ok = false, saved = errno;
   if (ok) {
     stops_held held;
     if (std::rename(temporary.c_str(), path.c_str()) != 0) ok = false, saved = errno;
     else have_in_progress = 0;
   }
+  if (!ok) unlink(temporary.c_str());
+  set_in_progress({});
+  // Flushed and on the disk already: a close that fails still says the write is in doubt.
+  if (std::fclose(out) != 0 && ok) ok = false, saved = errno;
   if (!ok) {
     if (reason.empty()) reason = std::strerror(saved ? saved : EIO);
-    unlink(temporary.c_str());
-    set_in_progress({});
     return false;
   }
   const int dir = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
