@@ -810,12 +810,13 @@ TEST(Export, APipeOrALinkToOneIsWrittenIntoNotReplaced) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string errors;
   const std::string read_back = (dir.path / "read.gif").string();
-  EXPECT_EQ(run_shell("cat " + fifo.string() + " > " + read_back + " & " + KOLVARI_BINARY + " export LETTER:J --out " +
+  // The reader gives up in time if the pipe was replaced and nobody writes into it.
+  EXPECT_EQ(run_shell("timeout 60 cat " + fifo.string() + " > " + read_back + " & " + KOLVARI_BINARY + " export LETTER:J --out " +
                           fifo.string() + "; status=$?; wait; exit $status",
                       errors),
             0)
       << errors;
-  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
   EXPECT_FALSE(read_gif(read_back).frames.empty());
 
   const fs::path link = dir.path / "out.png";
