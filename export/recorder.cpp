@@ -152,10 +152,8 @@ std::optional<recording> record_sign(const sign_request& request) {
     for (; next_event < events.size() && events[next_event].end <= f.trace_offset; ++next_event)
       clears += events[next_event].event == "clear_screen";
     f.part = clears;
-    if (f.trace_offset < events[selecting].end) {
-      r.before = std::move(f.image);
-      continue;
-    }
+    // What was shown before the selecting key is nobody's sign.
+    if (f.trace_offset < events[selecting].end) continue;
     if (f.trace_offset >= cut) break;
     if (!r.frames.empty() && r.frames.back().part == f.part && same_picture(r.frames.back().image, f.image)) {
       r.frames.back().held = r.frames.back().held || f.held;

@@ -27,8 +27,6 @@ struct recording {
   bool spelled = false;  // a word spelled letter by letter: each picture picks out its letter
   double start = 0, end = 0;
   std::vector<recorded_frame> frames;
-  // The last picture before the sign began (the lesson's legend, the letter prompt).
-  std::optional<indexed_image> before;
 };
 
 // The front end: a virtual clock that jumps to each deadline, nobody at the keyboard, and a

@@ -183,7 +183,7 @@ std::vector<recording> record_letters(bool left_handed) {
     t.word = std::string(1, c);
     t.left_handed = left_handed;
     auto r = record_sign(request_for(t));
-    out.push_back(r ? std::move(*r) : recording{t.word, false, 0, 0, {}, {}});
+    out.push_back(r ? std::move(*r) : recording{t.word, false, 0, 0, {}});
   }
   return out;
 }
