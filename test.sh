@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
   libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth xdotool x11-utils openbox dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs
+  xvfb xauth xdotool x11-utils openbox dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs \
+  poppler-utils imagemagick
 # Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy
@@ -35,6 +36,7 @@ cmake --preset web >/dev/null
 cmake --build --preset web
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
 
 echo "== the Debian package" >&2
 rm -f build/play/kolvari_*.deb

@@ -33,7 +33,7 @@ void BM_SignGif(benchmark::State& state) {
 BENCHMARK(BM_SignGif)->Unit(benchmark::kMillisecond);
 
 void BM_AlphabetSheet(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(kolvari::alphabet_sheet().image.index.data());
+  for (auto _ : state) benchmark::DoNotOptimize(kolvari::alphabet_sheet(kolvari::record_letters()).image.index.data());
 }
 BENCHMARK(BM_AlphabetSheet)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include "app/lib/registry.h"
 
+#include "runtime/key_script.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 
@@ -49,13 +50,17 @@ std::string numbered_words(const lesson_description& lesson) {
 
 const lesson_description* lesson_or_error(std::string_view name, std::string& error) {
   const lesson_description* lesson = find_lesson(name);
-  if (!lesson) error = "no lesson " + std::string(name) + "; the lessons are " + lesson_names();
+  if (!lesson) error = excerpt(name) + ": no lesson has this name; the lessons are " + lesson_names();
   return lesson;
 }
+
+constexpr const char* what_to_name =
+    "name a lesson's sign (CURTAIN1:3 or CURTAIN1:DIRECT), LETTER:A to Z, SPELL:WORD, ALPHABET or SHEET:LESSON";
 
 }  // namespace
 
 std::optional<export_target> parse_target(std::string_view what, int speed, std::string& error) {
+  error.clear();
   const std::string upper = upper_case(what);
   const std::size_t colon = upper.find(':');
   const std::string head = upper.substr(0, colon);
@@ -66,13 +71,12 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
     return t;
   }
   if (colon == std::string::npos) {
-    error = "cannot export " + std::string(what) +
-            "; name LESSON:NUMBER, LESSON:WORD, LETTER:A-Z, SPELL:WORD, ALPHABET or SHEET:LESSON";
+    error = excerpt(what) + ": " + what_to_name;
     return std::nullopt;
   }
   if (head == "LETTER") {
     if (rest.size() != 1 || rest[0] < 'A' || rest[0] > 'Z') {
-      error = "no letter " + rest + "; the letters are A to Z";
+      error = excerpt(what.substr(colon + 1)) + ": a letter to show is one of the letters A to Z";
       return std::nullopt;
     }
     t.kind = export_kind::letter;
@@ -85,15 +89,18 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
     const std::size_t first = rest.find_first_not_of(' ');
     rest = first == std::string::npos ? std::string() : rest.substr(first, rest.find_last_not_of(' ') - first + 1);
     // WORDHAND spells capitals and blanks; LIST is its word for asking again.
-    bool letters = !rest.empty() && rest.size() <= services::max_line;
+    const std::string given = excerpt(what.substr(colon + 1));
+    bool letters = true;
     for (char c : rest) letters = letters && ((c >= 'A' && c <= 'Z') || c == ' ');
-    if (!letters || rest == "LIST") {
-      error = "cannot spell " + std::string(what.substr(colon + 1)) +
-              "; WORDHAND spells words of the letters A to Z and blanks (not LIST)";
-      return std::nullopt;
-    }
+    if (!letters) error = given + ": a word to spell may have only the letters A to Z and blanks";
+    else if (rest.empty()) error = given + ": a word to spell needs at least one letter";
+    else if (rest.size() > services::max_line)
+      error = given + ": a word to spell may have at most " + std::to_string(services::max_line) + " letters and blanks";
+    // WORDHAND takes LIST as asking for a word again.
+    else if (rest == "LIST") error = given + ": the fingerspeller takes LIST as asking again, so it cannot spell it";
+    if (!error.empty()) return std::nullopt;
     if (speed < 1 || speed > 3) {
-      error = "no speed " + std::to_string(speed) + "; the speeds are 1, 2 and 3";
+      error = "--speed " + std::to_string(speed) + ": the speeds are 1, 2 and 3";
       return std::nullopt;
     }
     t.kind = export_kind::spell;
@@ -109,15 +116,16 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
   }
   t.lesson = lesson_or_error(head, error);
   if (!t.lesson) {
-    error = "cannot export " + std::string(what) + ": " + error +
-            "; or LETTER:A-Z, SPELL:WORD, ALPHABET, SHEET:LESSON";
+    error = excerpt(head) + ": no lesson has this name; the lessons are " + lesson_names() + "; or name " +
+            "LETTER:A to Z, SPELL:WORD, ALPHABET or SHEET:LESSON";
     return std::nullopt;
   }
   const std::vector<std::string> words = lesson_words(*t.lesson);
   for (std::size_t i = 0; i < words.size(); ++i)
     if (rest == words[i] || rest == std::to_string(i + 1)) t.number = static_cast<int>(i) + 1;
   if (t.number == 0) {
-    error = "no sign " + rest + " in " + t.lesson->name + "; its signs are " + numbered_words(*t.lesson);
+    error = excerpt(what.substr(colon + 1)) + ": " + t.lesson->name + " has no sign of this number or word; its signs are " +
+            numbered_words(*t.lesson);
     return std::nullopt;
   }
   t.word = words[static_cast<std::size_t>(t.number - 1)];
@@ -128,6 +136,7 @@ sign_request request_for(const export_target& t) {
   sign_request r;
   r.word = t.word;
   r.left_handed = t.left_handed;
+  r.screen_text = t.screen_text;
   switch (t.kind) {
     case export_kind::sign:
       r.program = t.lesson->name;
@@ -141,6 +150,7 @@ sign_request request_for(const export_target& t) {
     case export_kind::spell:
       r.program = "WORDHAND";
       r.keys = std::to_string(t.speed) + "{ENTER}" + t.word + "{ENTER}";
+      r.spelled = true;
       break;
     case export_kind::alphabet:
     case export_kind::sheet:

@@ -28,6 +28,7 @@ struct export_target {
   std::string word;                            // spell; the sign's word
   int speed = 1;                               // spell: WORDHAND's 1, 2 or 3
   bool left_handed = false;                    // mirrored
+  bool screen_text = false;                    // the program's texts kept on the pictures
 };
 
 // nullopt with `error` set to one line naming what exists.

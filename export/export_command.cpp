@@ -5,6 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,9 +16,10 @@
 #include "export/catalogue.h"
 #include "export/gif.h"
 #include "export/images.h"
-#include "runtime/whole_file.h"
 #include "export/sheet.h"
 #include "runtime/headless/png.h"
+#include "runtime/key_script.h"
+#include "runtime/whole_file.h"
 
 namespace kolvari {
 
@@ -24,6 +28,35 @@ namespace {
 constexpr int status_usage = 64;
 constexpr int status_no_output = 73;
 constexpr int status_software = 70;
+constexpr int print_columns = 4;
+
+// The parser's own words may quote an argument as it was given: control bytes escaped, cut
+// short, so that the message stays one line.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (const char ch : text.substr(0, 100)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 32 && c <= 126) {
+      out += ch;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      out += code;
+    }
+  }
+  if (text.size() > 100) out += "...";
+  return out;
+}
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "kolvari: %s\n", message.c_str());
+  return status_usage;
+}
+
+int cannot_write(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "kolvari: cannot write %s: %s\n", excerpt(path).c_str(), reason.c_str());
+  return status_no_output;
+}
 
 // CLI11 reads the arguments from the back.
 bool parse(CLI::App& app, const std::vector<std::string>& args, int& status) {
@@ -32,14 +65,45 @@ bool parse(CLI::App& app, const std::vector<std::string>& args, int& status) {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
-    status = 0;
+    // Help that could not be written is not help given.
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+      status = 0;
+    } else {
+      std::fprintf(stderr, "kolvari: cannot write the help: %s\n", std::strerror(errno));
+      status = status_no_output;
+    }
     return false;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s\n", app.get_name().c_str(), e.what());
+    std::fprintf(stderr, "%s: %s\n", app.get_name().c_str(), one_line(e.what()).c_str());
     status = status_usage;
     return false;
   }
   return true;
+}
+
+// A whole number in a range, or the reason it is not, naming the option and what it takes.
+std::optional<int> whole_number(const std::string& option, const std::string& text, int low, int high,
+                                const char* meaning, std::string& error) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high) return value;
+  error = option + " " + excerpt(text) + ": " + meaning + " is a whole number from " + std::to_string(low) + " to " +
+          std::to_string(high);
+  return std::nullopt;
+}
+
+std::optional<colours> colours_named(const std::string& text, std::string& error) {
+  if (text == "print") return colours::print;
+  if (text == "screen") return colours::screen;
+  error = "--colours " + excerpt(text) + ": the colours are print (dark lines on white) or screen (as the suite shows them)";
+  return std::nullopt;
+}
+
+std::optional<paper_size> paper_named(const std::string& text, std::string& error) {
+  if (text == "a4" || text == "A4") return a4_paper;
+  if (text == "letter" || text == "Letter") return letter_paper;
+  error = "--paper " + excerpt(text) + ": the papers are a4 and letter";
+  return std::nullopt;
 }
 
 std::string lower_extension(const std::string& path) {
@@ -49,16 +113,11 @@ std::string lower_extension(const std::string& path) {
 }
 
 bool write_gif_file(const recording& r, const picture_options& o, const std::string& path, std::string& reason) {
-  return write_file(path, [&](std::FILE* f, std::string& why) { return write_gif(r, o, f, why); }, reason);
+  return write_output(path, [&](std::FILE* f, std::string& why) { return write_gif(r, o, f, why); }, reason);
 }
 
 bool write_png_file(const indexed_image& image, int dpi, const std::string& path, std::string& reason) {
-  return write_file(path, [&](std::FILE* f, std::string&) { return write_png(image, f, dpi); }, reason);
-}
-
-int cannot_write(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "kolvari: cannot write %s: %s\n", path.c_str(), reason.c_str());
-  return status_no_output;
+  return write_output(path, [&](std::FILE* f, std::string&) { return write_png(image, f, dpi); }, reason);
 }
 
 // A word as part of a file name: small letters, a dash for a blank.
@@ -89,57 +148,117 @@ std::string teaches(std::string_view program) {
   return {};
 }
 
+// A strip of c pictures in a row printed so wide that each picture is just over 40 mm: the
+// strip is c pictures and c + 1 gaps of a 40th of a picture.
+std::string print_widths() {
+  std::string css;
+  for (int c = 1; c <= print_columns; ++c) {
+    char rule[64];
+    std::snprintf(rule, sizeof rule, ".c%d { width: %.1fmm; }\n", c, 40.2 * (c * 41 + 1) / 40);
+    css += rule;
+  }
+  return css;
+}
+
+// The largest scale from 1 up to `scale` whose strip stays within largest_side; 0 when none.
+int largest_fitting_scale(const recording& r, picture_options o, int scale) {
+  for (; scale >= 1; --scale) {
+    o.scale = scale;
+    const auto [w, h] = strip_size(r, o);
+    if (w <= largest_side && h <= largest_side) return scale;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run_export_command(const std::vector<std::string>& args) {
+  remove_temporary_on_stop();
   CLI::App app{"Writes a sign, a letter, a spelled word or a sheet as an animated GIF or a PNG.", "kolvari export"};
-  std::string what, out;
+  std::string what, out, scale_text = "2", speed_text = "1", colours_text, paper_text = "a4";
   picture_options o;
-  int speed = 1;
   app.add_option("WHAT", what,
                  "LESSON:NUMBER or LESSON:WORD (CURTAIN1:3, CURTAIN1:DIRECT), LETTER:J, SPELL:HAMLET, "
                  "ALPHABET, SHEET:LESSON")
       ->required();
-  app.add_option("--out", out, "the file: .gif for the motion, .png for the pictures at each hold")->required();
-  app.add_option("--scale", o.scale, "each screen pixel N x N (default 2)")->check(CLI::Range(1, 16));
+  app.add_option("--out", out, "the file: .gif for the motion, .png for the pictures at each hold or a sheet")
+      ->required();
+  CLI::Option* scale_option = app.add_option("--scale", scale_text, "each screen pixel N x N, 1 to 16 (default 2)");
   app.add_flag("--tall", o.tall, "each screen pixel N wide and 6N/5 tall: the 4:3 picture of the window");
-  app.add_option("--speed", speed, "WORDHAND's speed for SPELL: 1 slow, 2 medium, 3 fast (default 1)")
-      ->check(CLI::Range(1, 3));
+  CLI::Option* speed_option =
+      app.add_option("--speed", speed_text, "WORDHAND's speed for SPELL: 1 slow, 2 medium, 3 fast (default 1)");
   bool left_handed = false;
   app.add_flag("--left-handed", left_handed, "the pictures mirrored, as a left-handed signer signs");
+  CLI::Option* screen_text_option =
+      app.add_flag("--screen-text", o.screen_text, "the whole screen as the program shows it, texts and all");
+  app.add_option("--colours", colours_text,
+                 "print: dark lines on white (the default for sheets); screen: the suite's colours "
+                 "(the default for signs)");
+  CLI::Option* paper_option = app.add_option("--paper", paper_text, "a sheet's paper: a4 (the default) or letter");
   int status = 0;
   if (!parse(app, args, status)) return status;
 
   std::string error;
-  auto target = parse_target(what, speed, error);
-  if (!target) {
-    std::fprintf(stderr, "kolvari: %s\n", error.c_str());
-    return status_usage;
-  }
+  const auto scale = whole_number("--scale", scale_text, 1, 16, "the scale", error);
+  if (!scale) return refuse(error);
+  o.scale = *scale;
+  const auto speed = whole_number("--speed", speed_text, 1, 3, "the speed", error);
+  if (!speed) return refuse(error);
+  auto target = parse_target(what, *speed, error);
+  if (!target) return refuse(error);
   target->left_handed = left_handed;
-  const std::string ext = lower_extension(out);
+  target->screen_text = o.screen_text;
   const bool sheet_kind = target->kind == export_kind::alphabet || target->kind == export_kind::sheet;
-  if (ext != ".png" && (ext != ".gif" || sheet_kind)) {
-    std::fprintf(stderr, "kolvari: cannot tell what to write to %s: name a %s file\n", out.c_str(),
-                 sheet_kind ? ".png" : ".gif or .png");
-    return status_usage;
+  const auto palette = colours_named(colours_text.empty() ? sheet_kind ? "print" : "screen" : colours_text, error);
+  if (!palette) return refuse(error);
+  o.palette = *palette;
+  const auto page = paper_named(paper_text, error);
+  if (!page) return refuse(error);
+
+  const std::string ext = lower_extension(out);
+  if (sheet_kind && ext != ".png")
+    return refuse(excerpt(out) + ": a sheet is a picture to print; name a .png file");
+  if (ext != ".png" && ext != ".gif")
+    return refuse(excerpt(out) + ": name a .gif file for the sign as it moves or a .png file for its pictures at "
+                                 "each hold");
+  if (sheet_kind) {
+    if (scale_option->count() > 0)
+      return refuse("--scale does not apply to a sheet: its pictures are sized to fill the page's width");
+    if (screen_text_option->count() > 0)
+      return refuse("--screen-text does not apply to a sheet: a sheet shows the hands, each under its own label");
+    if (speed_option->count() > 0)
+      return refuse("--speed does not apply to a sheet: it shows the positions, not the pace");
+  } else if (paper_option->count() > 0) {
+    return refuse("--paper applies only to a sheet (ALPHABET or SHEET:LESSON)");
   }
 
   std::string reason;
+  const sheet_options so{*page, o.palette, o.tall};
   if (target->kind == export_kind::alphabet)
-    return write_png_file(alphabet_sheet(left_handed).image, sheet_dpi, out, reason) ? 0 : cannot_write(out, reason);
+    return write_png_file(alphabet_sheet(record_letters(left_handed), so).image, sheet_dpi, out, reason)
+               ? 0
+               : cannot_write(out, reason);
   if (target->kind == export_kind::sheet) {
-    const auto s = lesson_sheet(*target->lesson, left_handed);
-    if (!s) {
+    const auto signs = record_lesson(*target->lesson, left_handed);
+    if (!signs) {
       std::fprintf(stderr, "kolvari: a sign of %s showed nothing\n", target->lesson->name);
       return status_software;
     }
-    return write_png_file(s->image, sheet_dpi, out, reason) ? 0 : cannot_write(out, reason);
+    return write_png_file(lesson_sheet(*target->lesson, *signs, so).image, sheet_dpi, out, reason)
+               ? 0
+               : cannot_write(out, reason);
   }
   const auto r = record_sign(request_for(*target));
   if (!r) {
-    std::fprintf(stderr, "kolvari: %s showed nothing\n", what.c_str());
+    std::fprintf(stderr, "kolvari: %s showed nothing\n", excerpt(what).c_str());
     return status_software;
+  }
+  if (ext == ".png" && largest_fitting_scale(*r, o, o.scale) != o.scale) {
+    const int fits = largest_fitting_scale(*r, o, o.scale);
+    const auto [w, h] = strip_size(*r, o);
+    return refuse("--scale " + std::to_string(o.scale) + " makes a picture of " + std::to_string(w) + " x " +
+                  std::to_string(h) + " px, more than image tools open (" + std::to_string(largest_side) +
+                  " px a side); take --scale " + std::to_string(fits) + " or less");
   }
   const bool written = ext == ".gif" ? write_gif_file(*r, o, out, reason)
                                      : write_png_file(sign_strip(*r, o), 0, out, reason);
@@ -147,15 +266,28 @@ int run_export_command(const std::vector<std::string>& args) {
 }
 
 int run_gallery_command(const std::vector<std::string>& args) {
+  remove_temporary_on_stop();
   CLI::App app{"Writes every sign and letter as GIF and PNG, the sheets, and index.html into DIR.", "kolvari gallery"};
-  std::string dir;
+  std::string dir, scale_text = "2", paper_text = "a4";
   picture_options o;
+  // Rows of at most four, so that a printed picture is a quarter of the page's width; a
+  // circle's many places in one picture, so that a lesson prints on two pages.
+  o.most_columns = print_columns;
   app.add_option("DIR", dir, "the folder; made when missing")->required();
-  app.add_option("--scale", o.scale, "each screen pixel N x N (default 2)")->check(CLI::Range(1, 16));
+  app.add_option("--scale", scale_text, "each screen pixel N x N, 1 to 16 (default 2)");
   bool left_handed = false;
   app.add_flag("--left-handed", left_handed, "the pictures mirrored, as a left-handed signer signs");
+  app.add_option("--paper", paper_text, "the sheets' paper: a4 (the default) or letter");
   int status = 0;
   if (!parse(app, args, status)) return status;
+  std::string error;
+  const auto scale = whole_number("--scale", scale_text, 1, 16, "the scale", error);
+  if (!scale) return refuse(error);
+  o.scale = *scale;
+  const auto page = paper_named(paper_text, error);
+  if (!page) return refuse(error);
+  const sheet_options so{*page, colours::print, false};
+  if (dir.empty()) return refuse("\"\": name the folder to write the gallery into");
 
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -178,11 +310,18 @@ int run_gallery_command(const std::vector<std::string>& args) {
       ".still { display: none; }\n"
       "</style>\n"
       "<style media=\"print\">\n"
+      "@page { size: A4; margin: 7mm 8mm; }\n"
       "body { margin: 0; font-size: 10pt; }\n"
+      "h1 { font-size: 14pt; margin: 0 0 2mm; }\n"
+      "h2 { font-size: 12pt; margin: 0 0 1mm; break-after: avoid; }\n"
+      "section > p { margin: 0 0 2mm; break-after: avoid; }\n"
       "nav, .motion, .links { display: none; }\n"
-      ".still { display: block; max-width: 100%; height: auto; }\n"
-      "section { break-before: page; }\n"
+      "section + section { break-before: page; }\n"
+      ".signs { gap: 0 3mm; }\n"
       "figure { break-inside: avoid; }\n"
+      "figcaption { font-size: 8pt; line-height: 1; }\n"
+      ".still { display: block; height: auto; }\n"
+      + print_widths() +
       "a { color: inherit; text-decoration: none; }\n"
       "</style>\n</head>\n<body>\n<h1>KOLVARI for Theater: every sign</h1>\n<nav>\n<ul>\n";
   const auto& lessons = export_lessons();
@@ -202,14 +341,20 @@ int run_gallery_command(const std::vector<std::string>& args) {
   }
   std::vector<recording> letters = record_letters(left_handed);
 
-  auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption) {
+  auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption, int most_pictures) {
     const std::string gif = base + ".gif", png = base + ".png";
     jobs.push_back({gif, [&r, o](const std::string& p, std::string& why) { return write_gif_file(r, o, p, why); }});
-    jobs.push_back({png, [&r, o](const std::string& p, std::string& why) {
-                      return write_png_file(sign_strip(r, o), 0, p, why);
+    // Shown only when printed: in the colours for paper.
+    picture_options still = o;
+    still.palette = colours::print;
+    still.most_pictures = most_pictures;
+    jobs.push_back({png, [&r, still](const std::string& p, std::string& why) {
+                      return write_png_file(sign_strip(r, still), 0, p, why);
                     }});
     const std::string alt = "The sign for " + html_text(r.word);
-    html += "<figure>\n<img class=\"motion\" src=\"" + gif + "\" alt=\"" + alt + "\">\n<img class=\"still\" src=\"" +
+    const int columns = strip_columns(strip_pictures(r, still), 1, 0, print_columns);
+    html += "<figure>\n<img class=\"motion\" src=\"" + gif + "\" alt=\"" + alt + "\">\n<img class=\"still c" +
+            std::to_string(columns) + "\" src=\"" +
             png + "\" alt=\"" + alt + ", at each hold\">\n<figcaption>" + html_text(caption) +
             " <span class=\"links\">(<a href=\"" + png + "\">at each hold</a>)</span></figcaption>\n</figure>\n";
   };
@@ -222,19 +367,20 @@ int run_gallery_command(const std::vector<std::string>& args) {
     const std::vector<recording>& signs = lesson_signs[i];
     for (std::size_t k = 0; k < signs.size(); ++k)
       add_figure(signs[k], id + "-" + std::to_string(k + 1) + "-" + file_word(signs[k].word),
-                 std::to_string(k + 1) + " " + signs[k].word);
+                 std::to_string(k + 1) + " " + signs[k].word, 2 * print_columns);
     html += "</div>\n</section>\n";
-    jobs.push_back({sheet_file, [&l, &signs](const std::string& p, std::string& why) {
-                      return write_png_file(lesson_sheet(l, signs).image, sheet_dpi, p, why);
+    jobs.push_back({sheet_file, [&l, &signs, &so](const std::string& p, std::string& why) {
+                      return write_png_file(lesson_sheet(l, signs, so).image, sheet_dpi, p, why);
                     }});
   }
   html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
           " <span class=\"links\">(<a href=\"alphabet.png\">the alphabet's sheet, to print</a>)</span></p>\n"
           "<div class=\"signs\">\n";
-  for (const recording& r : letters) add_figure(r, "letter-" + file_word(r.word), r.word);
+  // A moving letter in one picture, as on the alphabet's sheet.
+  for (const recording& r : letters) add_figure(r, "letter-" + file_word(r.word), r.word, 1);
   html += "</div>\n</section>\n</body>\n</html>\n";
-  jobs.push_back({"alphabet.png", [&letters](const std::string& p, std::string& why) {
-                    return write_png_file(alphabet_sheet(letters).image, sheet_dpi, p, why);
+  jobs.push_back({"alphabet.png", [&letters, &so](const std::string& p, std::string& why) {
+                    return write_png_file(alphabet_sheet(letters, so).image, sheet_dpi, p, why);
                   }});
   jobs.push_back({"index.html", [&html](const std::string& p, std::string& why) {
                     return write_file(p, [&](std::FILE* f, std::string&) {

@@ -87,10 +87,12 @@ bool write_gif(const recording& r, const picture_options& o, std::FILE* out, std
     error = GifErrorString(code);
     return false;
   }
-  const std::vector<int> rows = source_rows(screen::height, o);
-  const int width = r.frames[0].image.width * o.scale, height = static_cast<int>(rows.size());
+  std::vector<indexed_image> pictures;
+  for (const recorded_frame& f : r.frames) pictures.push_back(sign_picture(r, f, o));
+  const std::vector<int> rows = source_rows(pictures[0].height, o);
+  const int width = pictures[0].width * o.scale, height = static_cast<int>(rows.size());
   const std::vector<int> delays = gif_delays(r);
-  colour_map global(r.frames[0].image.palette);
+  colour_map global(pictures[0].palette);
   bool ok = true;
   auto check = [&](int result) {
     if (result == GIF_ERROR && ok) ok = false, code = gif->Error;
@@ -107,11 +109,14 @@ bool write_gif(const recording& r, const picture_options& o, std::FILE* out, std
 
   std::vector<GifPixelType> line(static_cast<std::size_t>(width));
   const indexed_image* previous = nullptr;
-  for (std::size_t i = 0; i < r.frames.size() && ok; ++i) {
-    const indexed_image& image = r.frames[i].image;
+  for (std::size_t i = 0; i < pictures.size() && ok; ++i) {
+    const indexed_image& image = pictures[i];
     box b{0, 0, image.width - 1, image.height - 1};
     // New colours change every pixel; otherwise only what was drawn.
     if (previous && same_palette(previous->palette, image.palette)) b = changed_box(*previous, image);
+    // The same picture again (a spelled word's letter twice, its screen's text left out)
+    // still needs a frame for its time.
+    if (b.x1 < b.x0) b = {0, 0, 0, 0};
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.UserInputFlag = false;
@@ -128,7 +133,7 @@ bool write_gif(const recording& r, const picture_options& o, std::FILE* out, std
     while (rows[static_cast<std::size_t>(bottom)] > b.y1) --bottom;
     const int left = b.x0 * o.scale, w = (b.x1 - b.x0 + 1) * o.scale;
     std::unique_ptr<colour_map> local;
-    if (!same_palette(image.palette, r.frames[0].image.palette))
+    if (!same_palette(image.palette, pictures[0].palette))
       local = std::make_unique<colour_map>(image.palette);
     check(EGifPutImageDesc(gif, left, top, w, bottom - top + 1, false, local ? local->map : nullptr));
     for (int y = top; y <= bottom && ok; ++y) {

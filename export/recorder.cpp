@@ -90,6 +90,14 @@ bool same_picture(const indexed_image& a, const indexed_image& b) {
   return true;
 }
 
+// A figure drawn piece by piece in no time was never seen in pieces; a loop that began with
+// them would flicker. They stood no time, so the sign lasts as long.
+void drop_unseen_beginning(recording& r) {
+  std::size_t first = 0;
+  while (first + 1 < r.frames.size() && !r.frames[first].held && r.frames[first].seconds <= 1e-9) ++first;
+  r.frames.erase(r.frames.begin(), r.frames.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 }  // namespace
 
 std::optional<recording> record_sign(const sign_request& request) {
@@ -101,6 +109,7 @@ std::optional<recording> record_sign(const sign_request& request) {
   services rt(front, &sink, key_source(parse_key_script(request.keys)));
   rt.mode = request.mode;
   rt.set_comforts({.left_handed = request.left_handed});
+  rt.set_graphics_text(request.screen_text);
   rt.on_hold = [&](const screen&) {
     // The picture a hold shows is the one its wait presents first; present it here to know it.
     rt.present();
@@ -127,6 +136,7 @@ std::optional<recording> record_sign(const sign_request& request) {
   std::uint64_t cut = UINT64_MAX;
   recording r;
   r.word = request.word;
+  r.spelled = request.spelled;
   r.start = events[selecting].t;
   r.end = run_end_time;
   for (std::size_t i = last_draw + 1; i < events.size(); ++i)
@@ -136,13 +146,16 @@ std::optional<recording> record_sign(const sign_request& request) {
       break;
     }
 
+  std::size_t next_event = selecting + 1;
+  int clears = 0;
   for (recorded_frame& f : front.frames()) {
-    if (f.trace_offset < events[selecting].end) {
-      r.before = std::move(f.image);
-      continue;
-    }
+    for (; next_event < events.size() && events[next_event].end <= f.trace_offset; ++next_event)
+      clears += events[next_event].event == "clear_screen";
+    f.part = clears;
+    // What was shown before the selecting key is nobody's sign.
+    if (f.trace_offset < events[selecting].end) continue;
     if (f.trace_offset >= cut) break;
-    if (!r.frames.empty() && same_picture(r.frames.back().image, f.image)) {
+    if (!r.frames.empty() && r.frames.back().part == f.part && same_picture(r.frames.back().image, f.image)) {
       r.frames.back().held = r.frames.back().held || f.held;
       continue;
     }
@@ -151,6 +164,7 @@ std::optional<recording> record_sign(const sign_request& request) {
   if (r.frames.empty()) return std::nullopt;
   for (std::size_t i = 0; i < r.frames.size(); ++i)
     r.frames[i].seconds = (i + 1 < r.frames.size() ? r.frames[i + 1].at : r.end) - r.frames[i].at;
+  drop_unseen_beginning(r);
   return r;
 }
 

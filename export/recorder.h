@@ -19,14 +19,14 @@ struct recorded_frame {
   double seconds = 0;   // until the next picture or the sign's end
   bool held = false;    // shown for a pause or a hold
   std::uint64_t trace_offset = 0;
+  int part = 0;         // screens cleared since the sign began: a spelled word's letter
 };
 
 struct recording {
-  std::string word;  // what is written under the pictures
+  std::string word;      // what is written under the pictures
+  bool spelled = false;  // a word spelled letter by letter: each picture picks out its letter
   double start = 0, end = 0;
   std::vector<recorded_frame> frames;
-  // The last picture before the sign began (the lesson's legend, the letter prompt).
-  std::optional<indexed_image> before;
 };
 
 // The front end: a virtual clock that jumps to each deadline, nobody at the keyboard, and a
@@ -62,12 +62,16 @@ struct sign_request {
   std::string keys;
   std::string word;
   bool left_handed = false;  // mirrored as a left-handed learner sees it
+  bool screen_text = false;  // the program's texts on the pictures, as the screen shows them
+  bool spelled = false;
 };
 
 // Runs the suite and cuts the recording from the first picture after the selecting key (the
 // last key or typed line of the script) to the sign's end: the screen being cleared after the
 // sign's last drawing, or the program waiting for a key that cannot come. Neighbouring
-// pictures that are the same are merged. nullopt when the run shows nothing.
+// pictures that are the same are merged, and the pictures that stood no time before the
+// first that stood are left out, so that a loop begins with the whole figure. nullopt when
+// the run shows nothing.
 std::optional<recording> record_sign(const sign_request& request);
 
 }  // namespace kolvari

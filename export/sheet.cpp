@@ -1,108 +1,175 @@
 #include "export/sheet.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "export/catalogue.h"
-#include "export/images.h"
 
 namespace kolvari {
 
-crop_box changed_area(const std::vector<sheet_entry>& entries, const indexed_image* background, int below_y) {
+crop_box drawn_area(const sheet_entry& e) {
   int x0 = screen::width, y0 = screen::height, x1 = -1, y1 = -1;
-  for (const sheet_entry& e : entries)
-    for (const indexed_image& s : e.screens)
-      for (int y = 0; y < std::min(below_y, s.height); ++y)
-        for (int x = 0; x < s.width; ++x) {
-          const std::size_t i = static_cast<std::size_t>(y) * s.width + x;
-          const bool differs = background ? s.index[i] != background->index[i] : s.index[i] != 0;
-          if (!differs) continue;
-          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
+  for (const indexed_image& s : e.screens)
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        if (s.index[static_cast<std::size_t>(y) * s.width + x] == 0) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
   if (x1 < 0) return {0, 0, screen::width, screen::height};
-  // A little of the screen around the hands, as on the screen itself.
   constexpr int border = 4;
   x0 = std::max(0, x0 - border), y0 = std::max(0, y0 - border);
-  x1 = std::min(screen::width - 1, x1 + border), y1 = std::min(std::min(screen::height, below_y) - 1, y1 + border);
+  x1 = std::min(screen::width - 1, x1 + border), y1 = std::min(screen::height - 1, y1 + border);
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 namespace {
 
-indexed_image cut(const indexed_image& s, const crop_box& c, int scale) {
-  indexed_image part;
-  part.width = c.width, part.height = c.height, part.palette = s.palette;
-  part.index.resize(static_cast<std::size_t>(c.width) * c.height);
-  for (int y = 0; y < c.height; ++y)
-    std::copy_n(s.index.begin() + static_cast<std::ptrdiff_t>((c.y + y) * s.width + c.x), c.width,
-                part.index.begin() + static_cast<std::ptrdiff_t>(y * c.width));
-  return scaled(part, picture_options{scale, false});
+constexpr int title_scale = 8;
+constexpr int tile_gap = 40;  // between tiles, about 3 mm
+
+// The entry's positions in one picture of the cropped size: each later one drawn over the
+// earlier, darker; a single position in its own colours.
+indexed_image positions_picture(const sheet_entry& e, const crop_box& c, int tones) {
+  indexed_image p;
+  p.width = c.width, p.height = c.height;
+  p.index.assign(static_cast<std::size_t>(c.width) * c.height, 0);
+  for (std::size_t i = 0; i < e.screens.size(); ++i)
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const std::uint8_t v = e.screens[i].index[static_cast<std::size_t>(c.y + y) * e.screens[i].width + c.x + x];
+        if (v == 0) continue;
+        p.index[static_cast<std::size_t>(y) * c.width + x] =
+            e.screens.size() == 1 ? v : tone_of(first_tone, i, e.screens.size(), tones);
+      }
+  return p;
 }
 
-struct layout {
-  std::vector<placed_entry> entries;
-  int height = 0;
+struct point {
+  double x, y;
 };
 
-// Entries left to right, a new line when one does not fit; an entry wider than a line goes
-// on over the next lines, its label under its first line.
-layout lay_out(const std::vector<sheet_entry>& entries, const crop_box& crop, int scale, int label_scale,
-               int top, bool line_each) {
-  const int w = crop.width * scale, h = crop.height * scale;
-  const int inner = 2 * scale, gap = 6 * label_scale, label_h = 8 * label_scale;
-  const int line_h = h + label_h + 3 * label_scale + gap;
-  const int right = sheet_width - sheet_margin;
-  layout out;
-  int x = sheet_margin, y = top;
-  for (const sheet_entry& e : entries) {
-    const int pictures_w = static_cast<int>(e.screens.size()) * (w + inner) - inner;
-    const int entry_w = std::max(std::min(pictures_w, right - sheet_margin), text_width(e.label, label_scale));
-    if (x > sheet_margin && (line_each || x + entry_w > right)) x = sheet_margin, y += line_h;
-    placed_entry p{e.label, x, y + h + 2 * label_scale, label_scale, {}};
-    int px = x, py = y, line_right = x + text_width(e.label, label_scale);
-    for (std::size_t i = 0; i < e.screens.size(); ++i) {
-      if (px > x && px + w > right) px = x, py += line_h, line_right = x;
-      p.pictures.push_back({px, py, i});
-      line_right = std::max(line_right, px + w);
-      px += w + inner;
+// Where the hand went: from the middle of what only the first position drew to the middle
+// of what only the last drew; nothing when they barely differ.
+std::optional<std::pair<point, point>> motion(const sheet_entry& e, const crop_box& c) {
+  if (e.screens.size() < 2) return std::nullopt;
+  const indexed_image &first = e.screens.front(), &last = e.screens.back();
+  double fx = 0, fy = 0, lx = 0, ly = 0, fn = 0, ln = 0;
+  for (int y = c.y; y < c.y + c.height; ++y)
+    for (int x = c.x; x < c.x + c.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * first.width + x;
+      const bool a = first.index[i] != 0, b = last.index[i] != 0;
+      if (a && !b) fx += x - c.x, fy += y - c.y, ++fn;
+      if (b && !a) lx += x - c.x, ly += y - c.y, ++ln;
     }
-    out.entries.push_back(std::move(p));
-    y = py;
-    x = line_right + gap;
-  }
-  out.height = y + line_h - gap;
-  return out;
+  if (fn == 0 || ln == 0) return std::nullopt;
+  const point from{fx / fn, fy / fn}, to{lx / ln, ly / ln};
+  if (std::hypot(to.x - from.x, to.y - from.y) < 6) return std::nullopt;
+  return std::pair{from, to};
+}
+
+void dot(indexed_image& image, double x, double y, int size, std::uint8_t colour) {
+  const int x0 = static_cast<int>(std::lround(x)) - size / 2, y0 = static_cast<int>(std::lround(y)) - size / 2;
+  for (int dy = 0; dy < size; ++dy)
+    for (int dx = 0; dx < size; ++dx) {
+      const int px = x0 + dx, py = y0 + dy;
+      if (px >= 0 && py >= 0 && px < image.width && py < image.height)
+        image.index[static_cast<std::size_t>(py) * image.width + px] = colour;
+    }
+}
+
+void stroke(indexed_image& image, point a, point b, int width, std::uint8_t colour) {
+  const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)));
+  for (int i = 0; i <= steps; ++i)
+    dot(image, a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps, width, colour);
+}
+
+void arrow(indexed_image& image, point from, point to, int width, std::uint8_t colour) {
+  stroke(image, from, to, width, colour);
+  const double angle = std::atan2(to.y - from.y, to.x - from.x), head = 8.0 * width;
+  for (const double side : {2.6, -2.6})
+    stroke(image, to, {to.x + head * std::cos(angle + side), to.y + head * std::sin(angle + side)}, width, colour);
 }
 
 }  // namespace
 
-sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const crop_box& crop,
-                 bool line_each) {
+crop_box centred(const crop_box& drawn, int width, int height) {
+  const int x = std::clamp(drawn.x + drawn.width / 2 - width / 2, 0, screen::width - width);
+  const int y = std::clamp(drawn.y + drawn.height / 2 - height / 2, 0, screen::height - height);
+  return {x, y, width, height};
+}
+
+sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const sheet_options& o) {
   sheet s;
-  s.crop = crop;
-  const int title_scale = 8;
-  const int top = sheet_margin + 8 * title_scale * 2;
-  // The largest scale whose layout fits the page; the smallest one in any case.
-  layout chosen;
-  for (int scale = 1; scale <= 16; ++scale) {
-    layout l = lay_out(entries, crop, scale, std::max(4, scale), top, line_each);
-    if (scale > 1 && l.height > sheet_height - sheet_margin) break;
-    chosen = std::move(l);
-    s.scale = scale;
+  // Every tile the size of the largest drawing, each entry's own drawing in its middle, so
+  // that all are drawn to one scale and each as large as it can be.
+  std::vector<crop_box> drawn;
+  for (const sheet_entry& e : entries) {
+    drawn.push_back(drawn_area(e));
+    s.crop.width = std::max(s.crop.width, drawn.back().width);
+    s.crop.height = std::max(s.crop.height, drawn.back().height);
   }
-  s.entries = std::move(chosen.entries);
-  s.image.width = sheet_width;
-  s.image.height = std::max(sheet_height, chosen.height + sheet_margin);
-  s.image.palette = entries.empty() || entries[0].screens.empty() ? std::vector<rgb>(4, rgb{0, 0, 0})
-                                                                  : entries[0].screens[0].palette;
-  s.image.palette.resize(4, rgb{0, 0, 0});
+  if (entries.empty()) s.crop = {0, 0, screen::width, screen::height};
+  const crop_box& c = s.crop;
+  std::size_t longest = 1, most_positions = 1;
+  for (const sheet_entry& e : entries) {
+    longest = std::max(longest, e.label.size());
+    most_positions = std::max(most_positions, e.screens.size());
+  }
+  s.tones = static_cast<int>(std::min<std::size_t>(most_positions, 200));
+  const int printable = o.size.width - 2 * sheet_margin;
+  const int top = sheet_margin + 8 * title_scale * 2;
+  const int count = static_cast<int>(entries.size());
+
+  // The fewest columns whose rows fit on the page make the largest tiles.
+  int tile_w = 0, tile_h = 0, label_scale = 3, row_h = 0;
+  for (int columns = 1; columns <= std::max(1, count); ++columns) {
+    s.columns = columns;
+    tile_w = (printable - (columns - 1) * tile_gap) / columns;
+    tile_h = static_cast<int>(static_cast<long>(tile_w) * c.height * (o.tall ? 6 : 5) / (5L * c.width));
+    label_scale = std::clamp(tile_w / (8 * static_cast<int>(longest + 1)), 3, 8);
+    row_h = tile_h + 11 * label_scale + tile_gap;
+    const int rows = (count + columns - 1) / columns;
+    if (top + rows * row_h - tile_gap <= o.size.height - sheet_margin) break;
+  }
+
+  s.image.width = o.size.width;
+  s.image.height = o.size.height;
+  s.image.palette = o.palette == colours::print || entries.empty() || entries[0].screens.empty()
+                        ? print_palette()
+                        : entries[0].screens[0].palette;
+  s.image.palette.resize(4);
   s.image.palette.push_back({255, 255, 255});
   s.image.palette.push_back({0, 0, 0});
+  add_tones(s.image.palette, s.tones);
   s.image.index.assign(static_cast<std::size_t>(s.image.width) * s.image.height, paper);
   write_text(s.image, sheet_margin, sheet_margin, title, title_scale, ink);
-  for (std::size_t e = 0; e < s.entries.size(); ++e) {
-    const placed_entry& p = s.entries[e];
-    for (const placed_picture& pic : p.pictures) paste(s.image, cut(entries[e].screens[pic.screen], crop, s.scale), pic.x, pic.y);
-    write_text(s.image, p.label_x, p.label_y, p.label, p.label_scale, ink);
+
+  for (int i = 0; i < count; ++i) {
+    const sheet_entry& e = entries[static_cast<std::size_t>(i)];
+    placed_entry p{e.label, sheet_margin + i % s.columns * (tile_w + tile_gap), top + i / s.columns * row_h,
+                   tile_w, tile_h, 0, 0, label_scale, {}};
+    p.label_x = p.x + (tile_w - text_width(e.label, label_scale)) / 2;
+    p.label_y = p.y + tile_h + 2 * label_scale;
+    const crop_box box = centred(drawn[static_cast<std::size_t>(i)], c.width, c.height);
+    p.crop = box;
+    const indexed_image picture = positions_picture(e, box, s.tones);
+    for (int y = 0; y < tile_h; ++y) {
+      const int sy = std::min(c.height - 1, static_cast<int>(static_cast<long>(y) * c.height / tile_h));
+      for (int x = 0; x < tile_w; ++x) {
+        const int sx = std::min(c.width - 1, static_cast<int>(static_cast<long>(x) * c.width / tile_w));
+        s.image.index[static_cast<std::size_t>(p.y + y) * s.image.width + p.x + x] =
+            picture.index[static_cast<std::size_t>(sy) * c.width + sx];
+      }
+    }
+    if (const auto m = motion(e, box)) {
+      const double kx = static_cast<double>(tile_w) / c.width, ky = static_cast<double>(tile_h) / c.height;
+      indexed_image& page = s.image;
+      // Drawn on the page, inside the tile.
+      const point from{p.x + m->first.x * kx, p.y + m->first.y * ky}, to{p.x + m->second.x * kx, p.y + m->second.y * ky};
+      arrow(page, from, to, std::max(3, tile_w / 150), 3);
+    }
+    write_text(s.image, p.label_x, p.label_y, p.label, label_scale, ink);
+    s.entries.push_back(std::move(p));
   }
   return s;
 }
@@ -116,13 +183,12 @@ std::vector<recording> record_letters(bool left_handed) {
     t.word = std::string(1, c);
     t.left_handed = left_handed;
     auto r = record_sign(request_for(t));
-    out.push_back(r ? std::move(*r) : recording{t.word, 0, 0, {}, {}});
+    out.push_back(r ? std::move(*r) : recording{t.word, false, 0, 0, {}});
   }
   return out;
 }
 
-std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson,
-                                                   bool left_handed) {
+std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson, bool left_handed) {
   std::vector<recording> out;
   const std::vector<std::string> words = lesson_words(lesson);
   for (int k = 1; k <= lesson.word_count; ++k) {
@@ -138,42 +204,26 @@ std::optional<std::vector<recording>> record_lesson(const lesson_description& le
   return out;
 }
 
-sheet alphabet_sheet(bool left_handed) { return alphabet_sheet(record_letters(left_handed)); }
+namespace {
 
-sheet alphabet_sheet(const std::vector<recording>& letters) {
-  std::vector<sheet_entry> entries;
-  for (const recording& r : letters) {
-    sheet_entry e{r.word, {}};
-    for (const recorded_frame* f : standing_frames(r)) e.screens.push_back(f->image);
-    entries.push_back(std::move(e));
-  }
-  // Above row 20, where the letter is printed under the hand.
-  return make_sheet("ALPHABET", entries, changed_area(entries, nullptr, 19 * 8), false);
+sheet_entry entry_of(std::string label, const recording& r) {
+  sheet_entry e{std::move(label), {}};
+  for (const recorded_frame* f : standing_frames(r)) e.screens.push_back(f->image);
+  return e;
 }
 
-std::optional<sheet> lesson_sheet(const lesson_description& lesson, bool left_handed) {
-  const auto signs = record_lesson(lesson, left_handed);
-  if (!signs) return std::nullopt;
-  return lesson_sheet(lesson, *signs);
+}  // namespace
+
+sheet alphabet_sheet(const std::vector<recording>& letters, const sheet_options& o) {
+  std::vector<sheet_entry> entries;
+  for (const recording& r : letters) entries.push_back(entry_of(r.word, r));
+  return make_sheet("ALPHABET", entries, o);
 }
 
-sheet lesson_sheet(const lesson_description& lesson, const std::vector<recording>& signs) {
+sheet lesson_sheet(const lesson_description& lesson, const std::vector<recording>& signs, const sheet_options& o) {
   std::vector<sheet_entry> entries;
-  const indexed_image* legend = nullptr;
-  for (std::size_t k = 0; k < signs.size(); ++k) {
-    if (!legend && signs[k].before) legend = &*signs[k].before;
-    sheet_entry e{std::to_string(k + 1) + " " + signs[k].word, {}};
-    for (const recorded_frame* f : standing_frames(signs[k])) e.screens.push_back(f->image);
-    entries.push_back(std::move(e));
-  }
-  // The legend's texts that run through the figure say nothing on paper, where the word is
-  // written under it.
-  if (legend)
-    for (sheet_entry& e : entries)
-      for (indexed_image& s : e.screens)
-        for (std::size_t i = 0; i < s.index.size(); ++i)
-          if (legend->index[i] != 0 && s.index[i] == legend->index[i]) s.index[i] = 0;
-  return make_sheet(lesson.name, entries, changed_area(entries, nullptr, screen::height), true);
+  for (std::size_t k = 0; k < signs.size(); ++k) entries.push_back(entry_of(std::to_string(k + 1) + " " + signs[k].word, signs[k]));
+  return make_sheet(lesson.name, entries, o);
 }
 
 }  // namespace kolvari

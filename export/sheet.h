@@ -1,58 +1,67 @@
 #pragma once
-// Printable sheets: pictures of hands cut from the screen and labelled in the suite's font,
-// on a page that prints on A4 and on Letter at 300 dpi.
+// Printable sheets: each sign or letter in a tile of a grid that fills the page's printable
+// width at 300 dpi, its positions drawn lighter to darker with an arrow, labelled in large
+// type in the suite's font.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "export/images.h"
 #include "export/recorder.h"
 #include "lesson/lesson.h"
 #include "runtime/pixels.h"
 
 namespace kolvari {
 
-inline constexpr int sheet_width = 2480;   // A4's width at 300 dpi; Letter is wider
-inline constexpr int sheet_height = 3300;  // Letter's height at 300 dpi; A4 is taller
+struct paper_size {
+  const char* name;
+  int width, height;  // at 300 dpi
+};
+inline constexpr paper_size a4_paper{"a4", 2480, 3508};
+inline constexpr paper_size letter_paper{"letter", 2550, 3300};
 inline constexpr int sheet_dpi = 300;
-inline constexpr int sheet_margin = 118;   // 1 cm
-inline constexpr std::uint8_t paper = 4, ink = 5;  // after the screen's four colours
+inline constexpr int sheet_margin = 118;  // 10 mm
+// After the pictures' four colours: the page, its ink, then the tones of a moving sign.
+inline constexpr std::uint8_t paper = 4, ink = 5, first_tone = 6;
 
 struct crop_box {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// One labelled item: the screens (320 x 200) shown side by side.
+struct sheet_options {
+  paper_size size = a4_paper;
+  colours palette = colours::print;
+  bool tall = false;  // each screen pixel 6/5 as tall as wide, as the window shows it
+};
+
+// One labelled item: the screens (320 x 200) of its positions, in order.
 struct sheet_entry {
   std::string label;
   std::vector<indexed_image> screens;
 };
 
-struct placed_picture {
-  int x, y;             // where the cut screen sits on the page, scaled
-  std::size_t screen;   // which of the entry's screens
-};
-
 struct placed_entry {
   std::string label;
+  int x, y, width, height;  // the tile
   int label_x, label_y, label_scale;
-  std::vector<placed_picture> pictures;
+  crop_box crop;  // the part of the entry's screens the tile shows
 };
 
 struct sheet {
   indexed_image image;
-  crop_box crop;  // the part of each screen shown
-  int scale = 1;  // each screen pixel scale x scale
+  crop_box crop;     // the size of every tile's part of its screens
+  int columns = 1;
+  int tones = 1;     // shades a moving entry's positions are drawn in, lightest first
   std::vector<placed_entry> entries;
 };
 
-// The smallest box holding every pixel of the screens that differs from `background` (or
-// from colour 0 where none is given) above row `below_y`.
-crop_box changed_area(const std::vector<sheet_entry>& entries, const indexed_image* background, int below_y);
+// The smallest box, with a little border, holding every drawn pixel (not colour 0) of the
+// entry's screens.
+crop_box drawn_area(const sheet_entry& entry);
 
-// The entries laid out in reading order at the largest whole scale that fits the page; with
-// `line_each` each entry begins a line.
-sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const crop_box& crop,
-                 bool line_each);
+// The entries in a grid as wide as the printable width, with as few columns as let every
+// row fit on the page.
+sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const sheet_options& o);
 
 // Every letter as HANDSHOW shows it, A to Z.
 std::vector<recording> record_letters(bool left_handed = false);
@@ -60,11 +69,10 @@ std::vector<recording> record_letters(bool left_handed = false);
 std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson,
                                                    bool left_handed = false);
 
-// The 26 hands; J and Z with the pictures of each of their holds.
-sheet alphabet_sheet(bool left_handed = false);
-sheet alphabet_sheet(const std::vector<recording>& letters);
+// The 26 hands; J and Z by the positions of their holds.
+sheet alphabet_sheet(const std::vector<recording>& letters, const sheet_options& o = {});
 // The signs of a lesson, each with its number and word.
-std::optional<sheet> lesson_sheet(const lesson_description& lesson, bool left_handed = false);
-sheet lesson_sheet(const lesson_description& lesson, const std::vector<recording>& signs);
+sheet lesson_sheet(const lesson_description& lesson, const std::vector<recording>& signs,
+                   const sheet_options& o = {});
 
 }  // namespace kolvari

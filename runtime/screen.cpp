@@ -65,6 +65,7 @@ void screen::write_cell(int row, int column, char c) {
   if (mode_ == screen_mode::text) {
     cells_[(row - 1) * text_columns + (column - 1)] = text_cell{c, fg_, bg_};
   } else {
+    if (!graphics_text_) return;
     const glyph_rows& g = glyph(c);
     const int x0 = (column - 1) * 8, y0 = (row - 1) * 8;
     for (int y = 0; y < 8; ++y)

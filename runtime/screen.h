@@ -87,6 +87,10 @@ class screen {
   // cell is matched against the font, so drawings over text read as '?'.
   std::string row_text(int row) const;
 
+  // On the graphics screen, text may be kept out of the pixels, so that a picture holds only
+  // what was drawn; the cursor and the text cells still move as they would.
+  void set_graphics_text(bool shown) { graphics_text_ = shown; }
+
   // Bumped on every change, so a front end can tell whether to show the screen again.
   std::uint64_t version() const { return version_; }
 
@@ -102,6 +106,7 @@ class screen {
   int graphics_background_ = 0, colour_set_ = 1;
   int row_ = 1, column_ = 1;
   bool wrap_pending_ = false;
+  bool graphics_text_ = true;
   bool cursor_shown_ = false;
   std::uint64_t scrolls_ = 0;
   std::uint64_t version_ = 0;

@@ -115,6 +115,8 @@ class services {
   // Shows the screen if it changed since it was last shown.
   void present();
   const screen& current_screen() const { return screen_; }
+  // Pictures of the drawing alone, for exports: text printed on the graphics screen is left out.
+  void set_graphics_text(bool shown) { screen_.set_graphics_text(shown); }
   double now() { return front_.now(); }
   void trace(std::string_view event, std::string_view args = {});
   // Called with the screen at the start of every pause and hold.

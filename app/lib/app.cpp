@@ -34,8 +34,9 @@ const char* const usage_text =
     "               [--left-handed] [--slow] [--settings F] [--integer-scale]\n"
     "               [--renderer auto|software|accelerated]\n"
     "       kolvari export WHAT --out FILE [--scale N] [--tall] [--speed 1|2|3]\n"
-    "                      [--left-handed]\n"
-    "       kolvari gallery DIR [--scale N] [--left-handed]\n"
+    "                      [--left-handed] [--screen-text] [--colours print|screen]\n"
+    "                      [--paper a4|letter]\n"
+    "       kolvari gallery DIR [--scale N] [--left-handed] [--paper a4|letter]\n"
     "       kolvari lesson new FILE | check FILE... | dump NAME\n";
 
 namespace {
@@ -78,7 +79,13 @@ const char* const options_text =
     "                    lesson's sheet, SHEET:MOODS\n"
     "  --out FILE        .gif: the sign as it moves; .png: its pictures at each hold,\n"
     "                    or the sheet, to print at 300 dpi\n"
-    "  --scale N         each screen pixel N x N (default 2)\n"
+    "                    (the figure and its word under it, without the program's\n"
+    "                    texts)\n"
+    "  --screen-text     the whole screen as the program shows it, texts and all\n"
+    "  --colours C       print: dark lines on white (sheets' default); screen: the\n"
+    "                    suite's colours (signs' default)\n"
+    "  --paper P         a sheet's paper: a4 (default) or letter\n"
+    "  --scale N         each screen pixel N x N (default 2; not for sheets)\n"
     "  --tall            each screen pixel N wide and 6N/5 tall, as in the window\n"
     "  --speed 1|2|3     WORDHAND's speed for SPELL (default 1)\n"
     "  --left-handed     the hands mirrored, as a left-handed signer signs\n"

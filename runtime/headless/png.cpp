@@ -1,7 +1,6 @@
 #include "runtime/headless/png.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -72,19 +71,6 @@ int palette_of(const indexed_image& image, png_color (&palette)[256]) {
   return colours;
 }
 
-// Encodes into an open file and closes it; 0 or the errno of the failure.
-int encode_and_close(std::FILE* f, const indexed_image& image) {
-  png_color palette[256];
-  const int colours = palette_of(image, palette);
-  encode_error e{0};
-  errno = 0;
-  bool ok = encode(f, palette, colours, image.index.data(), image.width, image.height, 0, &e);
-  if (ok && (std::fflush(f) != 0 || std::ferror(f))) ok = false, e.error_number = errno;
-  const int close_error = std::fclose(f) == 0 ? 0 : errno;
-  if (!ok) return e.error_number ? e.error_number : EIO;
-  return close_error;
-}
-
 bool failed(std::string* why, int error_number) {
   if (why) *why = std::strerror(error_number);
   return false;
@@ -96,18 +82,8 @@ bool write_png(const indexed_image& image, const std::string& path, std::string*
   if (image.width <= 0 || image.height <= 0 ||
       image.index.size() < static_cast<std::size_t>(image.width) * image.height)
     return failed(why, EINVAL);
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return failed(why, EISDIR);
-    if (!S_ISREG(st.st_mode)) {  // a pipe or a device cannot hold a cut file under a name
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      if (!f) return failed(why, errno);
-      const int e = encode_and_close(f, image);
-      return e == 0 || failed(why, e);
-    }
-  }
   std::string reason;
-  if (write_file(path, [&](std::FILE* f, std::string&) { return write_png(image, f); }, reason)) return true;
+  if (write_output(path, [&](std::FILE* f, std::string&) { return write_png(image, f); }, reason)) return true;
   if (why) *why = reason;
   return false;
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,7 @@
 #include "export/sheet.h"
 #include "runtime/font.h"
 #include "runtime/headless/png.h"
+#include "runtime/whole_file.h"
 #include "tests/export/gif_reading.h"
 #include "tests/support/run.h"
 
@@ -71,7 +76,7 @@ TEST(Export, GifShowsEveryHoldAsTheHeadlessShotsAndLastsTheSignsTime) {
     SCOPED_TRACE(c.what);
     temp_dir dir;
     const std::string gif_path = (dir.path / "sign.gif").string();
-    ASSERT_EQ(run_export_command({c.what, "--out", gif_path, "--scale", "1", "--speed", c.speed}), 0);
+    ASSERT_EQ(run_export_command({c.what, "--out", gif_path, "--scale", "1", "--speed", c.speed, "--screen-text"}), 0);
     const decoded_gif gif = read_gif(gif_path);
     ASSERT_EQ(gif.width, 320);
     ASSERT_EQ(gif.height, 200);
@@ -125,7 +130,7 @@ TEST(Export, EverySignOfEveryLessonShowsItsHoldsInOrder) {
       SCOPED_TRACE(what);
       temp_dir dir;
       const std::string gif_path = (dir.path / "sign.gif").string();
-      ASSERT_EQ(run_export_command({what, "--out", gif_path, "--scale", "1"}), 0);
+      ASSERT_EQ(run_export_command({what, "--out", gif_path, "--scale", "1", "--screen-text"}), 0);
       const decoded_gif gif = read_gif(gif_path);
       ASSERT_FALSE(gif.frames.empty());
       for (std::size_t i = 1; i < gif.frames.size(); ++i)
@@ -186,7 +191,7 @@ TEST(Export, FramesAfterTheFirstAreTheChangedRectangle) {
     SCOPED_TRACE(what);
     temp_dir dir;
     const std::string gif_path = (dir.path / "sign.gif").string();
-    ASSERT_EQ(run_export_command({what, "--out", gif_path, "--scale", "1"}), 0);
+    ASSERT_EQ(run_export_command({what, "--out", gif_path, "--scale", "1", "--screen-text"}), 0);
     const decoded_gif composed = read_gif(gif_path);
     int error = 0;
     GifFileType* gif = DGifOpenFileName(gif_path.c_str(), &error);
@@ -223,11 +228,11 @@ TEST(Export, ScaleAndTallRepeatWholePixels) {
     int width, height;
   };
   const scale_case cases[] = {{"3", false, 960, 600}, {"3", true, 960, 720}, {"1", true, 320, 240}, {"5", true, 1600, 1200}};
-  ASSERT_EQ(run_export_command({"CURTAIN1:3", "--out", one, "--scale", "1"}), 0);
+  ASSERT_EQ(run_export_command({"CURTAIN1:3", "--out", one, "--scale", "1", "--screen-text"}), 0);
   const decoded_gif small = read_gif(one);
   for (const scale_case& c : cases) {
     SCOPED_TRACE(std::string(c.scale) + (c.tall ? " tall" : ""));
-    std::vector<std::string> args = {"CURTAIN1:3", "--out", big, "--scale", c.scale};
+    std::vector<std::string> args = {"CURTAIN1:3", "--out", big, "--scale", c.scale, "--screen-text"};
     if (c.tall) args.push_back("--tall");
     ASSERT_EQ(run_export_command(args), 0);
     const decoded_gif g = read_gif(big);
@@ -280,7 +285,7 @@ TEST(Export, StripShowsEachHoldSideBySideWithTheWordUnder) {
     SCOPED_TRACE(c.what);
     temp_dir dir;
     const std::string path = (dir.path / "strip.png").string();
-    ASSERT_EQ(run_export_command({c.what, "--out", path, "--scale", "1"}), 0);
+    ASSERT_EQ(run_export_command({c.what, "--out", path, "--scale", "1", "--screen-text"}), 0);
     const indexed_image strip = read_png(path);
     const int gap = 8;
     ASSERT_EQ(strip.height, 200 + 8 + 3 * gap);
@@ -316,43 +321,103 @@ int run_binary(const std::string& args, std::string& errors) {
   return run_shell(std::string(KOLVARI_BINARY) + " " + args, errors);
 }
 
-TEST(Export, RefusesWhatDoesNotExistInOneLineNamingWhatDoes) {
+TEST(Export, RefusesWhatDoesNotExistInOneLineNamingWhatIsAccepted) {
   temp_dir dir, elsewhere;
   fs::create_directory(elsewhere.path / "folder.gif");
-  const std::string out = (dir.path / "x.gif").string();
+  const std::string out = (dir.path / "x.gif").string(), png = (dir.path / "x.png").string();
+  const std::string folder = (elsewhere.path / "folder.gif").string();
+  const std::string curtain1 = "1 PRODUCE, 2 DIRECT, 3 THEATER, 4 STAGE, 5 MANAGE, 6 PERFORMANCE, 7 PERFORMER";
+  const std::string lessons = "CURTAIN1, CURTAIN2, CURTAIN3, TRAITS, MOODS, HEARTS";
   struct error_case {
     std::string args;
     int status;
-    const char* names;
+    std::string message;
   };
   const error_case cases[] = {
-      {"export CURTAIN1:9 --out " + out, 64, "7 PERFORMER"},
-      {"export CURTAIN1:0 --out " + out, 64, "1 PRODUCE"},
-      {"export CURTAIN1:HAMLET --out " + out, 64, "2 DIRECT"},
-      {"export CURTAIN9:1 --out " + out, 64, "CURTAIN1, CURTAIN2"},
-      {"export LETTER:1 --out " + out, 64, "A to Z"},
-      {"export LETTER:JJ --out " + out, 64, "A to Z"},
-      {"export SPELL:HAM1ET --out " + out, 64, "A to Z"},
-      {"export SHEET:NOPE --out " + out, 64, "HEARTS"},
-      {"export PICTURE --out " + out, 64, "ALPHABET"},
-      {"export ALPHABET --out " + out, 64, ".png"},
-      {"export CURTAIN1:3 --out " + (dir.path / "x.jpg").string(), 64, ".gif or .png"},
-      {"export CURTAIN1:3 --out " + out + " --scale 0", 64, "scale"},
-      {"export SPELL:HAMLET --out " + out + " --speed 4", 64, "speed"},
-      {"export CURTAIN1:3", 64, "--out"},
-      {"export CURTAIN1:3 --out /nonexistent-folder/x.gif", 73, "cannot write /nonexistent-folder/x.gif: No such file"},
-      {"export CURTAIN1:3 --out " + (elsewhere.path / "folder.gif").string(), 73, "folder.gif: Is a directory"},
-      {"gallery /proc/kolvari-gallery", 73, "cannot write /proc/kolvari-gallery"},
+      {"export CURTAIN1:9 --out " + out, 64,
+       "\"9\": CURTAIN1 has no sign of this number or word; its signs are " + curtain1},
+      {"export CURTAIN1:HAMLET --out " + out, 64,
+       "\"HAMLET\": CURTAIN1 has no sign of this number or word; its signs are " + curtain1},
+      {"export CURTAIN9:1 --out " + out, 64,
+       "\"CURTAIN9\": no lesson has this name; the lessons are " + lessons +
+           "; or name LETTER:A to Z, SPELL:WORD, ALPHABET or SHEET:LESSON"},
+      {"export LETTER:1 --out " + out, 64, "\"1\": a letter to show is one of the letters A to Z"},
+      {"export LETTER:JJ --out " + out, 64, "\"JJ\": a letter to show is one of the letters A to Z"},
+      {"export SPELL:HAM-LET --out " + out, 64, "\"HAM-LET\": a word to spell may have only the letters A to Z and blanks"},
+      {"export 'SPELL:  ' --out " + out, 64, "\"  \": a word to spell needs at least one letter"},
+      {"export SPELL:list --out " + out, 64, "\"list\": the fingerspeller takes LIST as asking again, so it cannot spell it"},
+      {"export SHEET:NOPE --out " + out, 64, "\"NOPE\": no lesson has this name; the lessons are " + lessons},
+      {"export PICTURE --out " + out, 64,
+       "\"PICTURE\": name a lesson's sign (CURTAIN1:3 or CURTAIN1:DIRECT), LETTER:A to Z, SPELL:WORD, ALPHABET or "
+       "SHEET:LESSON"},
+      {"export ALPHABET --out " + out, 64, "\"" + out + "\": a sheet is a picture to print; name a .png file"},
+      {"export CURTAIN1:3 --out " + (dir.path / "x.jpg").string(), 64,
+       "\"" + (dir.path / "x.jpg").string() +
+           "\": name a .gif file for the sign as it moves or a .png file for its pictures at each hold"},
+      {"export CURTAIN1:3 --out " + out + " --scale 0", 64, "--scale \"0\": the scale is a whole number from 1 to 16"},
+      {"export CURTAIN1:3 --out " + out + " --scale 2x", 64, "--scale \"2x\": the scale is a whole number from 1 to 16"},
+      {"export SPELL:HAMLET --out " + out + " --speed 4", 64, "--speed \"4\": the speed is a whole number from 1 to 3"},
+      {"export CURTAIN1:3 --out " + out + " --colours pink", 64,
+       "--colours \"pink\": the colours are print (dark lines on white) or screen (as the suite shows them)"},
+      {"export SHEET:MOODS --out " + png + " --paper a5", 64, "--paper \"a5\": the papers are a4 and letter"},
+      // What does not apply to a sheet is refused, not ignored.
+      {"export ALPHABET --out " + png + " --scale 4", 64,
+       "--scale does not apply to a sheet: its pictures are sized to fill the page's width"},
+      {"export SHEET:MOODS --out " + png + " --screen-text", 64,
+       "--screen-text does not apply to a sheet: a sheet shows the hands, each under its own label"},
+      {"export SHEET:MOODS --out " + png + " --speed 2", 64,
+       "--speed does not apply to a sheet: it shows the positions, not the pace"},
+      {"export CURTAIN1:3 --out " + out + " --paper letter", 64,
+       "--paper applies only to a sheet (ALPHABET or SHEET:LESSON)"},
+      {"export CURTAIN1:3 --out /nonexistent-folder/x.gif", 73,
+       "cannot write \"/nonexistent-folder/x.gif\": No such file or directory"},
+      {"export CURTAIN1:3 --out " + folder, 73, "cannot write \"" + folder + "\": Is a directory"},
+      {"gallery /proc/kolvari-gallery", 73, "cannot write \"/proc/kolvari-gallery\": No such file or directory"},
+      {"gallery ''", 64, "\"\": name the folder to write the gallery into"},
+      {"gallery " + (dir.path / "g").string() + " --scale 17", 64, "--scale \"17\": the scale is a whole number from 1 to 16"},
   };
   for (const error_case& c : cases) {
     SCOPED_TRACE(c.args);
     std::string errors;
     EXPECT_EQ(run_binary(c.args, errors), c.status);
-    EXPECT_NE(errors.find(c.names), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors, "kolvari: " + c.message + "\n");
   }
+  // What the parser itself refuses is one line too.
+  std::string errors;
+  EXPECT_EQ(run_binary("export CURTAIN1:3", errors), 64);
+  EXPECT_EQ(errors, "kolvari export: --out is required\n");
   // Nothing is left behind, not even a temporary file.
   for (const auto& entry : fs::directory_iterator(dir.path)) ADD_FAILURE() << entry.path();
+}
+
+// Input echoed in a message is escaped and cut short, so that it stays one harmless line.
+TEST(Export, EchoedInputIsEscapedAndCutShort) {
+  temp_dir dir;
+  const std::string out = (dir.path / "x.gif").string();
+  struct echo_case {
+    std::string what;
+    std::string message;
+  };
+  const std::string long_word(10000, 'A');
+  const echo_case cases[] = {
+      {"SPELL:\x1b]0;X\x07", "\"\\x1B]0;X\\x07\": a word to spell may have only the letters A to Z and blanks"},
+      {"SPELL:HAM\nLET", "\"HAM\\x0ALET\": a word to spell may have only the letters A to Z and blanks"},
+      {"SPELL:" + long_word, "\"" + std::string(60, 'A') + "...\": a word to spell may have at most 255 letters and blanks"},
+      {"CURTAIN1:\x1b[2J", "\"\\x1B[2J\": CURTAIN1 has no sign of this number or word; its signs are 1 PRODUCE, "
+                           "2 DIRECT, 3 THEATER, 4 STAGE, 5 MANAGE, 6 PERFORMANCE, 7 PERFORMER"},
+  };
+  for (const echo_case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_export_command({c.what, "--out", out}), 64);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kolvari: " + c.message + "\n");
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_export_command({"CURTAIN1:3", "--out", (dir.path / "a\nb\x1b.jpg").string()}), 64);
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, "kolvari: \"" + dir.path.string() +
+                       "/a\\x0Ab\\x1B.jpg\": name a .gif file for the sign as it moves or a .png file for its "
+                       "pictures at each hold\n");
 }
 
 // A write that fails part way (here at a file size limit) names the reason and leaves the
@@ -372,7 +437,7 @@ TEST(Export, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(run_shell("trap '' XFSZ; ulimit -f 2; " + std::string(KOLVARI_BINARY) + " export CURTAIN1:3 --scale 4 --out " + out,
                         errors),
               73);
-    EXPECT_EQ(errors, "kolvari: cannot write " + out + ": File too large\n");
+    EXPECT_EQ(errors, "kolvari: cannot write \"" + out + "\": File too large\n");
     EXPECT_EQ(fs::file_size(out), size);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path)) ++files;
@@ -380,82 +445,119 @@ TEST(Export, AFailedWriteKeepsTheOldFile) {
   }
 }
 
-// Each cell of the alphabet holds the hand as HANDSHOW shows it, under it its letter.
-TEST(Export, AlphabetSheetHasTwentySixLabelledHandsAsTheScreenShowsThem) {
-  const sheet s = alphabet_sheet();
-  EXPECT_EQ(s.image.width, sheet_width);
-  EXPECT_EQ(s.image.height, sheet_height);
-  ASSERT_EQ(s.entries.size(), 26u);
-  for (int k = 0; k < 26; ++k) {
-    const char letter = static_cast<char>('A' + k);
-    SCOPED_TRACE(std::string(1, letter));
-    const placed_entry& e = s.entries[static_cast<std::size_t>(k)];
-    EXPECT_EQ(e.label, std::string(1, letter));
-    int wrong = 0;
-    for (int y = 0; y < 8 * e.label_scale; ++y)
-      for (int x = 0; x < 8 * e.label_scale; ++x) {
-        const bool on = (glyph(letter)[static_cast<std::size_t>(y / e.label_scale)] >> (7 - x / e.label_scale)) & 1;
-        wrong += (s.image.index[static_cast<std::size_t>(e.label_y + y) * s.image.width + e.label_x + x] == ink) != on;
-      }
-    EXPECT_EQ(wrong, 0) << "label";
+bool glyph_on(char c, int x, int y) { return (glyph(c)[static_cast<std::size_t>(y)] >> (7 - x)) & 1; }
 
-    temp_dir dir;
-    testing::run_setup setup;
-    setup.shots_dir = (dir.path / "shots").string();
-    const auto run = testing::run_headless("HANDSHOW", std::string(1, letter), setup);
-    // J and Z at each hold; the others as they stand.
-    std::vector<indexed_image> screens = read_shots(setup.shots_dir);
-    if (screens.empty()) screens.push_back(screen_image(run.final_screen()));
-    ASSERT_EQ(e.pictures.size(), screens.size());
-    for (const placed_picture& p : e.pictures) {
-      const indexed_image& want = screens[p.screen];
-      int outside = 0, differ = 0;
-      for (int y = 0; y < 19 * 8; ++y)
-        for (int x = 0; x < 320; ++x) {
-          const std::uint8_t v = want.index[static_cast<std::size_t>(y) * 320 + x];
-          const bool inside = x >= s.crop.x && x < s.crop.x + s.crop.width && y >= s.crop.y && y < s.crop.y + s.crop.height;
-          if (!inside) {
-            outside += v != 0;
-            continue;
-          }
-          for (int dy = 0; dy < s.scale; ++dy)
-            for (int dx = 0; dx < s.scale; ++dx) {
-              const int sx = p.x + (x - s.crop.x) * s.scale + dx, sy = p.y + (y - s.crop.y) * s.scale + dy;
-              differ += s.image.index[static_cast<std::size_t>(sy) * s.image.width + sx] != v;
-            }
-        }
-      EXPECT_EQ(outside, 0) << "hand pixels outside the cell";
-      EXPECT_EQ(differ, 0);
-    }
-    for (int c = 0; c < 4; ++c) {
-      EXPECT_EQ(s.image.palette[c].r, screens[0].palette[c].r);
-      EXPECT_EQ(s.image.palette[c].b, screens[0].palette[c].b);
-    }
-  }
+// Pixels of `text` written at (x, y) in `scale` that differ from the font: lit where the
+// glyph is, not lit where it is not.
+int wrong_text_pixels(const indexed_image& image, int x0, int y0, std::string_view text, int scale,
+                      std::uint8_t lit) {
+  int wrong = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (int y = 0; y < 8 * scale; ++y)
+      for (int x = 0; x < 8 * scale; ++x) {
+        const std::uint8_t v =
+            image.index[static_cast<std::size_t>(y0 + y) * image.width + x0 + static_cast<int>(i) * 8 * scale + x];
+        wrong += (v == lit) != glyph_on(text[i], x / scale, y / scale);
+      }
+  return wrong;
 }
 
-TEST(Export, SheetsAreWrittenForPrintingAtThreeHundredDots) {
+int brightness(const rgb& c) { return c.r + c.g + c.b; }
+
+// A sheet for the printer: the page's size at 300 dpi, white, little ink, the grid as wide
+// as the printable width, each tile labelled in large type, and the same as built here.
+TEST(Export, SheetsFillThePrintableWidthOfThePaperInPrintColours) {
   temp_dir dir;
   struct sheet_case {
     const char* what;
+    const char* paper;
     std::size_t entries;
+    paper_size size;
   };
-  const sheet_case cases[] = {{"ALPHABET", 26}, {"SHEET:MOODS", 8}, {"sheet:curtain1", 7}};
+  const sheet_case cases[] = {{"ALPHABET", "a4", 26, a4_paper},
+                              {"SHEET:MOODS", "letter", 8, letter_paper},
+                              {"sheet:curtain1", "a4", 7, a4_paper}};
   for (const sheet_case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string out = (dir.path / "sheet.png").string();
-    ASSERT_EQ(run_export_command({c.what, "--out", out}), 0);
+    ASSERT_EQ(run_export_command({c.what, "--out", out, "--paper", c.paper}), 0);
     const indexed_image png = read_png(out);
-    EXPECT_EQ(png.width, sheet_width);
-    EXPECT_GE(png.height, sheet_height);
-    // Under each entry its label, as the sheet of that name lays it out.
+    ASSERT_EQ(png.width, c.size.width);
+    ASSERT_EQ(png.height, c.size.height);
+    std::size_t inked = 0;
+    for (const std::uint8_t v : png.index) inked += brightness(png.palette[v]) != 3 * 255;
+    EXPECT_LT(static_cast<double>(inked) / static_cast<double>(png.index.size()), 0.10);
+    for (const int corner : {0, png.width - 1, (png.height - 1) * png.width})
+      EXPECT_EQ(brightness(png.palette[png.index[static_cast<std::size_t>(corner)]]), 3 * 255);
+
     std::string error;
     const auto target = parse_target(c.what, 1, error);
-    ASSERT_TRUE(target);
-    const sheet s = target->kind == export_kind::alphabet ? alphabet_sheet() : *lesson_sheet(*target->lesson);
-    EXPECT_EQ(s.entries.size(), c.entries);
+    ASSERT_TRUE(target) << error;
+    const sheet_options o{c.size, colours::print, false};
+    const sheet s = target->kind == export_kind::alphabet
+                        ? alphabet_sheet(record_letters(), o)
+                        : lesson_sheet(*target->lesson, *record_lesson(*target->lesson), o);
+    ASSERT_EQ(s.entries.size(), c.entries);
     EXPECT_EQ(png.index, s.image.index);
+    const int printable = c.size.width - 2 * sheet_margin;
+    int left = c.size.width, right = 0;
+    for (const placed_entry& e : s.entries) {
+      SCOPED_TRACE(e.label);
+      left = std::min(left, e.x), right = std::max(right, e.x + e.width);
+      EXPECT_GE(e.label_scale, 3);
+      EXPECT_EQ(wrong_text_pixels(s.image, e.label_x, e.label_y, e.label, e.label_scale, ink), 0);
+      EXPECT_LE(e.label_y + 8 * e.label_scale, c.size.height - sheet_margin);
+    }
+    EXPECT_GE(left, sheet_margin);
+    EXPECT_LE(right, c.size.width - sheet_margin);
+    EXPECT_GE(right - left, printable * 9 / 10);
   }
+  // --tall is honoured: the tiles as the window shows the screen, 6/5 as tall.
+  const std::vector<recording> letters = record_letters();
+  const sheet plain = alphabet_sheet(letters), tall = alphabet_sheet(letters, {a4_paper, colours::print, true});
+  EXPECT_NEAR(tall.entries[0].height * plain.entries[0].width, plain.entries[0].height * tall.entries[0].width * 6 / 5,
+              tall.entries[0].width * 2);
+  // The screen's colours when asked for.
+  const std::string out = (dir.path / "screen.png").string();
+  ASSERT_EQ(run_export_command({"ALPHABET", "--out", out, "--colours", "screen"}), 0);
+  const indexed_image png = read_png(out);
+  const indexed_image shown = screen_image(testing::run_headless("HANDSHOW", "A", {}).final_screen());
+  EXPECT_EQ(brightness(png.palette[0]), brightness(shown.palette[0]));
+}
+
+// A still letter's tile is its hand as HANDSHOW draws it; a moving one (J) holds each of its
+// positions in one tile, lighter to darker, and no more tiles than the alphabet has letters.
+TEST(Export, AlphabetTilesShowTheHandsAndAMovingLetterLighterToDarker) {
+  const sheet s = alphabet_sheet(record_letters());
+  ASSERT_EQ(s.entries.size(), 26u);
+  for (const char letter : {'A', 'B', 'Y'}) {
+    SCOPED_TRACE(std::string(1, letter));
+    const placed_entry& e = s.entries[static_cast<std::size_t>(letter - 'A')];
+    const indexed_image want = screen_image(testing::run_headless("HANDSHOW", std::string(1, letter), {}).final_screen());
+    int differ = 0, lit = 0;
+    for (int y = 0; y < e.height; ++y) {
+      const int sy = e.crop.y + y * e.crop.height / e.height;
+      if (sy >= 19 * 8) continue;  // the letter HANDSHOW prints under the hand
+      for (int x = 0; x < e.width; ++x) {
+        const int sx = e.crop.x + x * e.crop.width / e.width;
+        const std::uint8_t v = want.index[static_cast<std::size_t>(sy) * 320 + sx];
+        lit += v != 0;
+        differ += s.image.index[static_cast<std::size_t>(e.y + y) * s.image.width + e.x + x] != v;
+      }
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(differ, 0);
+  }
+  const placed_entry& j = s.entries['J' - 'A'];
+  std::vector<std::size_t> tones(s.image.palette.size());
+  for (int y = 0; y < j.height; ++y)
+    for (int x = 0; x < j.width; ++x) ++tones[s.image.index[static_cast<std::size_t>(j.y + y) * s.image.width + j.x + x]];
+  std::vector<int> shades;
+  for (std::size_t t = first_tone; t < tones.size(); ++t)
+    if (tones[t] > 0) shades.push_back(brightness(s.image.palette[t]));
+  ASSERT_GE(shades.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(shades.rbegin(), shades.rend()));
+  EXPECT_GT(shades.front(), shades.back());
 }
 
 TEST(Export, GalleryLinksEveryFileItMakesAndItsPageIsValidHtml) {
@@ -531,6 +633,226 @@ TEST(Export, LeftHandedPicturesAreThePlainOnesMirrored) {
       EXPECT_TRUE(differs) << "frame " << f << " looks the same both ways";
     }
   }
+}
+
+}  // namespace
+}  // namespace kolvari
+
+namespace kolvari {
+namespace {
+
+// The rows of the text grid that hold the program's words at the end of a headless run.
+std::vector<int> text_rows(const screen& s) {
+  std::vector<int> rows;
+  for (int row = 1; row <= screen::rows; ++row) {
+    const std::string text = s.row_text(row);
+    const auto letters = std::count_if(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    // A drawing over a cell reads as '?': such rows hold the figure.
+    if (letters >= 3 && text.find('?') == std::string::npos) rows.push_back(row);
+  }
+  return rows;
+}
+
+// By default a sign's picture is the figure and, under it, its word: no legend, hint or
+// prompt; the loop begins with the whole figure; the delays last the sign's time.
+TEST(Export, SignPicturesShowTheFigureAndItsWordWithoutTheProgramsTexts) {
+  for (const sign_case& c : sign_cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    const std::string gif_path = (dir.path / "sign.gif").string();
+    ASSERT_EQ(run_export_command({c.what, "--out", gif_path, "--scale", "1", "--speed", c.speed}), 0);
+    const decoded_gif gif = read_gif(gif_path);
+    std::string error;
+    const auto target = parse_target(c.what, 1, error);
+    ASSERT_TRUE(target) << error;
+    const std::string word = target->word;
+    ASSERT_EQ(gif.width, 320);
+    ASSERT_EQ(gif.height, 200 + word_band_height(word));
+    ASSERT_GT(gif.frames.size(), 1u);
+
+    testing::run_setup setup;
+    setup.mode = c.mode;
+    const auto run = testing::run_headless(c.program, c.keys, setup);
+    const std::vector<int> rows = text_rows(run.final_screen());
+    ASSERT_FALSE(rows.empty());
+    const int x0 = (320 - 8 * static_cast<int>(word.size())) / 2, y0 = 200 + word_band_top;
+    std::vector<int> picked;
+    for (std::size_t f = 0; f < gif.frames.size(); ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      const indexed_image& frame = gif.frames[f];
+      int lit = 0;
+      for (const int row : rows)
+        for (int y = (row - 1) * 8; y < row * 8; ++y)
+          for (int x = 0; x < 320; ++x) lit += frame.index[static_cast<std::size_t>(y) * 320 + x] != 0;
+      EXPECT_EQ(lit, 0) << "in the program's text rows";
+      if (target->kind != export_kind::spell) {
+        EXPECT_EQ(wrong_text_pixels(frame, x0, y0, word, 1, 3), 0);
+        continue;
+      }
+      // A spelled word: every letter from the font, the one being shown in colour 3.
+      int shown = -1, wrong = 0;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        const int x = x0 + static_cast<int>(i) * 8;
+        const bool bright = wrong_text_pixels(frame, x, y0, word.substr(i, 1), 1, 3) == 0;
+        if (bright) shown = static_cast<int>(i);
+        else wrong += wrong_text_pixels(frame, x, y0, word.substr(i, 1), 1, 1);
+      }
+      EXPECT_EQ(wrong, 0);
+      ASSERT_GE(shown, 0);
+      picked.push_back(shown);
+    }
+    if (target->kind == export_kind::spell) {
+      ASSERT_FALSE(picked.empty());
+      EXPECT_TRUE(std::is_sorted(picked.begin(), picked.end()));
+      EXPECT_EQ(picked.front(), 0);
+      EXPECT_EQ(picked.back(), static_cast<int>(word.size()) - 1);
+    }
+    std::size_t selecting = 0;
+    for (std::size_t i = 0; i < run.trace.size(); ++i)
+      if (run.trace[i].event == "key" || run.trace[i].event == "input") selecting = i;
+    const double length = run.trace.back().t - run.trace[selecting].t;
+    double total = 0, moments = 0;
+    for (int d : gif.delays) total += d / 100.0, moments += d == shortest_delay;
+    EXPECT_GE(total, length - 0.011);
+    EXPECT_LE(total, length + 0.02 * moments + 0.011);
+    // Whatever every later picture shows of the figure, the first shows too; each letter of
+    // a spelled word is a figure of its own.
+    if (target->kind == export_kind::spell) continue;
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < 320 * 200; ++i) {
+      bool everywhere = true;
+      for (std::size_t f = 1; f < gif.frames.size(); ++f) everywhere = everywhere && gif.frames[f].index[i] != 0;
+      missing += everywhere && gif.frames[0].index[i] == 0;
+    }
+    EXPECT_EQ(missing, 0u);
+  }
+}
+
+bool only_entry(const fs::path& dir, const std::string& name) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names == std::vector<std::string>{name};
+}
+
+// A stop signal while a file is being written ends the process with 128 + the signal and
+// leaves no temporary file.
+TEST(Export, AStopWhileWritingRemovesTheTemporaryFile) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    temp_dir dir;
+    const std::string path = (dir.path / "sign.gif").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      remove_temporary_on_stop();
+      std::string reason;
+      write_file(path, [&](std::FILE* f, std::string&) {
+        std::fputs("GIF89a", f);
+        std::fflush(f);
+        raise(sig);
+        return true;
+      }, reason);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    for (const auto& e : fs::directory_iterator(dir.path)) ADD_FAILURE() << e.path();
+  }
+}
+
+// A temporary of the file's own name that no writer holds is removed; one still being
+// written, and those of other names, are left.
+TEST(Export, AWriterRemovesStaleTemporariesOfItsOwnName) {
+  temp_dir dir;
+  auto make = [&](const std::string& name) {
+    const int fd = open((dir.path / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0);
+    return fd;
+  };
+  close(make(".sign.gif.AbC123.tmp"));
+  close(make(".sign.gif.zzzzzz.tmp"));
+  close(make(".other.gif.AbC123.tmp"));
+  close(make(".sign.gif.AbC123.tmp.keep"));
+  const int held = make(".sign.gif.Held00.tmp");
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_EQ(run_export_command({"LETTER:A", "--out", (dir.path / "sign.gif").string()}), 0);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".other.gif.AbC123.tmp", ".sign.gif.AbC123.tmp.keep",
+                                             ".sign.gif.Held00.tmp", "sign.gif"}));
+  close(held);
+}
+
+// The temporary name fits wherever the final one does.
+TEST(Export, NamesAsLongAsTheFolderTakesAreWritten) {
+  temp_dir dir;
+  for (const std::size_t length : {243u, 244u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".png";
+    ASSERT_EQ(run_export_command({"LETTER:A", "--out", (dir.path / name).string()}), 0);
+    EXPECT_TRUE(only_entry(dir.path, name));
+    fs::remove(dir.path / name);
+  }
+  std::string errors;
+  const std::string too_long = (dir.path / (std::string(252, 'n') + ".png")).string();
+  EXPECT_EQ(run_binary("export LETTER:A --out " + too_long, errors), 73);
+  EXPECT_EQ(errors, "kolvari: cannot write " + excerpt(too_long) + ": File name too long\n");
+  for (const auto& e : fs::directory_iterator(dir.path)) ADD_FAILURE() << e.path();
+}
+
+// Like --screen: a pipe, or a link to one, is written into, not replaced by a file.
+TEST(Export, APipeOrALinkToOneIsWrittenIntoNotReplaced) {
+  temp_dir dir;
+  const fs::path fifo = dir.path / "pipe.gif";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string errors;
+  const std::string read_back = (dir.path / "read.gif").string();
+  // The reader gives up in time if the pipe was replaced and nobody writes into it.
+  EXPECT_EQ(run_shell("timeout 60 cat " + fifo.string() + " > " + read_back + " & " + KOLVARI_BINARY + " export LETTER:J --out " +
+                          fifo.string() + "; status=$?; wait; exit $status",
+                      errors),
+            0)
+      << errors;
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_FALSE(read_gif(read_back).frames.empty());
+
+  const fs::path link = dir.path / "out.png";
+  fs::create_symlink("/proc/self/fd/1", link);
+  const std::string strip = (dir.path / "strip.png").string();
+  EXPECT_EQ(run_shell("sh -c '" + std::string(KOLVARI_BINARY) + " export LETTER:J --out " + link.string() + " | cat > " + strip + "'",
+                      errors),
+            0)
+      << errors;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_GT(read_png(strip).width, 0);
+}
+
+// No picture passes what image tools open: a strip wraps into rows, and a scale that would
+// still be too large is refused with the largest that fits.
+TEST(Export, NoPicturePassesSixteenThousandPixelsASide) {
+  temp_dir dir;
+  const std::string out = (dir.path / "strip.png").string();
+  ASSERT_EQ(run_export_command({"HEARTS:2", "--out", out, "--scale", "4"}), 0);
+  std::string errors;
+  // Too large for the suite's own reader: ImageMagick's word for the size.
+  std::FILE* p = popen(("identify -format '%w %h' " + out).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  int width = 0, height = 0;
+  EXPECT_EQ(std::fscanf(p, "%d %d", &width, &height), 2);
+  pclose(p);
+  EXPECT_LE(width, largest_side);
+  EXPECT_LE(height, largest_side);
+  EXPECT_GT(height, 2 * 200 * 4) << "more than one row";
+  EXPECT_EQ(run_binary("export HEARTS:2 --scale 16 --tall --out " + out, errors), 64);
+  EXPECT_EQ(errors.rfind("kolvari: --scale 16 makes a picture of ", 0), 0u) << errors;
+  EXPECT_NE(errors.find(" px, more than image tools open (16384 px a side); take --scale "), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+  // Help that cannot be written is a failure.
+  EXPECT_EQ(run_shell("sh -c '" + std::string(KOLVARI_BINARY) + " export --help >/dev/full'", errors), 73);
+  EXPECT_EQ(errors, "kolvari: cannot write the help: No space left on device\n");
 }
 
 }  // namespace
