@@ -1,6 +1,7 @@
 #pragma once
 // The draw-macro language: one-letter turtle commands run on the graphics screen with a pen
 // that persists from text to text.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -82,13 +83,46 @@ class shape_cache {
   std::string key;  // reused, so a lookup allocates nothing
 };
 
+// The pixels a draw wrote, each once, with the colour it had before the draw: a hand touches
+// a few hundred of the 64,000, so what changed is found and shown from these alone.
+class draw_changes {
+ public:
+  void note(std::uint32_t at, std::uint8_t before) {
+    std::uint64_t& word = touched_[at >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (at & 63);
+    if (word & bit) return;
+    word |= bit;
+    at_.push_back(at);
+    before_.push_back(before);
+  }
+  void clear() {
+    for (const std::uint32_t at : at_) touched_[at >> 6] = 0;
+    at_.clear();
+    before_.clear();
+  }
+  // Offsets y * 320 + x in the order first written, and the colours they had before.
+  const std::vector<std::uint32_t>& at() const { return at_; }
+  const std::vector<std::uint8_t>& before() const { return before_; }
+  // Puts the colours from before back on `pixels` and keeps those it replaced, so a second
+  // call restores the drawing.
+  void swap_with(std::uint8_t* pixels) {
+    for (std::size_t i = 0; i < at_.size(); ++i) std::swap(pixels[at_[i]], before_[i]);
+  }
+
+ private:
+  std::vector<std::uint32_t> at_;
+  std::vector<std::uint8_t> before_;
+  std::array<std::uint64_t, (screen::width * screen::height + 63) / 64> touched_{};
+};
+
 // Runs a draw-macro text on the graphics screen, updating the pen. With `cache`, shape
 // strings are drawn through it; with `written`, every pixel write is also appended there as
-// y * 320 + x (for measuring the interpreter). `mirrored` plots each pixel at 319 - x: the pen
-// and the language are as ever, only the picture is the mirror image.
+// y * 320 + x (for measuring the interpreter); with `changes`, each pixel written is noted
+// there once. `mirrored` plots each pixel at 319 - x: the pen and the language are as ever,
+// only the picture is the mirror image.
 void run_draw_macro(screen& target, pen& p, const macro_text& text,
                     std::vector<std::uint32_t>* written = nullptr, shape_cache* cache = nullptr,
-                    bool mirrored = false);
+                    bool mirrored = false, draw_changes* changes = nullptr);
 
 // A numeric reference's value as a whole pixel coordinate.
 long round_reference(float value);

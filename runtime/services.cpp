@@ -130,7 +130,7 @@ void services::present() {
   if (screen_.version() == presented_version_) return;
   front_.present(screen_);
   presented_version_ = screen_.version();
-  drawn_unshown_.fill(0);
+  forget_unshown();
   if (front_.frame_period() > 0) trace("present");
 }
 
@@ -308,10 +308,12 @@ void services::play_tune(std::string_view music) {
 void services::draw_macro(const macro_text& text) {
   if (trace_) trace("draw", quoted(text.resolved()));
   if (screen_.mode() != screen_mode::graphics) return;
-  before_draw_ = screen_.pixels();
   drawn_ = true;
-  run_draw_macro(screen_, pen_, text, nullptr, &shapes_, mirrored_);
+  changes_.clear();
+  run_draw_macro(screen_, pen_, text, nullptr, &shapes_, mirrored_, &changes_);
   const auto& after = screen_.pixels();
+  const auto& at = changes_.at();
+  const auto& before = changes_.before();
   // A draw that changes what was drawn since the screen was last shown (a hand erased
   // before it was ever shown) shows the screen as it was first and lets that picture stand
   // one frame. What was put back to the background needs no showing: drawing over it (the
@@ -319,16 +321,24 @@ void services::draw_macro(const macro_text& text) {
   // shown alone. A hand drawn again where it was shown counts as drawn: it stands its frame
   // too.
   bool overwrites = false;
-  for (std::size_t i = 0; i < after.size() && !overwrites; ++i)
-    overwrites = drawn_unshown_[i] && after[i] != before_draw_[i];
+  for (std::size_t i = 0; i < at.size() && !overwrites; ++i)
+    overwrites = drawn_unshown_[at[i]] && after[at[i]] != before[i];
   if (overwrites) {
-    std::swap(before_draw_, screen_.pixels_for_drawing());
+    changes_.swap_with(screen_.pixels_for_drawing().data());
     present();
     if (front_.frame_period() > 0) wait_for(front_.frame_period());
-    std::swap(before_draw_, screen_.pixels_for_drawing());
+    changes_.swap_with(screen_.pixels_for_drawing().data());
   }
-  for (std::size_t i = 0; i < after.size(); ++i)
-    if (after[i] != before_draw_[i] && after[i] != 0) drawn_unshown_[i] = 1;
+  for (std::size_t i = 0; i < at.size(); ++i)
+    if (after[at[i]] != before[i] && after[at[i]] != 0 && !drawn_unshown_[at[i]]) {
+      drawn_unshown_[at[i]] = 1;
+      unshown_at_.push_back(at[i]);
+    }
+}
+
+void services::forget_unshown() {
+  for (const std::uint32_t i : unshown_at_) drawn_unshown_[i] = 0;
+  unshown_at_.clear();
 }
 
 void services::hand_over(std::string_view name) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/comforts.h"
 #include "runtime/draw_macro.h"
@@ -138,7 +139,7 @@ class services {
     drawn_ = false;
     mirrored_ = comforts_.left_handed;
     // Nothing drawn before is there to be shown any more.
-    drawn_unshown_.fill(0);
+    forget_unshown();
   }
 
   frontend& front_;
@@ -150,7 +151,9 @@ class services {
   // The graphics pixels drawn in a colour since the screen was last presented, so a draw can
   // tell whether it would change pixels nobody has seen yet.
   std::array<std::uint8_t, screen::width * screen::height> drawn_unshown_{};
-  std::array<std::uint8_t, screen::width * screen::height> before_draw_{};
+  std::vector<std::uint32_t> unshown_at_;  // where drawn_unshown_ is set, to clear just those
+  void forget_unshown();
+  draw_changes changes_;
   pen pen_;
   shape_cache shapes_;
   std::uint64_t random_state_ = 0x9e3779b97f4a7c15ULL;
