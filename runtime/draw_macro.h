@@ -1,7 +1,7 @@
 #pragma once
 // The draw-macro language: one-letter turtle commands run on the graphics screen with a pen
 // that persists from text to text.
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -87,32 +87,41 @@ class shape_cache {
 // a few hundred of the 64,000, so what changed is found and shown from these alone.
 class draw_changes {
  public:
+  static constexpr std::size_t most = screen::width * screen::height;
+  // Room for every pixel once, taken at the start: noting one never allocates.
+  draw_changes() : at_(most), before_(most), noted_in_(most) {}
+
   void note(std::uint32_t at, std::uint8_t before) {
-    std::uint64_t& word = touched_[at >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (at & 63);
-    if (word & bit) return;
-    word |= bit;
-    at_.push_back(at);
-    before_.push_back(before);
+    if (noted_in_[at] == draw_) return;
+    noted_in_[at] = draw_;
+    at_[count_] = at;
+    before_[count_] = before;
+    ++count_;
   }
+  // Starts the next draw: what was noted is forgotten at once, without a pass over it.
   void clear() {
-    for (const std::uint32_t at : at_) touched_[at >> 6] = 0;
-    at_.clear();
-    before_.clear();
+    count_ = 0;
+    if (++draw_ == 0) {
+      std::fill(noted_in_.begin(), noted_in_.end(), std::uint16_t{0});
+      draw_ = 1;
+    }
   }
-  // Offsets y * 320 + x in the order first written, and the colours they had before.
-  const std::vector<std::uint32_t>& at() const { return at_; }
-  const std::vector<std::uint8_t>& before() const { return before_; }
-  // Puts the colours from before back on `pixels` and keeps those it replaced, so a second
-  // call restores the drawing.
-  void swap_with(std::uint8_t* pixels) {
-    for (std::size_t i = 0; i < at_.size(); ++i) std::swap(pixels[at_[i]], before_[i]);
+  std::size_t size() const { return count_; }
+  // The offset y * 320 + x of the i-th pixel first written, and the colour it had before.
+  std::uint32_t at(std::size_t i) const { return at_[i]; }
+  std::uint8_t before(std::size_t i) const { return before_[i]; }
+  // Puts the colours from before back on `screen_pixels` and keeps those it replaced, so a
+  // second call restores the drawing.
+  void swap_with(std::uint8_t* screen_pixels) {
+    for (std::size_t i = 0; i < count_; ++i) std::swap(screen_pixels[at_[i]], before_[i]);
   }
 
  private:
   std::vector<std::uint32_t> at_;
   std::vector<std::uint8_t> before_;
-  std::array<std::uint64_t, (screen::width * screen::height + 63) / 64> touched_{};
+  std::size_t count_ = 0;
+  std::vector<std::uint16_t> noted_in_;  // the draw that noted each pixel last
+  std::uint16_t draw_ = 1;
 };
 
 // Runs a draw-macro text on the graphics screen, updating the pen. With `cache`, shape

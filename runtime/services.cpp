@@ -307,38 +307,35 @@ void services::play_tune(std::string_view music) {
 
 void services::draw_macro(const macro_text& text) {
   if (trace_) trace("draw", quoted(text.resolved()));
+  if (on_draw) on_draw(text);
   if (screen_.mode() != screen_mode::graphics) return;
   drawn_ = true;
   changes_.clear();
   run_draw_macro(screen_, pen_, text, nullptr, &shapes_, mirrored_, &changes_);
   const auto& after = screen_.pixels();
-  const auto& at = changes_.at();
-  const auto& before = changes_.before();
+  const std::size_t changed = changes_.size();
   // A draw that changes what was drawn since the screen was last shown (a hand erased
   // before it was ever shown) shows the screen as it was first and lets that picture stand
   // one frame. What was put back to the background needs no showing: drawing over it (the
   // hand at its next place) shows nothing without the hand, so an erased state is never
   // shown alone. A hand drawn again where it was shown counts as drawn: it stands its frame
   // too.
+  // Each pixel is noted once, so marking one as it is checked leaves the others' checks as
+  // they were; showing the screen forgets the marks, and they are made again after it.
   bool overwrites = false;
-  for (std::size_t i = 0; i < at.size() && !overwrites; ++i)
-    overwrites = drawn_unshown_[at[i]] && after[at[i]] != before[i];
-  if (overwrites) {
-    changes_.swap_with(screen_.pixels_for_drawing().data());
-    present();
-    if (front_.frame_period() > 0) wait_for(front_.frame_period());
-    changes_.swap_with(screen_.pixels_for_drawing().data());
+  for (std::size_t i = 0; i < changed && !overwrites; ++i) {
+    const std::uint32_t at = changes_.at(i);
+    if (after[at] == changes_.before(i)) continue;
+    overwrites = drawn_unshown(at);
+    mark_unshown(at);
   }
-  for (std::size_t i = 0; i < at.size(); ++i)
-    if (after[at[i]] != before[i] && after[at[i]] != 0 && !drawn_unshown_[at[i]]) {
-      drawn_unshown_[at[i]] = 1;
-      unshown_at_.push_back(at[i]);
-    }
-}
-
-void services::forget_unshown() {
-  for (const std::uint32_t i : unshown_at_) drawn_unshown_[i] = 0;
-  unshown_at_.clear();
+  if (!overwrites) return;
+  changes_.swap_with(screen_.pixels_for_drawing().data());
+  present();
+  if (front_.frame_period() > 0) wait_for(front_.frame_period());
+  changes_.swap_with(screen_.pixels_for_drawing().data());
+  for (std::size_t i = 0; i < changed; ++i)
+    if (after[changes_.at(i)] != changes_.before(i)) mark_unshown(changes_.at(i));
 }
 
 void services::hand_over(std::string_view name) {

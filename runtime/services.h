@@ -2,6 +2,7 @@
 // The run-time services every program stands on, under the names the programs use. One
 // object serves the whole suite run: the screen, the key buffer and MODE carry over a
 // hand-over; the pen and the data list belong to the running program.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,8 @@ class services {
   void trace(std::string_view event, std::string_view args = {});
   // Called with the screen at the start of every pause and hold.
   std::function<void(const screen&)> on_hold;
+  // Called with every draw-macro text before it runs.
+  std::function<void(const macro_text&)> on_draw;
 
   // Slow replay counts from the next pause; the mirror from the next picture begun on a clear
   // screen, so that a picture is erased the way it was drawn.
@@ -150,9 +153,20 @@ class services {
   std::uint64_t presented_version_ = 0;
   // The graphics pixels drawn in a colour since the screen was last presented, so a draw can
   // tell whether it would change pixels nobody has seen yet.
-  std::array<std::uint8_t, screen::width * screen::height> drawn_unshown_{};
-  std::vector<std::uint32_t> unshown_at_;  // where drawn_unshown_ is set, to clear just those
-  void forget_unshown();
+  // A pixel is marked by the number of the showing it waits for: showing the screen forgets
+  // every mark at once by counting on.
+  std::vector<std::uint16_t> unshown_in_ = std::vector<std::uint16_t>(screen::width * screen::height);
+  std::uint16_t showing_ = 1;
+  bool drawn_unshown(std::uint32_t at) const { return unshown_in_[at] == showing_; }
+  void mark_unshown(std::uint32_t at) {
+    if (screen_.pixels()[at] != 0) unshown_in_[at] = showing_;
+  }
+  void forget_unshown() {
+    if (++showing_ == 0) {
+      std::fill(unshown_in_.begin(), unshown_in_.end(), std::uint16_t{0});
+      showing_ = 1;
+    }
+  }
   draw_changes changes_;
   pen pen_;
   shape_cache shapes_;
