@@ -1,6 +1,7 @@
 #include "runtime/services.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "runtime/music.h"
+#include "runtime/signals.h"
 
 namespace kolvari {
 
@@ -49,7 +51,11 @@ services::services(frontend& f, trace_sink* trace, key_source typed_ahead)
 void services::trace(std::string_view event, std::string_view args) {
   if (!trace_) return;
   trace_->event(front_.now(), event, args);
-  if (trace_->failed()) throw run_ended{"output-failed", output_failed_status};
+  if (!trace_->failed()) return;
+  // A write blocked on a full pipe that a stop signal broke off: the signal ends the run.
+  if (auto stop = trace_->error() == EINTR ? stop_signal_end() : std::nullopt)
+    throw run_ended{stop->reason, stop->status};
+  throw run_ended{"output-failed", output_failed_status};
 }
 
 void services::program_starting(std::string_view name) {
