@@ -13,7 +13,7 @@ scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config pytho
 command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy
 # One compiler cache for every build folder and clone: the folder is not part of the key.
-export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache CCACHE_HASHDIR=false
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache CCACHE_NOHASHDIR=1
 export CCACHE_BASEDIR=$PWD
 
 logs=$(mktemp -d)
@@ -25,8 +25,11 @@ phase() {
   shift
   phases+=("$name")
   {
-    local start=$SECONDS status=0
-    "$@" || status=$?
+    local start=$SECONDS status
+    # In a subshell of its own, so that the first failing command ends the phase.
+    set +e
+    (set -e; "$@")
+    status=$?
     echo "$((SECONDS - start))" >"$logs/$name.seconds"
     echo "$status" >"$logs/$name.status"
   } >"$logs/$name.log" 2>&1 &
