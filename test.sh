@@ -73,9 +73,8 @@ window_tests() {
     ctest --preset "$1" -j 3 -R '^Window'
   fi
 }
-# On Xvfb after the offscreen pass: the two would share ci-gcc's test logs.
-window_tests_then_on_x() {
-  window_tests ci-gcc
+window_passes() {
+  for preset in ci-gcc ci-clang asan; do window_tests "$preset"; done
   echo "-- the window on an X display (Xvfb)"
   xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 ctest --preset ci-gcc -j 3 -R '^Window'
 }
@@ -134,9 +133,13 @@ phase package-build build_package
 finish_phases
 
 if [[ ${#failed[@]} -eq 0 ]]; then
-  echo "== the window (offscreen and on Xvfb), the page, the package, fuzzing" >&2
-  phase window-ci-gcc-and-x11 window_tests_then_on_x
-  for preset in ci-clang asan; do phase "window-$preset" window_tests "$preset"; done
+  # The window's pace checks hold only on a quiet machine: its passes run alone, in turn.
+  echo "== the window (offscreen and on Xvfb)" >&2
+  phase window window_passes
+  finish_phases
+fi
+if [[ ${#failed[@]} -eq 0 ]]; then
+  echo "== the page, the package, fuzzing" >&2
   phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
   phase package check_package
   for fuzzer in build/ci-clang/*_fuzz; do
