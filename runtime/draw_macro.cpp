@@ -212,7 +212,7 @@ void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
   std::vector<std::uint32_t>* const written = t.written;  // a byte store may alias the member
   draw_changes* const changes = t.changes;
   for (std::int64_t i = lo; i <= hi; ++i) {
-    if (changes) changes->note(static_cast<std::uint32_t>(at), px[at]);
+    if (changes) changes->note(static_cast<std::uint32_t>(at), px[at], c);
     px[at] = c;
     if (written) written->push_back(static_cast<std::uint32_t>(at));
     at += major_step;
@@ -308,7 +308,7 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
       const long x = screen::width - 1 - (ix + e.xs[i]), y = iy + e.ys[i];
       if (!on_screen(x, y)) continue;
       const auto at = static_cast<std::uint32_t>(y * screen::width + x);
-      if (changes) changes->note(at, px[at]);
+      if (changes) changes->note(at, px[at], c);
       px[at] = c;
       if (written) written->push_back(at);
     }
@@ -317,9 +317,13 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
     std::uint8_t* const base = px + iy * screen::width + ix;
     if (changes) {
       const auto origin = static_cast<std::uint32_t>(iy * screen::width + ix);
-      for (const std::int32_t off : e.offsets) changes->note(origin + static_cast<std::uint32_t>(off), base[off]);
+      for (const std::int32_t off : e.offsets) {
+        changes->note(origin + static_cast<std::uint32_t>(off), base[off], c);
+        base[off] = c;
+      }
+    } else {
+      for (const std::int32_t off : e.offsets) base[off] = c;
     }
-    for (const std::int32_t off : e.offsets) base[off] = c;
     if (written)
       for (const std::int32_t off : e.offsets)
         written->push_back(static_cast<std::uint32_t>(iy * screen::width + ix + off));
@@ -331,7 +335,7 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
       const long x = ix + e.xs[i];
       if (static_cast<unsigned long>(x) >= screen::width) continue;
       const auto at = static_cast<std::uint32_t>((iy + e.ys[i]) * screen::width + x);
-      if (changes) changes->note(at, px[at]);
+      if (changes) changes->note(at, px[at], c);
       px[at] = c;
       if (written) written->push_back(at);
     }

@@ -89,14 +89,14 @@ class draw_changes {
  public:
   static constexpr std::size_t most = screen::width * screen::height;
   // Room for every pixel once, taken at the start: noting one never allocates.
-  draw_changes() : at_(most), before_(most), noted_in_(most) {}
+  draw_changes() : noted_(most), noted_in_(most) {}
 
-  void note(std::uint32_t at, std::uint8_t before) {
-    if (noted_in_[at] == draw_) return;
+  // A write of `colour` over `before` at `at`; one that changes nothing is not noted, so the
+  // first noted is the colour from before the draw.
+  void note(std::uint32_t at, std::uint8_t before, std::uint8_t colour) {
+    if (before == colour || noted_in_[at] == draw_) return;
     noted_in_[at] = draw_;
-    at_[count_] = at;
-    before_[count_] = before;
-    ++count_;
+    noted_[count_++] = at << 8 | before;
   }
   // Starts the next draw: what was noted is forgotten at once, without a pass over it.
   void clear() {
@@ -107,18 +107,22 @@ class draw_changes {
     }
   }
   std::size_t size() const { return count_; }
-  // The offset y * 320 + x of the i-th pixel first written, and the colour it had before.
-  std::uint32_t at(std::size_t i) const { return at_[i]; }
-  std::uint8_t before(std::size_t i) const { return before_[i]; }
+  // The offset y * 320 + x of the i-th pixel changed, and the colour it had before.
+  std::uint32_t at(std::size_t i) const { return noted_[i] >> 8; }
+  std::uint8_t before(std::size_t i) const { return static_cast<std::uint8_t>(noted_[i]); }
   // Puts the colours from before back on `screen_pixels` and keeps those it replaced, so a
   // second call restores the drawing.
   void swap_with(std::uint8_t* screen_pixels) {
-    for (std::size_t i = 0; i < count_; ++i) std::swap(screen_pixels[at_[i]], before_[i]);
+    for (std::size_t i = 0; i < count_; ++i) {
+      std::uint8_t& px = screen_pixels[at(i)];
+      const std::uint8_t was = before(i);
+      noted_[i] = at(i) << 8 | px;
+      px = was;
+    }
   }
 
  private:
-  std::vector<std::uint32_t> at_;
-  std::vector<std::uint8_t> before_;
+  std::vector<std::uint32_t> noted_;  // at << 8 | the colour before
   std::size_t count_ = 0;
   std::vector<std::uint16_t> noted_in_;  // the draw that noted each pixel last
   std::uint16_t draw_ = 1;

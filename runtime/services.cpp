@@ -333,15 +333,17 @@ void services::draw_macro(const macro_text& text) {
     const std::uint32_t at = changes_.at(i);
     if (after[at] == changes_.before(i)) continue;
     overwrites = drawn_unshown(at);
-    mark_unshown(at);
+    mark_unshown(at, after[at]);
   }
   if (!overwrites) return;
   changes_.swap_with(screen_.pixels_for_drawing().data());
   present();
   if (front_.frame_period() > 0) wait_for(front_.frame_period());
   changes_.swap_with(screen_.pixels_for_drawing().data());
-  for (std::size_t i = 0; i < changed; ++i)
-    if (after[changes_.at(i)] != changes_.before(i)) mark_unshown(changes_.at(i));
+  for (std::size_t i = 0; i < changed; ++i) {
+    const std::uint32_t at = changes_.at(i);
+    if (after[at] != changes_.before(i)) mark_unshown(at, after[at]);
+  }
 }
 
 void services::hand_over(std::string_view name) {

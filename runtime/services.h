@@ -158,8 +158,8 @@ class services {
   std::vector<std::uint16_t> unshown_in_ = std::vector<std::uint16_t>(screen::width * screen::height);
   std::uint16_t showing_ = 1;
   bool drawn_unshown(std::uint32_t at) const { return unshown_in_[at] == showing_; }
-  void mark_unshown(std::uint32_t at) {
-    if (screen_.pixels()[at] != 0) unshown_in_[at] = showing_;
+  void mark_unshown(std::uint32_t at, std::uint8_t colour) {
+    if (colour != 0) unshown_in_[at] = showing_;
   }
   void forget_unshown() {
     if (++showing_ == 0) {
