@@ -13,8 +13,9 @@ scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config pytho
 command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy
 # One compiler cache for every build folder and clone: the folder is not part of the key.
-export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache CCACHE_NOHASHDIR=1
-export CCACHE_BASEDIR=$PWD
+export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$PWD
+# Given each time, so that a build folder made before it was used takes it too.
+configure() { cmake --preset "$1" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null; }
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -59,7 +60,7 @@ summary() {
 }
 
 build_and_test() {
-  cmake --preset "$1" >/dev/null
+  configure "$1"
   cmake --build --preset "$1"
   # The window's tests keep time in real time: later, a few at once.
   ctest --preset "$1" -j "$(nproc)" -E '^Window'
@@ -79,7 +80,7 @@ window_passes() {
   xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 ctest --preset ci-gcc -j 3 -R '^Window'
 }
 build_web() {
-  cmake --preset web >/dev/null
+  configure web
   cmake --build --preset web
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
@@ -87,7 +88,7 @@ build_web() {
 # shares: it is built beside them.
 build_package() {
   rm -f build/play/kolvari_*.deb
-  cmake --preset play >/dev/null
+  configure play
   cmake --build --preset play --target package
 }
 check_package() {
