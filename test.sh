@@ -2,72 +2,159 @@
 # Sets up what is missing, builds with g++ and clang (warnings as errors) and with the
 # sanitizers, and runs every test headless; the window is tested on SDL's offscreen driver and
 # on Xvfb, the page (built with emscripten) in headless Chromium; then builds the Debian
-# package and checks it.
+# package and checks it. Phases that share no files run side by side; each one's time is
+# printed at the end, and the log of any that failed.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
+scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 ccache \
   libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth xdotool x11-utils openbox dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs \
   poppler-utils imagemagick
 # Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy
+# One compiler cache for every build folder and clone: the folder is not part of the key.
+export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$PWD
+# Given each time, so that a build folder made before it was used takes it too.
+configure() { cmake --preset "$1" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null; }
 
-for preset in ci-gcc ci-clang asan; do
-  echo "== $preset" >&2
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  # The window's tests keep time in real time: a few at once, after the others.
-  ctest --preset "$preset" -j "$(nproc)" -E '^Window'
-  if [[ $preset == asan ]]; then
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+phases=()
+# phase NAME COMMAND...: runs COMMAND in the background, its output in NAME's log.
+phase() {
+  local name=$1
+  shift
+  phases+=("$name")
+  {
+    local start=$SECONDS status
+    # In a subshell of its own, so that the first failing command ends the phase.
+    set +e
+    (set -e; "$@")
+    status=$?
+    echo "$((SECONDS - start))" >"$logs/$name.seconds"
+    echo "$status" >"$logs/$name.status"
+  } >"$logs/$name.log" 2>&1 &
+}
+failed=()
+# Waits for every phase started; a failed one's log is printed.
+finish_phases() {
+  wait
+  local name
+  for name in "${phases[@]}"; do
+    [[ -e "$logs/$name.reported" ]] && continue
+    touch "$logs/$name.reported"
+    local status
+    status=$(cat "$logs/$name.status" 2>/dev/null || echo 1)
+    printf '%-28s %4ss  %s\n' "$name" "$(cat "$logs/$name.seconds" 2>/dev/null || echo '?')" \
+      "$([[ $status == 0 ]] && echo ok || echo "FAILED ($status)")" >>"$logs/summary"
+    if [[ $status != 0 ]]; then
+      failed+=("$name")
+      echo "== $name failed; its log:" >&2
+      cat "$logs/$name.log" >&2
+    fi
+  done
+}
+summary() {
+  echo "== phase times" >&2
+  cat "$logs/summary" >&2
+}
+
+build_and_test() {
+  configure "$1"
+  cmake --build --preset "$1"
+  # The window's tests keep time in real time: later, a few at once.
+  ctest --preset "$1" -j "$(nproc)" -E '^Window'
+}
+window_tests() {
+  if [[ $1 == asan ]]; then
     # The system's display and audio drivers, loaded and unloaded by SDL, leave allocations
     # that cannot be traced to a library: leak checking is for our code only.
-    ASAN_OPTIONS=detect_leaks=0 ctest --preset "$preset" -j 3 -R '^Window'
+    ASAN_OPTIONS=detect_leaks=0 ctest --preset "$1" -j 3 -R '^Window'
   else
-    ctest --preset "$preset" -j 3 -R '^Window'
+    ctest --preset "$1" -j 3 -R '^Window'
   fi
-done
+}
+window_passes() {
+  for preset in ci-gcc ci-clang asan; do window_tests "$preset"; done
+  echo "-- the window on an X display (Xvfb)"
+  xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 ctest --preset ci-gcc -j 3 -R '^Window'
+}
+build_web() {
+  configure web
+  cmake --build --preset web
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+}
+# The package is an optimised Release build with the hardening flags, which no test build
+# shares: it is built beside them.
+build_package() {
+  rm -f build/play/kolvari_*.deb
+  configure play
+  cmake --build --preset play --target package
+}
+check_package() {
+  local deb=(build/play/kolvari_*.deb)
+  lintian --fail-on error "${deb[@]}"
+  # The files as the package installs them, not as they lie in the sources.
+  local unpacked
+  unpacked=$(mktemp -d)
+  dpkg-deb -x "${deb[@]}" "$unpacked"
+  desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
+  appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+  "$unpacked"/usr/bin/kolvari --headless --keys "7{ENTER}" >/dev/null
+  rm -rf "$unpacked"
+}
 
-echo "== the window on an X display (Xvfb)" >&2
-xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 ctest --preset ci-gcc -j 3 -R '^Window'
-
-echo "== web" >&2
-cmake --preset web >/dev/null
-cmake --build --preset web
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
-node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
-
-echo "== the Debian package" >&2
-rm -f build/play/kolvari_*.deb
-cmake --preset play >/dev/null
-cmake --build --preset play --target package >/dev/null
-deb=(build/play/kolvari_*.deb)
-lintian --fail-on error "${deb[@]}"
-# The files as the package installs them, not as they lie in the sources.
-unpacked=$(mktemp -d)
-dpkg-deb -x "${deb[@]}" "$unpacked"
-desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
-appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
-"$unpacked"/usr/bin/kolvari --headless --keys "7{ENTER}" >/dev/null
-rm -rf "$unpacked"
-
-echo "== fuzzing" >&2
 # A fixed number of runs each, about a minute in all. The memory limits are tighter than
 # libFuzzer's own, so that an input that makes the interpreter hoard memory fails here.
+# A fuzzer not named here runs 20000 times with the common options.
 declare -A fuzz_runs=([draw_macro_fuzz]=100000 [key_script_fuzz]=200000 [music_fuzz]=200000
                       [text_to_number_fuzz]=500000 [command_line_fuzz]=20000 [suite_fuzz]=2000
                       [lesson_file_fuzz]=200000)
-for fuzzer in build/ci-clang/*_fuzz; do
-  [[ -x "$fuzzer" ]] || continue
-  name=$(basename "$fuzzer")
+# Options of one fuzzer added to the common ones. The whole suite takes long scripts to reach
+# far: its inputs grow freely up to its own bound instead of a few bytes at a time.
+declare -A fuzz_options=([suite_fuzz]="-len_control=0 -max_len=400")
+fuzz() {
+  local name=$1 fuzzer=build/ci-clang/$1 corpus
   corpus=$(mktemp -d)
   [[ -d tests/fuzz/corpus/$name ]] && cp tests/fuzz/corpus/"$name"/* "$corpus"
-  echo "-- $name" >&2
+  local options=(-max_len=512)
+  [[ -n ${fuzz_options[$name]:-} ]] && read -ra options <<<"${fuzz_options[$name]}"
   # A finding is kept as build/ci-clang/NAME-crash-... and fails the run.
-  ASAN_OPTIONS=quarantine_size_mb=64 "$fuzzer" -runs="${fuzz_runs[$name]:-20000}" -max_len=512 \
+  local status=0
+  ASAN_OPTIONS=quarantine_size_mb=64 "$fuzzer" -runs="${fuzz_runs[$name]:-20000}" "${options[@]}" \
     -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=256 -artifact_prefix="build/ci-clang/$name-" \
-    "$corpus" 2>&1 | tail -n 2
+    "$corpus" 2>&1 | tail -n 2 || status=$?
   rm -rf "$corpus"
-done
+  return "$status"
+}
+
+echo "== building and testing: ci-gcc, ci-clang, asan, the page, the package" >&2
+for preset in ci-gcc ci-clang asan; do phase "$preset" build_and_test "$preset"; done
+phase web-build build_web
+phase package-build build_package
+finish_phases
+
+if [[ ${#failed[@]} -eq 0 ]]; then
+  # The window's pace checks hold only on a quiet machine: its passes run alone, in turn.
+  echo "== the window (offscreen and on Xvfb)" >&2
+  phase window window_passes
+  finish_phases
+fi
+if [[ ${#failed[@]} -eq 0 ]]; then
+  echo "== the page, the package, fuzzing" >&2
+  phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+  phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
+  phase package check_package
+  for fuzzer in build/ci-clang/*_fuzz; do
+    [[ -x "$fuzzer" ]] && phase "$(basename "$fuzzer")" fuzz "$(basename "$fuzzer")"
+  done
+  finish_phases
+fi
+
+summary
+if [[ ${#failed[@]} -ne 0 ]]; then
+  echo "Failed: ${failed[*]}" >&2
+  exit 1
+fi
 echo "All tests passed." >&2

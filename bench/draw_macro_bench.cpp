@@ -1,11 +1,18 @@
 // The draw-macro interpreter against setting the same pixels from a precomputed list: the
-// ratio of the two is the interpreter's overhead.
+// ratio of the two is the interpreter's overhead. And a whole lesson's signs as the programs
+// draw them, through the run-time's draw, against the interpreter's own work on the same texts.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "lesson/engine.h"
+#include "lessons/hearts/hearts.h"
 #include "runtime/draw_macro.h"
+#include "runtime/services.h"
 
 namespace {
 
@@ -132,6 +139,92 @@ void set_precomputed_pixels(benchmark::State& state) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(set_precomputed_pixels);
+
+// A front end with a virtual clock that shows nothing: what is left is the run-time's own cost.
+class unseen_frontend final : public frontend {
+ public:
+  double now() override { return now_; }
+  double start_clock() const override { return 0; }
+  double frame_period() const override { return 0; }
+  void present(const screen&) override {}
+  std::optional<run_end> wait_until(double deadline, key_buffer&, bool) override {
+    now_ = std::max(now_, deadline);
+    return std::nullopt;
+  }
+  void sound(std::span<const note>) override {}
+  bool live_keyboard() const override { return false; }
+
+ private:
+  double now_ = 0;
+};
+
+void all_signs(services& rt, lesson_engine& lesson) {
+  set_up_lesson_screen(rt);
+  for (int k = 1; k <= hearts_lesson().word_count; ++k) {
+    rt.clear_screen();
+    rt.draw_macro({"S14"});
+    lesson.run_sign(k);
+  }
+}
+
+// The texts of a lesson's signs as they ran, with the shape strings' values of that moment
+// kept, so that replaying them draws the same through the shape cache.
+struct recorded_signs {
+  std::deque<std::string> literals;
+  std::set<std::string> shapes;
+  std::deque<float> numbers;
+  std::vector<macro_text> texts;
+
+  void keep(const macro_text& text) {
+    std::vector<macro_piece> pieces;
+    for (const macro_piece& piece : text.pieces()) switch (piece.what()) {
+        case macro_piece::kind::literal:
+          pieces.emplace_back(std::string_view(literals.emplace_back(piece.literal())));
+          break;
+        case macro_piece::kind::shape: pieces.emplace_back(*shapes.insert(piece.shape()).first); break;
+        case macro_piece::kind::number: pieces.emplace_back(numbers.emplace_back(piece.number())); break;
+      }
+    texts.emplace_back(std::move(pieces));
+  }
+};
+
+// HEARTS's eight signs through services::draw_macro, pauses and all, against the same texts
+// run by the interpreter alone (with its shape cache), timed in turn in the same run: `ratio`
+// is what the run-time adds over the interpreter's own work (goal: at most 3).
+void lesson_signs(benchmark::State& state) {
+  unseen_frontend front;
+  services rt(front);
+  lesson_engine lesson(rt, hearts_lesson());
+  recorded_signs signs;
+  rt.on_draw = [&signs](const macro_text& text) { signs.keep(text); };
+  all_signs(rt, lesson);
+  rt.on_draw = nullptr;
+
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  shape_cache cache;
+  using clock = std::chrono::steady_clock;
+  clock::duration through_services{}, interpreter_alone{};
+  for (auto _ : state) {
+    const auto start = clock::now();
+    all_signs(rt, lesson);
+    const auto middle = clock::now();
+    pen p;
+    for (const macro_text& t : signs.texts) run_draw_macro(s, p, t, nullptr, &cache);
+    benchmark::DoNotOptimize(s.pixels().data());
+    const auto end = clock::now();
+    through_services += middle - start;
+    interpreter_alone += end - middle;
+  }
+  const auto us = [&state](clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["draws"] = static_cast<double>(signs.texts.size());
+  state.counters["services_us"] = us(through_services);
+  state.counters["interpreter_us"] = us(interpreter_alone);
+  state.counters["ratio"] = us(through_services) / us(interpreter_alone);
+}
+BENCHMARK(lesson_signs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The page in headless Chromium, measured: how long a 1 s pause lasts on the page's clock
 // (goal: within 20 ms), load to FOYER's first frame (goal: under 500 ms), the main thread's
-// busy time while FOYER waits (goal: under 2%), and the sizes of what the page loads.
+// busy time while FOYER waits and while ANGRY's circle moves (goal: under 2% each), and the
+// sizes of what the page loads.
 // usage: node bench/web_bench.js [build/web]   (after npm ci in tests/web)
 "use strict";
 const fs = require("fs");
@@ -59,6 +60,17 @@ async function busy_share(page, seconds) {
     const p = await open_page(browser, server.url + "?program=CURTAIN1&mode=3");
     await p.page.waitForFunction(() => kolvari_page.presents > 0 && performance.now() - kolvari_page.last_present_at > 500);
     console.log(`main thread busy while a lesson polls for a number: ${(100 * await busy_share(p.page, 5)).toFixed(2)}% over 5 s`);
+    await p.close();
+  }
+
+  // HEARTS's ANGRY: the face drawn, then the hand on a circle of 22 places, 0.05 s each.
+  {
+    const p = await open_page(browser, server.url + "?program=HEARTS&mode=3");
+    await p.page.waitForFunction(() => kolvari_page.presents > 0 && performance.now() - kolvari_page.last_present_at > 500);
+    const before = await p.page.evaluate(() => kolvari_page.presents);
+    await p.page.keyboard.press("2");
+    await p.page.waitForFunction((n) => kolvari_page.presents > n, before);
+    console.log(`main thread busy while ANGRY's circle moves: ${(100 * await busy_share(p.page, 1)).toFixed(2)}% over 1 s`);
     await p.close();
   }
 

@@ -90,6 +90,7 @@ struct target {
   std::vector<std::uint32_t>* written;
   shape_cache* cache;
   bool mirrored = false;
+  draw_changes* changes = nullptr;
   shape_cache::entry* recording = nullptr;  // lines go here, uncut, instead of on the screen
   double reach = 0;                         // how far from the origin a recording went
   int angle = 0;  // the angle cos_a and sin_a belong to
@@ -209,7 +210,9 @@ void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
   const auto c = static_cast<std::uint8_t>(colour);
   const std::int64_t rise = 2 * w.minor;
   std::vector<std::uint32_t>* const written = t.written;  // a byte store may alias the member
+  draw_changes* const changes = t.changes;
   for (std::int64_t i = lo; i <= hi; ++i) {
+    if (changes) changes->note(static_cast<std::uint32_t>(at), px[at], c);
     px[at] = c;
     if (written) written->push_back(static_cast<std::uint32_t>(at));
     at += major_step;
@@ -297,6 +300,7 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
   std::uint8_t* px = t.s.pixels_for_drawing().data();
   const auto c = static_cast<std::uint8_t>(p.colour);
   std::vector<std::uint32_t>* const written = t.written;
+  draw_changes* const changes = t.changes;
   if (e.xs.empty()) {
     // a shape of blank moves: only the pen moves
   } else if (t.mirrored) {
@@ -304,13 +308,22 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
       const long x = screen::width - 1 - (ix + e.xs[i]), y = iy + e.ys[i];
       if (!on_screen(x, y)) continue;
       const auto at = static_cast<std::uint32_t>(y * screen::width + x);
+      if (changes) changes->note(at, px[at], c);
       px[at] = c;
       if (written) written->push_back(at);
     }
   } else if (ix + e.left >= 0 && ix + e.right < screen::width && iy + e.top >= 0 &&
              iy + e.bottom < screen::height) {
     std::uint8_t* const base = px + iy * screen::width + ix;
-    for (const std::int32_t off : e.offsets) base[off] = c;
+    if (changes) {
+      const auto origin = static_cast<std::uint32_t>(iy * screen::width + ix);
+      for (const std::int32_t off : e.offsets) {
+        changes->note(origin + static_cast<std::uint32_t>(off), base[off], c);
+        base[off] = c;
+      }
+    } else {
+      for (const std::int32_t off : e.offsets) base[off] = c;
+    }
     if (written)
       for (const std::int32_t off : e.offsets)
         written->push_back(static_cast<std::uint32_t>(iy * screen::width + ix + off));
@@ -322,6 +335,7 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
       const long x = ix + e.xs[i];
       if (static_cast<unsigned long>(x) >= screen::width) continue;
       const auto at = static_cast<std::uint32_t>((iy + e.ys[i]) * screen::width + x);
+      if (changes) changes->note(at, px[at], c);
       px[at] = c;
       if (written) written->push_back(at);
     }
@@ -501,10 +515,10 @@ std::string macro_text::resolved() const {
 }
 
 void run_draw_macro(screen& s, pen& p, const macro_text& text, std::vector<std::uint32_t>* written,
-                    shape_cache* cache, bool mirrored) {
+                    shape_cache* cache, bool mirrored, draw_changes* changes) {
   const auto& pieces = text.pieces();
   reader r(pieces.data(), pieces.data() + pieces.size());
-  target t{s, written, cache, mirrored};
+  target t{s, written, cache, mirrored, changes};
   run(t, p, r);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The draw-macro language: one-letter turtle commands run on the graphics screen with a pen
 // that persists from text to text.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -82,13 +83,59 @@ class shape_cache {
   std::string key;  // reused, so a lookup allocates nothing
 };
 
+// The pixels a draw wrote, each once, with the colour it had before the draw: a hand touches
+// a few hundred of the 64,000, so what changed is found and shown from these alone.
+class draw_changes {
+ public:
+  static constexpr std::size_t most = screen::width * screen::height;
+  // Room for every pixel once, taken at the start: noting one never allocates.
+  draw_changes() : noted_(most), noted_in_(most) {}
+
+  // A write of `colour` over `before` at `at`; one that changes nothing is not noted, so the
+  // first noted is the colour from before the draw.
+  void note(std::uint32_t at, std::uint8_t before, std::uint8_t colour) {
+    if (before == colour || noted_in_[at] == draw_) return;
+    noted_in_[at] = draw_;
+    noted_[count_++] = at << 8 | before;
+  }
+  // Starts the next draw: what was noted is forgotten at once, without a pass over it.
+  void clear() {
+    count_ = 0;
+    if (++draw_ == 0) {
+      std::fill(noted_in_.begin(), noted_in_.end(), std::uint16_t{0});
+      draw_ = 1;
+    }
+  }
+  std::size_t size() const { return count_; }
+  // The offset y * 320 + x of the i-th pixel changed, and the colour it had before.
+  std::uint32_t at(std::size_t i) const { return noted_[i] >> 8; }
+  std::uint8_t before(std::size_t i) const { return static_cast<std::uint8_t>(noted_[i]); }
+  // Puts the colours from before back on `screen_pixels` and keeps those it replaced, so a
+  // second call restores the drawing.
+  void swap_with(std::uint8_t* screen_pixels) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      std::uint8_t& px = screen_pixels[at(i)];
+      const std::uint8_t was = before(i);
+      noted_[i] = at(i) << 8 | px;
+      px = was;
+    }
+  }
+
+ private:
+  std::vector<std::uint32_t> noted_;  // at << 8 | the colour before
+  std::size_t count_ = 0;
+  std::vector<std::uint16_t> noted_in_;  // the draw that noted each pixel last
+  std::uint16_t draw_ = 1;
+};
+
 // Runs a draw-macro text on the graphics screen, updating the pen. With `cache`, shape
 // strings are drawn through it; with `written`, every pixel write is also appended there as
-// y * 320 + x (for measuring the interpreter). `mirrored` plots each pixel at 319 - x: the pen
-// and the language are as ever, only the picture is the mirror image.
+// y * 320 + x (for measuring the interpreter); with `changes`, each pixel written is noted
+// there once. `mirrored` plots each pixel at 319 - x: the pen and the language are as ever,
+// only the picture is the mirror image.
 void run_draw_macro(screen& target, pen& p, const macro_text& text,
                     std::vector<std::uint32_t>* written = nullptr, shape_cache* cache = nullptr,
-                    bool mirrored = false);
+                    bool mirrored = false, draw_changes* changes = nullptr);
 
 // A numeric reference's value as a whole pixel coordinate.
 long round_reference(float value);

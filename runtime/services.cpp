@@ -1,6 +1,7 @@
 #include "runtime/services.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "runtime/music.h"
+#include "runtime/signals.h"
 
 namespace kolvari {
 
@@ -49,7 +51,11 @@ services::services(frontend& f, trace_sink* trace, key_source typed_ahead)
 void services::trace(std::string_view event, std::string_view args) {
   if (!trace_) return;
   trace_->event(front_.now(), event, args);
-  if (trace_->failed()) throw run_ended{"output-failed", output_failed_status};
+  if (!trace_->failed()) return;
+  // A write blocked on a full pipe that a stop signal broke off: the signal ends the run.
+  if (auto stop = trace_->error() == EINTR ? stop_signal_end() : std::nullopt)
+    throw run_ended{stop->reason, stop->status};
+  throw run_ended{"output-failed", output_failed_status};
 }
 
 void services::program_starting(std::string_view name) {
@@ -130,7 +136,7 @@ void services::present() {
   if (screen_.version() == presented_version_) return;
   front_.present(screen_);
   presented_version_ = screen_.version();
-  drawn_unshown_.fill(0);
+  forget_unshown();
   if (front_.frame_period() > 0) trace("present");
 }
 
@@ -309,28 +315,37 @@ void services::play_tune(std::string_view music) {
 
 void services::draw_macro(const macro_text& text) {
   if (trace_) trace("draw", quoted(text.resolved()));
+  if (on_draw) on_draw(text);
   if (screen_.mode() != screen_mode::graphics) return;
-  before_draw_ = screen_.pixels();
   drawn_ = true;
-  run_draw_macro(screen_, pen_, text, nullptr, &shapes_, mirrored_);
+  changes_.clear();
+  run_draw_macro(screen_, pen_, text, nullptr, &shapes_, mirrored_, &changes_);
   const auto& after = screen_.pixels();
+  const std::size_t changed = changes_.size();
   // A draw that changes what was drawn since the screen was last shown (a hand erased
   // before it was ever shown) shows the screen as it was first and lets that picture stand
   // one frame. What was put back to the background needs no showing: drawing over it (the
   // hand at its next place) shows nothing without the hand, so an erased state is never
   // shown alone. A hand drawn again where it was shown counts as drawn: it stands its frame
   // too.
+  // Each pixel is noted once, so marking one as it is checked leaves the others' checks as
+  // they were; showing the screen forgets the marks, and they are made again after it.
   bool overwrites = false;
-  for (std::size_t i = 0; i < after.size() && !overwrites; ++i)
-    overwrites = drawn_unshown_[i] && after[i] != before_draw_[i];
-  if (overwrites) {
-    std::swap(before_draw_, screen_.pixels_for_drawing());
-    present();
-    if (front_.frame_period() > 0) wait_for(front_.frame_period());
-    std::swap(before_draw_, screen_.pixels_for_drawing());
+  for (std::size_t i = 0; i < changed && !overwrites; ++i) {
+    const std::uint32_t at = changes_.at(i);
+    if (after[at] == changes_.before(i)) continue;
+    overwrites = drawn_unshown(at);
+    mark_unshown(at, after[at]);
   }
-  for (std::size_t i = 0; i < after.size(); ++i)
-    if (after[i] != before_draw_[i] && after[i] != 0) drawn_unshown_[i] = 1;
+  if (!overwrites) return;
+  changes_.swap_with(screen_.pixels_for_drawing().data());
+  present();
+  if (front_.frame_period() > 0) wait_for(front_.frame_period());
+  changes_.swap_with(screen_.pixels_for_drawing().data());
+  for (std::size_t i = 0; i < changed; ++i) {
+    const std::uint32_t at = changes_.at(i);
+    if (after[at] != changes_.before(i)) mark_unshown(at, after[at]);
+  }
 }
 
 void services::hand_over(std::string_view name) {

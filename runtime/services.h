@@ -2,11 +2,13 @@
 // The run-time services every program stands on, under the names the programs use. One
 // object serves the whole suite run: the screen, the key buffer and MODE carry over a
 // hand-over; the pen and the data list belong to the running program.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/comforts.h"
 #include "runtime/draw_macro.h"
@@ -121,6 +123,8 @@ class services {
   void trace(std::string_view event, std::string_view args = {});
   // Called with the screen at the start of every pause and hold.
   std::function<void(const screen&)> on_hold;
+  // Called with every draw-macro text before it runs.
+  std::function<void(const macro_text&)> on_draw;
 
   // Slow replay counts from the next pause; the mirror from the next picture begun on a clear
   // screen, so that a picture is erased the way it was drawn.
@@ -140,7 +144,7 @@ class services {
     drawn_ = false;
     mirrored_ = comforts_.left_handed;
     // Nothing drawn before is there to be shown any more.
-    drawn_unshown_.fill(0);
+    forget_unshown();
   }
 
   frontend& front_;
@@ -151,8 +155,21 @@ class services {
   std::uint64_t presented_version_ = 0;
   // The graphics pixels drawn in a colour since the screen was last presented, so a draw can
   // tell whether it would change pixels nobody has seen yet.
-  std::array<std::uint8_t, screen::width * screen::height> drawn_unshown_{};
-  std::array<std::uint8_t, screen::width * screen::height> before_draw_{};
+  // A pixel is marked by the number of the showing it waits for: showing the screen forgets
+  // every mark at once by counting on.
+  std::vector<std::uint16_t> unshown_in_ = std::vector<std::uint16_t>(screen::width * screen::height);
+  std::uint16_t showing_ = 1;
+  bool drawn_unshown(std::uint32_t at) const { return unshown_in_[at] == showing_; }
+  void mark_unshown(std::uint32_t at, std::uint8_t colour) {
+    if (colour != 0) unshown_in_[at] = showing_;
+  }
+  void forget_unshown() {
+    if (++showing_ == 0) {
+      std::fill(unshown_in_.begin(), unshown_in_.end(), std::uint16_t{0});
+      showing_ = 1;
+    }
+  }
+  draw_changes changes_;
   pen pen_;
   shape_cache shapes_;
   std::uint64_t random_state_ = 0x9e3779b97f4a7c15ULL;

@@ -16,7 +16,9 @@ void catch_stop_signals() {
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART | SA_RESETHAND;
+  // No SA_RESTART: an open or write that blocks (a FIFO nobody reads, a full pipe) returns
+  // EINTR, and the caller asks stop_signal_end() instead of waiting on.
+  sa.sa_flags = SA_RESETHAND;
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 

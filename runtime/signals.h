@@ -11,7 +11,8 @@ namespace kolvari {
 // that no longer waits.
 void catch_stop_signals();
 
-// How the run ends when one of them came, else nothing. Safe to ask at every wait.
+// How the run ends when one of them came, else nothing. Safe to ask at every wait, and where
+// a call returns EINTR.
 std::optional<run_end> stop_signal_end();
 
 }  // namespace kolvari

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -356,6 +357,9 @@ class outputs {
       sink_->event(t, "end", reason);
       sink_->flush();
       const int flushed = sink_->failed() ? sink_->error() : 0;
+      // What a failed trace still holds would be written at the close or the exit, and a
+      // pipe nobody reads would hold the process there.
+      if (flushed) __fpurge(trace_out_);
       const bool closed = trace_out_ == stdout || std::fclose(trace_out_) == 0;
       const int close_error = closed ? 0 : errno;
       trace_out_ = nullptr;
@@ -375,9 +379,14 @@ class outputs {
   outputs& operator=(const outputs&) = delete;
 
   const std::string& failure() const { return failure_; }
+  // The first failure was a call that a signal broke off.
+  bool interrupted() const { return interrupted_; }
 
  private:
-  bool fail(const std::string& file, int error_number) { return fail(file, std::strerror(error_number)); }
+  bool fail(const std::string& file, int error_number) {
+    if (failure_.empty()) interrupted_ = error_number == EINTR;
+    return fail(file, std::strerror(error_number));
+  }
   bool fail(const std::string& file, const std::string& why) {
     if (failure_.empty()) failure_ = "cannot write " + file + ": " + why;
     return false;
@@ -388,6 +397,7 @@ class outputs {
   std::optional<trace_sink> sink_;
   int shots_ = 0;
   std::string failure_;
+  bool interrupted_ = false;
 };
 
 }  // namespace
@@ -398,6 +408,12 @@ run_result run_with_keys(const run_options& options, frontend& front, key_source
   run_result result;
   outputs out(options);
   if (!out.open()) {
+    // An open that a stop signal broke off (a FIFO nobody reads) ends as the signal does.
+    if (auto stop = stop_signal_end()) {
+      result.status = stop->status;
+      result.reason = stop->reason;
+      return result;
+    }
     result.status = output_status;
     result.reason = "output-failed";
     result.output_failure = out.failure();
@@ -443,7 +459,8 @@ run_result run_with_keys(const run_options& options, frontend& front, key_source
   out.finish(result.seconds, result.reason, rt.current_screen());
   if (!out.failure().empty()) {
     result.output_failure = out.failure();
-    result.status = output_status;
+    // Output cut short by a stop signal: the signal is why, and its status stands.
+    if (!out.interrupted() || !stop_signal_end()) result.status = output_status;
   }
   return result;
 }

@@ -36,6 +36,7 @@ TEST(Wordhand, SpellsWhatCanBeSpelledAndAsksAgainForTheRest) {
   struct word_case {
     const char* line;
     const char* shown;
+    std::size_t pauses = 0;  // Z's stroke moves the hand in pauses
   };
   const word_case cases[] = {
       {"HELLO", "#|H.E.L.L.O.#|>"},
@@ -52,6 +53,8 @@ TEST(Wordhand, SpellsWhatCanBeSpelledAndAsksAgainForTheRest) {
       {"LISTS", "#|L.I.S.T.S.#|>"},
       {"A1B", "#||>"},
       {"1a-b c", "#|A.B.C.#|>"},
+      {"ZOO KEEPER", "#|Z.O.O._..K.E.E.P.E.R.#|>", 5},  // the last letter
+      {"@HAMLET", "#|H.A.M.L.E.T.#|>"},                // the character just below A
       {"", "#|>"},
       {"{ESC}", "#|>"},
   };
@@ -61,7 +64,7 @@ TEST(Wordhand, SpellsWhatCanBeSpelledAndAsksAgainForTheRest) {
     EXPECT_EQ(spelled(run), c.shown);
     for (const std::string& passes : run.args_of("delay")) EXPECT_EQ(passes, "1001");
     EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"FOYER"});
-    EXPECT_EQ(run.count("pause"), 0u);
+    EXPECT_EQ(run.count("pause"), c.pauses);
   }
 }
 

@@ -168,5 +168,30 @@ TEST(Output, LinksInThePlaceOfAPngAreReplacedNotWrittenThrough) {
   fs::remove_all(dir);
 }
 
+// Into a pipe, as `| cat` reads it: the flush that hands the last bytes over succeeds, and
+// what arrives is the whole trace and a whole PNG.
+TEST(Output, TraceAndScreenIntoAPipeSucceed) {
+  const temp_folder dir;
+  const auto trace = testing::run_kolvari({"HANDSHOW", "--headless", "--keys", "A{ESC}", "--trace", "-"});
+  EXPECT_EQ(trace.status, 0) << trace.err;
+  EXPECT_EQ(trace.err, "");
+  EXPECT_EQ(trace.out.rfind("0.000 start HANDSHOW", 0), 0u) << trace.out;
+  ASSERT_FALSE(trace.out.empty());
+  const std::string end = " end keys-exhausted\n";
+  EXPECT_TRUE(trace.out.size() > end.size() && trace.out.ends_with(end)) << trace.out;
+
+  const auto shot = testing::run_kolvari({"HANDSHOW", "--headless", "--keys", "A{ESC}", "--screen", "/dev/stdout"});
+  EXPECT_EQ(shot.status, 0) << shot.err;
+  EXPECT_EQ(shot.err, "");
+  // The same bytes as into a file.
+  const std::string file = dir.file("screen.png");
+  const auto to_file = testing::run_kolvari({"HANDSHOW", "--headless", "--keys", "A{ESC}", "--screen", file});
+  ASSERT_EQ(to_file.status, 0) << to_file.err;
+  std::ifstream in(file, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(read_png(file).width, 0);
+  EXPECT_TRUE(shot.out == written) << shot.out.size() << " bytes through the pipe, " << written.size() << " into a file";
+}
+
 }  // namespace
 }  // namespace kolvari

@@ -30,7 +30,8 @@ class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) /
-          ("kolvari-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("kolvari-settings-" + std::to_string(getpid()) + "-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "runtime/headless/png.h"
 #include "tests/support/env.h"
 #include "tests/support/process.h"
@@ -35,6 +37,48 @@ bool catches(pid_t pid, int sig) {
   return false;
 }
 
+// The state letter of /proc/PID/stat: a headless run never sleeps, so 'S' is a blocked call.
+char state_of(pid_t pid) {
+  const std::string stat = read_all("/proc/" + std::to_string(pid) + "/stat");
+  const auto paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+// Signalled once it catches SIGTERM and sleeps in a call that cannot go on.
+void terminate_when_blocked(const testing::child& run) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(catches(run.pid(), SIGTERM) && state_of(run.pid()) == 'S') &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.signal(SIGTERM);
+}
+
+// Output that blocks for ever (a FIFO nobody opens, a pipe nobody reads) does not keep the
+// first stop signal from ending the run.
+TEST(Signals, EndARunWhoseOutputBlocks) {
+  const temp_folder dir;
+  const std::string fifo = dir.file("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    testing::child run({"HANDSHOW", "--headless", "--trace", fifo});
+    terminate_when_blocked(run);
+    const auto r = run.wait(20);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << "opening a FIFO with no reader: " << r.err;
+  }
+  {
+    // Far more trace than a pipe holds, into one that is never read.
+    std::string keys;
+    for (int pass = 0; pass < 3; ++pass)
+      for (char k = '1'; k <= '8'; ++k) keys += std::string(1, k) + "{WAIT 30}";
+    testing::child run({"HEARTS", "--headless", "--keys", keys + "{ESC}{ESC}", "--trace", "-"}, KOLVARI_BINARY,
+                       false);
+    terminate_when_blocked(run);
+    const auto r = run.wait(20);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << "writing to a full pipe: " << r.err;
+  }
+}
+
 TEST(Signals, EndTheRunWithAWholeTraceAndTheScreen) {
   struct c {
     bool window;
@@ -42,12 +86,13 @@ TEST(Signals, EndTheRunWithAWholeTraceAndTheScreen) {
   };
   const std::vector<c> cases = {{false, SIGTERM}, {false, SIGINT}, {false, SIGHUP},
                                 {true, SIGTERM},  {true, SIGINT},  {true, SIGHUP}};
+  const temp_folder dir;
   // The window on SDL's invisible driver, for the child only.
   const char* old_driver = std::getenv("SDL_VIDEODRIVER");
   const std::string saved = old_driver ? old_driver : "";
   for (const c& t : cases) {
     const std::string what = std::string(t.window ? "window" : "headless") + " signal " + std::to_string(t.sig);
-    const std::string trace = temp_path("signal-trace.txt"), shot = temp_path("signal-screen.png");
+    const std::string trace = dir.file("trace.txt"), shot = dir.file("screen.png");
     std::remove(trace.c_str());
     std::remove(shot.c_str());
     // HANDSHOW polls for a key that comes only after a day: a run that would take long.

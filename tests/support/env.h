@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -32,5 +33,26 @@ class scoped_env {
 inline std::string temp_path(const std::string& name) {
   return ::testing::TempDir() + "kolvari-" + std::to_string(getpid()) + "-" + name;
 }
+
+// A folder of its own made with mkdtemp, removed with what it holds at the end.
+class temp_folder {
+ public:
+  temp_folder() {
+    std::string name = ::testing::TempDir() + "kolvari-XXXXXX";
+    if (mkdtemp(name.data())) path_ = name;
+    else ADD_FAILURE() << "cannot make a folder like " << name;
+  }
+  ~temp_folder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  temp_folder(const temp_folder&) = delete;
+  temp_folder& operator=(const temp_folder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace kolvari

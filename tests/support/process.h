@@ -21,8 +21,11 @@ struct finished {
 
 class child {
  public:
-  // Starts the executable with `args`; stdin is /dev/null.
-  explicit child(const std::vector<std::string>& args, const std::string& binary = KOLVARI_BINARY) {
+  // Starts the executable with `args`; stdin is /dev/null. With `read_stdout` false its
+  // stdout is a pipe that nobody reads, which fills and then blocks the child's writes.
+  explicit child(const std::vector<std::string>& args, const std::string& binary = KOLVARI_BINARY,
+                 bool read_stdout = true)
+      : read_stdout_(read_stdout) {
     // Made before the fork: the child of a process with threads may not allocate.
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
@@ -80,7 +83,7 @@ class child {
         result_.status = -1;
         return result_;
       }
-      pollfd fds[2] = {{err_, POLLIN, 0}, {out_, POLLIN, 0}};
+      pollfd fds[2] = {{err_, POLLIN, 0}, {read_stdout_ ? out_ : -1, POLLIN, 0}};
       poll(fds, 2, 10);
     }
   }
@@ -88,7 +91,7 @@ class child {
  private:
   void drain() {
     for (auto [fd, text] : {std::pair{err_, &result_.err}, std::pair{out_, &result_.out}}) {
-      if (fd < 0) continue;
+      if (fd < 0 || (fd == out_ && !read_stdout_)) continue;
       fcntl(fd, F_SETFL, O_NONBLOCK);
       char buf[4096];
       ssize_t n;
@@ -96,6 +99,7 @@ class child {
     }
   }
 
+  bool read_stdout_ = true;
   pid_t pid_ = -1;
   int err_ = -1, out_ = -1;
   bool reaped_ = false;
