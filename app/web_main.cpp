@@ -8,11 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "app/lib/registry.h"
-#include "app/lib/settings.h"
+#include "programs/run.h"
+#include "programs/settings.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
-#include "runtime/trace.h"
 #include "runtime/web/web.h"
 
 namespace kolvari {
@@ -24,12 +23,6 @@ struct start {
   comforts comfort;
   std::string complaint;  // what was wrong with the URL, for the page
 };
-
-bool known_program(std::string_view name) {
-  for (const program_entry& e : registry())
-    if (upper_case(name) == e.name) return true;
-  return false;
-}
 
 start read_page_parameters() {
   start s;
@@ -52,50 +45,38 @@ start read_page_parameters() {
   return s;
 }
 
-// What the page kept, the defaults when it kept nothing it can read.
-settings stored_settings() {
-  std::string problem;
-  const std::string text = page_stored_settings();
-  if (text.empty()) return {};
-  return parse_settings(text, problem).value_or(settings{});
-}
+// What the page keeps, in the settings file's words; what it cannot read counts as nothing.
+class page_store : public settings_store {
+ public:
+  settings load(std::string&) override {
+    std::string problem;
+    const std::string text = page_stored_settings();
+    if (text.empty()) return {};
+    return parse_settings(text, problem).value_or(settings{});
+  }
+  bool save(const settings& s, std::string&) override {
+    page_store_settings(settings_text(s));
+    return true;
+  }
+};
 
 void run_page() {
   web_frontend front;
-  std::unique_ptr<trace_sink> trace;
-  if (page_parameter("trace")) trace = std::make_unique<trace_sink>(stdout);
+  page_store store;
   for (;;) {
-    services rt(front, trace.get());
-    settings kept = stored_settings();
-    // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
-    auto keep = [&rt, &kept] {
-      const settings now{rt.comforts_in_effect(), rt.kept};
-      if (now == kept) return;
-      page_store_settings(settings_text(now));
-      kept = now;
-    };
-    rt.on_hold = [&front, &keep](const screen&) {
-      front.hold_starts();
-      keep();
-    };
-    suite programs(rt);
-    add_programs(programs);
     const start s = read_page_parameters();
     page_message(s.complaint);
-    rt.mode = s.mode;
+    run_request r;
+    r.program = s.program;
+    r.mode = s.mode;
     // The URL turns a comfort on for this visit; it is kept only when the learner changes it.
-    rt.kept = kept.kept;
-    rt.set_comforts({.left_handed = kept.comfort.left_handed || s.comfort.left_handed,
-                     .slow = kept.comfort.slow || s.comfort.slow});
-    kept.comfort = rt.comforts_in_effect();
-    std::string reason = "program-ended";
-    try {
-      programs.run(s.program);
-    } catch (const run_ended& e) {
-      reason = e.reason;
-    }
-    rt.trace("end", reason);
-    keep();
+    r.asked = s.comfort;
+    if (page_parameter("trace")) r.trace_path = "-";
+    r.store = &store;
+    // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
+    r.keep_at_every_hold = true;
+    r.on_hold = [&front](services&) { front.hold_starts(); };
+    run_programs(front, std::move(r));
     page_suite_ended();
   }
 }

@@ -1,6 +1,6 @@
 #include "export/catalogue.h"
 
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 
 #include "runtime/services.h"
 #include "runtime/suite.h"

@@ -1,4 +1,4 @@
-#include "app/lib/settings.h"
+#include "programs/settings.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -14,8 +14,9 @@
 #include <limits>
 #include <memory>
 
-#include "app/lib/registry.h"
-#include "app/lib/settings.h"
+#include "programs/registry.h"
+#include "programs/run.h"
+#include "programs/settings.h"
 #include "app/lib/version.h"
 #include "export/export_command.h"
 #include "runtime/headless/headless.h"
@@ -196,18 +197,6 @@ std::string read_key_file(const std::string& path) {
   return text;
 }
 
-std::vector<std::string> program_names() {
-  std::vector<std::string> names;
-  for (const program_entry& e : registry()) names.emplace_back(e.name);
-  return names;
-}
-
-std::string listed(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
-  return out;
-}
-
 }  // namespace
 
 void add_run_options(CLI::App& app, run_options& o) {
@@ -270,12 +259,8 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     return std::nullopt;
   }
   if (o.help || o.version) return o;
-  const std::string wanted = upper_case(o.program);
-  const std::vector<std::string> names = program_names();
-  if (std::find(names.begin(), names.end(), wanted) == names.end()) {
-    error = "no program " + excerpt(o.program) + "; the programs are " + listed(names);
-    return std::nullopt;
-  }
+  error = program_name_problem(o.program);
+  if (!error.empty()) return std::nullopt;
   const char* from = "--keys";
   try {
     if (app.get_option("--keys-file")->count() > 0) {
@@ -292,155 +277,37 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
 
 namespace {
 
-// The run's output files. The first one that cannot be written ends the run: what follows
-// would be lost as well, and a partial record must not pass for a whole one.
-class outputs {
- public:
-  explicit outputs(const run_options& o) : o_(o) {}
+run_request request_of(const run_options& o, std::vector<scripted_key> keys, settings_file* store) {
+  run_request r;
+  r.program = o.program;
+  r.mode = o.mode;
+  r.keys = std::move(keys);
+  r.asked = {.left_handed = o.left_handed, .slow = o.slow};
+  r.trace_path = o.trace_path;
+  r.shots_dir = o.shots_dir;
+  r.screen_path = o.screen_path;
+  r.write_picture = &write_png;
+  r.store = store;
+  r.notify = [](const std::string& notice) { std::fprintf(stderr, "kolvari: %s\n", notice.c_str()); };
+  return r;
+}
 
-  // Opens the trace and makes the shots folder; false when either cannot be.
-  bool open() {
-    if (!o_.trace_path.empty()) {
-      if (o_.trace_path == "-") {
-        trace_out_ = stdout;
-      } else {
-        trace_out_ = std::fopen(o_.trace_path.c_str(), "w");
-        if (!trace_out_) return fail(o_.trace_path, errno);
-      }
-      sink_.emplace(trace_out_);
-    }
-    if (!o_.shots_dir.empty()) {
-      std::error_code e;
-      std::filesystem::create_directories(o_.shots_dir, e);
-      if (e) return fail(o_.shots_dir, e.value());
-      if (!std::filesystem::is_directory(o_.shots_dir, e)) return fail(o_.shots_dir, ENOTDIR);
-    }
-    return true;
-  }
-
-  trace_sink* sink() { return sink_ ? &*sink_ : nullptr; }
-
-  void shot(const screen& s) {
-    if (o_.shots_dir.empty()) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "/%04d.png", ++shots_);
-    const std::string path = o_.shots_dir + name;
-    std::string why;
-    if (!write_png(screen_image(s), path, &why)) {
-      fail(path, why);
-      throw run_ended{"output-failed", output_status};
-    }
-  }
-
-  // The end line, the trace closed and the screen written, whatever ended the run.
-  void finish(double t, std::string_view reason, const screen& final_screen) {
-    if (sink_) {
-      sink_->event(t, "end", reason);
-      sink_->flush();
-      const int flushed = sink_->failed() ? sink_->error() : 0;
-      const bool closed = trace_out_ == stdout || std::fclose(trace_out_) == 0;
-      const int close_error = closed ? 0 : errno;
-      trace_out_ = nullptr;
-      if (flushed || close_error)
-        fail(o_.trace_path == "-" ? "the standard output" : o_.trace_path, flushed ? flushed : close_error);
-    }
-    if (!o_.screen_path.empty()) {
-      std::string why;
-      if (!write_png(screen_image(final_screen), o_.screen_path, &why)) fail(o_.screen_path, why);
-    }
-  }
-
-  ~outputs() {
-    if (trace_out_ && trace_out_ != stdout) std::fclose(trace_out_);
-  }
-  outputs(const outputs&) = delete;
-  outputs& operator=(const outputs&) = delete;
-
-  const std::string& failure() const { return failure_; }
-
- private:
-  bool fail(const std::string& file, int error_number) { return fail(file, std::strerror(error_number)); }
-  bool fail(const std::string& file, const std::string& why) {
-    if (failure_.empty()) failure_ = "cannot write " + file + ": " + why;
-    return false;
-  }
-
-  const run_options& o_;
-  std::FILE* trace_out_ = nullptr;
-  std::optional<trace_sink> sink_;
-  int shots_ = 0;
-  std::string failure_;
-};
-
-}  // namespace
-
-namespace {
-
-run_result run_with_keys(const run_options& options, frontend& front, key_source keys) {
-  run_result result;
-  outputs out(options);
-  if (!out.open()) {
-    result.status = output_status;
-    result.reason = "output-failed";
-    result.output_failure = out.failure();
-    return result;
-  }
-  services rt(front, out.sink(), std::move(keys));
-  rt.mode = options.mode;
-  if (!options.shots_dir.empty()) rt.on_hold = [&](const screen& s) { out.shot(s); };
-  auto notify = [&](const std::string& notice) {
-    std::fprintf(stderr, "kolvari: %s\n", notice.c_str());
-    result.notices.push_back(notice);
-  };
-  std::string notice;
-  const settings kept = options.settings_path.empty() ? settings{} : load_settings(options.settings_path, notice);
-  if (!notice.empty()) notify(notice);
-  comforts asked = kept.comfort;
-  asked.left_handed |= options.left_handed;
-  asked.slow |= options.slow;
-  rt.kept = kept.kept;
-  suite programs(rt);
-  add_programs(programs);
-  result.reason = "program-ended";
-  try {
-    rt.set_comforts(asked);  // traced: a trace that cannot be written ends the run here
-    programs.run(options.program);
-  } catch (const run_ended& e) {
-    result.reason = e.reason;
-    result.status = e.status;
-  }
-  result.mode = rt.mode;
-  result.seconds = rt.now();
-  result.final_screen = rt.current_screen();
-  if (!options.settings_path.empty()) {
-    // A comfort changed during the run is kept; one asked for on the command line alone
-    // lasts the run.
-    settings now{kept.comfort, rt.kept};
-    const comforts& ended = rt.comforts_in_effect();
-    if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
-    if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
-    notice.clear();
-    if (now != kept && !save_settings(options.settings_path, now, notice)) notify(notice);
-  }
-  out.finish(result.seconds, result.reason, rt.current_screen());
-  if (!out.failure().empty()) {
-    result.output_failure = out.failure();
-    result.status = output_status;
-  }
-  return result;
+run_result run_with_keys(const run_options& options, frontend& front, std::vector<scripted_key> keys) {
+  std::optional<settings_file> store;
+  if (!options.settings_path.empty()) store.emplace(options.settings_path);
+  return run_programs(front, request_of(options, std::move(keys), store ? &*store : nullptr));
 }
 
 }  // namespace
 
 run_result run_suite(const run_options& options, frontend& front) {
-  return run_with_keys(options, front,
-                       key_source(options.script ? *options.script : parse_key_script(options.keys)));
+  return run_with_keys(options, front, options.script ? *options.script : parse_key_script(options.keys));
 }
 
 run_result run_suite(run_options&& options, frontend& front) {
   // A script of a million keys is not copied.
   return run_with_keys(options, front,
-                       key_source(options.script ? std::move(*options.script) : parse_key_script(options.keys)));
+                       options.script ? std::move(*options.script) : parse_key_script(options.keys));
 }
 
 int run_app(const std::vector<std::string>& args) {

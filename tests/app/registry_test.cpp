@@ -1,4 +1,4 @@
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 
 #include <gtest/gtest.h>
 

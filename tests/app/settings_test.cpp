@@ -1,6 +1,6 @@
 // The settings file: its text, where it lives, reading it whatever state it is in, replacing it
 // at once, and runs that keep what the learner changed.
-#include "app/lib/settings.h"
+#include "programs/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
