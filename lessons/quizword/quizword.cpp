@@ -54,10 +54,10 @@ bool fits(std::string_view word, word_length length) {
 
 quizword::quizword(services& rt, std::span<const char* const> words) : rt_(rt), words_(words) {
   // The learner's last choices, kept from run to run.
-  const double kept = std::round(rt.kept.quizword_speed / speed_step) * speed_step;
+  const double kept = std::round(rt.kept.get(kept_speed) / speed_step) * speed_step;
   if (std::isfinite(kept)) speed = std::clamp(static_cast<float>(kept), slowest, fastest);
-  if (rt.kept.quizword_length >= 1 && rt.kept.quizword_length <= last_length)
-    length = static_cast<word_length>(rt.kept.quizword_length);
+  const double chosen = rt.kept.get(kept_length);
+  if (chosen >= 1 && chosen <= last_length) length = static_cast<word_length>(chosen);
 }
 
 void quizword::run() {
@@ -78,7 +78,7 @@ void quizword::ask_length() {
   set_up_menu_screen(rt_, "Read Fingerspelling from K O L V A R I for Theater",
                      "Watch a word spelled hand by hand, then type what it was", length_rows);
   length = static_cast<word_length>(ask_menu_choice(rt_, last_length));
-  rt_.kept.quizword_length = static_cast<int>(length);
+  rt_.kept.set(kept_length, static_cast<double>(length));
 }
 
 void quizword::run_practice() {
@@ -232,7 +232,7 @@ quizword::answer_end quizword::read_answer() {
 
 void quizword::change_speed(float by) {
   speed = std::clamp(speed + by, slowest, fastest);
-  rt_.kept.quizword_speed = speed;
+  rt_.kept.set(kept_speed, speed);
   print_status();
 }
 
