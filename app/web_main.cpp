@@ -1,6 +1,6 @@
 // The suite in the browser: the page's URL says where to start (?program=CURTAIN2&mode=3),
 // &left-handed and &slow turn those comforts on for the run, &trace writes the run's trace
-// to the console. The learner's comforts and QUIZWORD's choices are kept in the page's
+// to the console; the names are those of the table of options. The learner's comforts and QUIZWORD's choices are kept in the page's
 // storage, in the settings file's words.
 #include <cmath>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "programs/options.h"
 #include "programs/run.h"
 #include "programs/settings.h"
 #include "runtime/services.h"
@@ -26,11 +27,11 @@ struct start {
 
 start read_page_parameters() {
   start s;
-  if (const auto program = page_parameter("program")) {
+  if (const auto program = page_parameter(program_url_name)) {
     if (known_program(*program)) s.program = upper_case(*program);
     else s.complaint = "There is no program \"" + *program + "\" in the suite; FOYER starts instead.";
   }
-  if (const auto mode = page_parameter("mode")) {
+  if (const auto mode = page_parameter(url_name("--mode"))) {
     char* end = nullptr;
     const double m = std::strtod(mode->c_str(), &end);
     if (!mode->empty() && *end == '\0' && std::isfinite(m)) {
@@ -40,8 +41,8 @@ start read_page_parameters() {
       s.complaint += "The mode must be a number, not \"" + *mode + "\".";
     }
   }
-  s.comfort.left_handed = page_parameter("left-handed").has_value();
-  s.comfort.slow = page_parameter("slow").has_value();
+  s.comfort.left_handed = page_parameter(url_name("--left-handed")).has_value();
+  s.comfort.slow = page_parameter(url_name("--slow")).has_value();
   return s;
 }
 
@@ -71,7 +72,7 @@ void run_page() {
     r.mode = s.mode;
     // The URL turns a comfort on for this visit; it is kept only when the learner changes it.
     r.asked = s.comfort;
-    if (page_parameter("trace")) r.trace_path = "-";
+    if (page_parameter(url_name("--trace"))) r.trace_path = "-";
     r.store = &store;
     // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
     r.keep_at_every_hold = true;

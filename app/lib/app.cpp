@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "programs/registry.h"
+#include "programs/options.h"
 #include "programs/run.h"
 #include "programs/settings.h"
 #include "app/lib/version.h"
@@ -37,38 +38,8 @@ const char* const usage_text =
     "       kolvari gallery DIR [--scale N] [--left-handed]\n";
 
 namespace {
-const char* const options_text =
-    "Options:\n"
-    "  --mode N          MODE when it starts (default 0): 3 practice, 1 test with\n"
-    "                    sound, 2 test without sound\n"
-    "  --headless        no window, no sound, a virtual clock: the same keys and\n"
-    "                    clock give the same run\n"
-    "  --keys TEXT       keys typed ahead; {ENTER} {ESC} {BS} {TAB} {F1}..{F10}\n"
-    "                    {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {DEL} name keys,\n"
-    "                    {WAIT s} makes the keys after it come s seconds later,\n"
-    "                    {{ is a brace; at most 1 MB\n"
-    "  --keys-file F     keys typed ahead, read from the file F (not with --keys)\n"
-    "  --trace F         every event of the run, one a line (- for stdout)\n"
-    "  --shots DIR       a PNG of the screen at the start of every pause and hold\n"
-    "  --screen F        a PNG of the screen when the run ends\n"
-    "  --clock HH:MM:SS[.ff]\n"
-    "                    the time of day at which the clock starts\n"
-    "  --max-seconds S   ends a headless run after S virtual seconds (default 3600)\n"
-    "  --mute            no sound in the window\n"
-    "  --fullscreen      start in fullscreen\n"
-    "  --integer-scale   the screen blown up by whole factors only\n"
-    "  --renderer auto|software|accelerated\n"
-    "                    how the window is drawn (default auto: software where\n"
-    "                    OpenGL would be drawn by the CPU itself)\n"
-    "  --left-handed     every stroke mirrored left to right, text not (F2 in the\n"
-    "                    window)\n"
-    "  --slow            every pause, hold and counting delay twice as long (F3 in\n"
-    "                    the window)\n"
-    "  --settings F      the settings file to read and keep changes in; headless\n"
-    "                    runs use none unless given one\n"
-    "  --help, -h        this help\n"
-    "  --version         the version and the git commit\n"
-    "\n"
+// The export commands' options, after the run's.
+const char* const pictures_text =
     "Pictures (kolvari export WHAT --out FILE, kolvari gallery DIR):\n"
     "  WHAT              a lesson's sign, CURTAIN1:3 or CURTAIN1:DIRECT; a letter,\n"
     "                    LETTER:J; a spelled word, SPELL:HAMLET; ALPHABET; or a\n"
@@ -137,7 +108,10 @@ std::string help_text(std::span<const program_summary> programs) {
     append_wrapped(out, p.teaches, width + 4, width + 4);
   }
   out += '\n';
-  out += options_text;
+  out += "Options:\n";
+  out += options_help_text();
+  out += '\n';
+  out += pictures_text;
   out += "\nExit status:\n";
   for (const exit_status& e : exit_statuses) {
     char line[80];
