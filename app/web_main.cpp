@@ -1,18 +1,19 @@
 // The suite in the browser: the page's URL says where to start (?program=CURTAIN2&mode=3),
 // &left-handed and &slow turn those comforts on for the run, &trace writes the run's trace
-// to the console. The learner's comforts and QUIZWORD's choices are kept in the page's
-// storage, in the settings file's words.
+// to the console; the names are those of the table of options. The learner's comforts and
+// the programs' kept values are kept in the page's storage, in the settings file's words.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "app/lib/registry.h"
-#include "app/lib/settings.h"
+#include "programs/options.h"
+#include "programs/registry.h"
+#include "programs/run.h"
+#include "programs/settings.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
-#include "runtime/trace.h"
 #include "runtime/web/web.h"
 
 namespace kolvari {
@@ -25,19 +26,13 @@ struct start {
   std::string complaint;  // what was wrong with the URL, for the page
 };
 
-bool known_program(std::string_view name) {
-  for (const program_entry& e : registry())
-    if (upper_case(name) == e.name) return true;
-  return false;
-}
-
 start read_page_parameters() {
   start s;
-  if (const auto program = page_parameter("program")) {
+  if (const auto program = page_parameter(program_url_name)) {
     if (known_program(*program)) s.program = upper_case(*program);
     else s.complaint = "There is no program \"" + *program + "\" in the suite; FOYER starts instead.";
   }
-  if (const auto mode = page_parameter("mode")) {
+  if (const auto mode = page_parameter(url_name("--mode"))) {
     char* end = nullptr;
     const double m = std::strtod(mode->c_str(), &end);
     if (!mode->empty() && *end == '\0' && std::isfinite(m)) {
@@ -47,8 +42,8 @@ start read_page_parameters() {
       s.complaint += "The mode must be a number, not \"" + *mode + "\".";
     }
   }
-  s.comfort.left_handed = page_parameter("left-handed").has_value();
-  s.comfort.slow = page_parameter("slow").has_value();
+  s.comfort.left_handed = page_parameter(url_name("--left-handed")).has_value();
+  s.comfort.slow = page_parameter(url_name("--slow")).has_value();
   return s;
 }
 
@@ -70,54 +65,43 @@ std::string keys_taken(std::string_view program, key_reading how) {
   return std::string(digits) + letters + " {BS}+-";
 }
 
-// What the page kept, the defaults when it kept nothing it can read.
-settings stored_settings() {
-  std::string problem;
-  const std::string text = page_stored_settings();
-  if (text.empty()) return {};
-  return parse_settings(text, problem).value_or(settings{});
-}
+// What the page keeps, in the settings file's words; what it cannot read counts as nothing.
+class page_store : public settings_store {
+ public:
+  settings load(std::string&) override {
+    std::string problem;
+    const std::string text = page_stored_settings();
+    if (text.empty()) return {};
+    return parse_settings(text, problem).value_or(settings{});
+  }
+  bool save(const settings& s, std::string&) override {
+    page_store_settings(settings_text(s));
+    return true;
+  }
+};
 
 void run_page() {
   web_frontend front;
-  std::unique_ptr<trace_sink> trace;
-  if (page_parameter("trace")) trace = std::make_unique<trace_sink>(stdout);
+  page_store store;
   for (;;) {
-    services rt(front, trace.get());
-    settings kept = stored_settings();
-    // Kept at every hold, so that nothing waits for an end that a page rarely reaches, and
-    // at once when the learner toggles a comfort.
-    auto keep = [&rt, &kept](const comforts& in_effect) {
-      const settings now{in_effect, rt.kept};
-      if (now == kept) return;
-      page_store_settings(settings_text(now));
-      kept = now;
-    };
-    rt.on_hold = [&front, &rt, &keep](const screen&) {
-      front.hold_starts();
-      keep(rt.comforts_in_effect());
-    };
-    front.comforts_changed = keep;
-    front.keys_taken = keys_taken;
-    suite programs(rt);
-    add_programs(programs);
     const start s = read_page_parameters();
     page_message(s.complaint);
-    rt.mode = s.mode;
+    run_request r;
+    r.program = s.program;
+    r.mode = s.mode;
     // The URL turns a comfort on for this visit; it is kept only when the learner changes it.
-    rt.kept = kept.kept;
-    rt.set_comforts({.left_handed = kept.comfort.left_handed || s.comfort.left_handed,
-                     .slow = kept.comfort.slow || s.comfort.slow});
-    kept.comfort = rt.comforts_in_effect();
-    front.show_comforts(rt.comforts_in_effect());
-    std::string reason = "program-ended";
-    try {
-      programs.run(s.program);
-    } catch (const run_ended& e) {
-      reason = e.reason;
-    }
-    rt.trace("end", reason);
-    keep(rt.comforts_in_effect());
+    r.asked = s.comfort;
+    if (page_parameter(url_name("--trace"))) r.trace_path = "-";
+    r.store = &store;
+    // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
+    r.keep_at_every_hold = true;
+    r.on_hold = [&front](services&) { front.hold_starts(); };
+    r.on_start = [&front](services& rt, const std::function<void()>& keep) {
+      front.comforts_changed = [&keep](const comforts&) { keep(); };
+      front.keys_taken = keys_taken;
+      front.show_comforts(rt.comforts_in_effect());
+    };
+    run_programs(front, std::move(r));
     front.comforts_changed = nullptr;
     page_suite_ended();
   }

@@ -1,6 +1,6 @@
 #include "export/catalogue.h"
 
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 
 #include "runtime/key_script.h"
 #include "runtime/services.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 #include "export/catalogue.h"
 #include "export/gif.h"
 #include "export/images.h"

@@ -4,11 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "app/lib/registry.h"
+#include "programs/run.h"
 #include "runtime/key_script.h"
 #include "runtime/services.h"
-#include "runtime/suite.h"
-#include "runtime/trace.h"
 
 namespace kolvari {
 
@@ -103,25 +101,24 @@ void drop_unseen_beginning(recording& r) {
 std::optional<recording> record_sign(const sign_request& request) {
   memory_trace trace;
   if (!trace.file) return std::nullopt;
-  trace_sink sink(trace.file);
   export_frontend front;
   front.set_trace_file(trace.file);
-  services rt(front, &sink, key_source(parse_key_script(request.keys)));
-  rt.mode = request.mode;
-  rt.set_comforts({.left_handed = request.left_handed});
-  rt.set_graphics_text(request.screen_text);
-  rt.on_hold = [&](const screen&) {
+  run_request run;
+  run.program = request.program;
+  run.mode = request.mode;
+  run.keys = parse_key_script(request.keys);
+  run.asked.left_handed = request.left_handed;
+  run.trace_stream = trace.file;
+  run.on_start = [&request](services& rt, const std::function<void()>&) {
+    rt.set_graphics_text(request.screen_text);
+  };
+  run.on_hold = [&front](services& rt) {
     // The picture a hold shows is the one its wait presents first; present it here to know it.
     rt.present();
     front.mark_hold();
   };
-  suite programs(rt);
-  add_programs(programs);
-  try {
-    programs.run(request.program);
-  } catch (const run_ended&) {
-    // The keys ran out: the program waits for the next one, and the sign is over.
-  }
+  // A run that ends before the sign is over is cut where it ended.
+  run_programs(front, std::move(run));
   const double run_end_time = front.now();
   front.set_trace_file(nullptr);
   const std::vector<trace_event> events = parse_events(trace.finish());

@@ -25,7 +25,13 @@ string(REPLACE "\n\n" "\n.\n" terms "${terms}")
 string(REPLACE "\n" "\n " terms "${terms}")
 set(KOLVARI_LICENSE_TERMS " ${terms}")
 
-configure_file(packaging/kolvari.1.in ${kolvari_pkg}/kolvari.1 @ONLY)
+configure_file(packaging/kolvari.1.in ${kolvari_pkg}/kolvari.1.in @ONLY)
+# The OPTIONS section comes from the same table as --help.
+add_executable(kolvari_manual packaging/make_manual.cpp)
+target_link_libraries(kolvari_manual PRIVATE kolvari_programs)
+add_custom_command(OUTPUT ${kolvari_pkg}/kolvari.1
+                   COMMAND kolvari_manual ${kolvari_pkg}/kolvari.1.in ${kolvari_pkg}/kolvari.1
+                   DEPENDS kolvari_manual ${kolvari_pkg}/kolvari.1.in VERBATIM)
 configure_file(packaging/${KOLVARI_ID}.metainfo.xml.in ${kolvari_pkg}/${KOLVARI_ID}.metainfo.xml @ONLY)
 configure_file(packaging/changelog.in ${kolvari_pkg}/changelog @ONLY)
 configure_file(packaging/copyright.in ${kolvari_pkg}/copyright @ONLY)

@@ -29,14 +29,11 @@ void paint(const screen& s, picture& out) {
   out.height = image.height;
   out.argb.resize(image.index.size());
   for (std::size_t i = 0; i < image.index.size(); ++i) out.argb[i] = colours[image.index[i] & 15];
-  const auto& standard = standard_colours();
-  const bool text = s.mode() == screen_mode::text;
-  out.surround = text ? argb(standard[s.border() & 15]) : colours[0];
-  const std::uint32_t cursor_colour = text ? argb(standard[s.text_foreground() & 15]) : colours[3];
-  if (!s.cursor_shown()) return;
-  int row = s.row(), column = s.column();
-  // After the last column the next character goes to the next row, and so does the cursor.
-  if (s.wrap_pending() && row < screen::rows) ++row, column = 1;
+  const screen_surround around = surround_of(s);
+  out.surround = argb(around.frame);
+  if (!around.cursor.shown) return;
+  const std::uint32_t cursor_colour = argb(around.cursor.colour);
+  const int row = around.cursor.row, column = around.cursor.column;
   for (int y = cursor_first_line; y < 8; ++y) {
     std::uint32_t* p = &out.argb[static_cast<std::size_t>((row - 1) * 8 + y) * out.width + (column - 1) * 8];
     for (int x = 0; x < 8; ++x) p[x] = cursor_colour;

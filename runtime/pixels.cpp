@@ -30,4 +30,19 @@ indexed_image screen_image(const screen& s) {
   return img;
 }
 
+screen_surround surround_of(const screen& s) {
+  const auto& colours = standard_colours();
+  const bool text = s.mode() == screen_mode::text;
+  screen_surround out;
+  out.frame = text ? colours[s.border() & 15] : colours[s.graphics_palette()[0] & 15];
+  out.cursor.colour = text ? colours[s.text_foreground() & 15] : colours[s.graphics_palette()[3] & 15];
+  if (!s.cursor_shown()) return out;
+  out.cursor.shown = true;
+  out.cursor.row = s.row();
+  out.cursor.column = s.column();
+  // After the last column the next character goes to the next row, and so does the cursor.
+  if (s.wrap_pending() && out.cursor.row < screen::rows) ++out.cursor.row, out.cursor.column = 1;
+  return out;
+}
+
 }  // namespace kolvari

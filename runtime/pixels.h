@@ -16,4 +16,18 @@ struct indexed_image {
 
 indexed_image screen_image(const screen& s);
 
+// Where the text cursor stands, in cells from 1, and its colour. Never part of the image.
+struct text_cursor {
+  bool shown = false;
+  int row = 0, column = 0;
+  rgb colour;
+};
+// What a display shows around the image and over it.
+struct screen_surround {
+  rgb frame;  // the border colour of the text screen, colour 0 of the graphics screen
+  text_cursor cursor;
+};
+
+screen_surround surround_of(const screen& s);
+
 }  // namespace kolvari

@@ -14,6 +14,7 @@
 #include "runtime/draw_macro.h"
 #include "runtime/frontend.h"
 #include "runtime/key_script.h"
+#include "runtime/kept.h"
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
 #include "runtime/trace.h"
@@ -48,14 +49,6 @@ class data_list {
  private:
   std::string_view items_;
   std::size_t pos_ = 0;
-};
-
-// Choices a program keeps for the learner from run to run (the app keeps them in the settings
-// file): QUIZWORD's speed in letters a second, and its length choice, 0 while none was made.
-struct kept_choices {
-  double quizword_speed = 1.5;
-  int quizword_length = 0;
-  bool operator==(const kept_choices&) const = default;
 };
 
 class services {
@@ -110,7 +103,7 @@ class services {
   [[noreturn]] void hand_over(std::string_view name);
   [[noreturn]] void end_program();
   float mode = 0;  // MODE
-  kept_choices kept;
+  kept_values kept;  // what programs keep for the learner from run to run
 
   // For the suite and the front ends.
   void program_starting(std::string_view name);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "alphabet/letters.h"
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 #include "runtime/headless/png.h"
 #include "runtime/pixels.h"
 #include "runtime/trace.h"

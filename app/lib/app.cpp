@@ -16,8 +16,10 @@
 #include <limits>
 #include <memory>
 
-#include "app/lib/registry.h"
-#include "app/lib/settings.h"
+#include "programs/registry.h"
+#include "programs/options.h"
+#include "programs/run.h"
+#include "programs/settings.h"
 #include "app/lib/version.h"
 #include "export/export_command.h"
 #include "lesson/lesson_command.h"
@@ -41,39 +43,8 @@ const char* const usage_text =
     "       kolvari lesson new FILE | check FILE... | dump NAME\n";
 
 namespace {
-const char* const options_text =
-    "Options:\n"
-    "  --mode N          MODE when it starts (default 0): 3 practice, 1 test with\n"
-    "                    sound, 2 test without sound\n"
-    "  --headless        no window, no sound, a virtual clock: the same keys and\n"
-    "                    clock give the same run\n"
-    "  --keys TEXT       keys typed ahead; {ENTER} {ESC} {BS} {TAB} {F1}..{F10}\n"
-    "                    {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {DEL} name keys,\n"
-    "                    {WAIT s} makes the keys after it come s seconds later,\n"
-    "                    {{ is a brace; at most 1 MB\n"
-    "  --keys-file F     keys typed ahead, read from the file F (not with --keys)\n"
-    "  --trace F         every event of the run, one a line (- for stdout)\n"
-    "  --shots DIR       a PNG of the screen at the start of every pause and hold\n"
-    "  --screen F        a PNG of the screen when the run ends\n"
-    "  --clock HH:MM:SS[.ff]\n"
-    "                    the time of day at which the clock starts\n"
-    "  --max-seconds S   ends a headless run after S virtual seconds (default 3600)\n"
-    "  --mute            no sound in the window\n"
-    "  --fullscreen      start in fullscreen\n"
-    "  --integer-scale   the screen blown up by whole factors only\n"
-    "  --renderer auto|software|accelerated\n"
-    "                    how the window is drawn (default auto: software where\n"
-    "                    OpenGL would be drawn by the CPU itself; accelerated\n"
-    "                    takes it all the same and says so on stderr)\n"
-    "  --left-handed     every stroke mirrored left to right, text not (F2 in the\n"
-    "                    window)\n"
-    "  --slow            every pause, hold and counting delay twice as long (F3 in\n"
-    "                    the window)\n"
-    "  --settings F      the settings file to read and keep changes in; headless\n"
-    "                    runs use none unless given one\n"
-    "  --help, -h        this help\n"
-    "  --version         the version and the git commit\n"
-    "\n"
+// The export commands' options, after the run's.
+const char* const pictures_text =
     "Pictures (kolvari export WHAT --out FILE, kolvari gallery DIR):\n"
     "  WHAT              a lesson's sign, CURTAIN1:3 or CURTAIN1:DIRECT; a letter,\n"
     "                    LETTER:J; a spelled word, SPELL:HAMLET; ALPHABET; or a\n"
@@ -155,7 +126,10 @@ std::string help_text(std::span<const program_summary> programs) {
     append_wrapped(out, p.teaches, width + 4, width + 4);
   }
   out += '\n';
-  out += options_text;
+  out += "Options:\n";
+  out += options_help_text();
+  out += '\n';
+  out += pictures_text;
   out += "\nExit status:\n";
   for (const exit_status& e : exit_statuses) {
     char line[80];
@@ -213,18 +187,6 @@ std::string read_key_file(const std::string& path) {
     throw std::invalid_argument(excerpt(path) + " is longer than 1 MB (" +
                                 std::to_string(most_script_bytes) + " bytes)");
   return text;
-}
-
-std::vector<std::string> program_names() {
-  std::vector<std::string> names;
-  for (const program_entry& e : registry()) names.emplace_back(e.name);
-  return names;
-}
-
-std::string listed(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
-  return out;
 }
 
 }  // namespace
@@ -289,12 +251,8 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     return std::nullopt;
   }
   if (o.help || o.version) return o;
-  const std::string wanted = upper_case(o.program);
-  const std::vector<std::string> names = program_names();
-  if (std::find(names.begin(), names.end(), wanted) == names.end()) {
-    error = "no program " + excerpt(o.program) + "; the programs are " + listed(names);
-    return std::nullopt;
-  }
+  error = program_name_problem(o.program);
+  if (!error.empty()) return std::nullopt;
   const char* from = "--keys";
   try {
     if (app.get_option("--keys-file")->count() > 0) {
@@ -311,171 +269,37 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
 
 namespace {
 
-// The run's output files. The first one that cannot be written ends the run: what follows
-// would be lost as well, and a partial record must not pass for a whole one.
-class outputs {
- public:
-  explicit outputs(const run_options& o) : o_(o) {}
+run_request request_of(const run_options& o, std::vector<scripted_key> keys, settings_file* store) {
+  run_request r;
+  r.program = o.program;
+  r.mode = o.mode;
+  r.keys = std::move(keys);
+  r.asked = {.left_handed = o.left_handed, .slow = o.slow};
+  r.trace_path = o.trace_path;
+  r.shots_dir = o.shots_dir;
+  r.screen_path = o.screen_path;
+  r.write_picture = &write_png;
+  r.store = store;
+  r.notify = [](const std::string& notice) { std::fprintf(stderr, "kolvari: %s\n", notice.c_str()); };
+  return r;
+}
 
-  // Opens the trace and makes the shots folder; false when either cannot be.
-  bool open() {
-    if (!o_.trace_path.empty()) {
-      if (o_.trace_path == "-") {
-        trace_out_ = stdout;
-      } else {
-        trace_out_ = std::fopen(o_.trace_path.c_str(), "w");
-        if (!trace_out_) return fail(o_.trace_path, errno);
-      }
-      sink_.emplace(trace_out_);
-    }
-    if (!o_.shots_dir.empty()) {
-      std::error_code e;
-      std::filesystem::create_directories(o_.shots_dir, e);
-      if (e) return fail(o_.shots_dir, e.value());
-      if (!std::filesystem::is_directory(o_.shots_dir, e)) return fail(o_.shots_dir, ENOTDIR);
-    }
-    return true;
-  }
-
-  trace_sink* sink() { return sink_ ? &*sink_ : nullptr; }
-
-  void shot(const screen& s) {
-    if (o_.shots_dir.empty()) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "/%04d.png", ++shots_);
-    const std::string path = o_.shots_dir + name;
-    std::string why;
-    if (!write_png(screen_image(s), path, &why)) {
-      fail(path, why);
-      throw run_ended{"output-failed", output_status};
-    }
-  }
-
-  // The end line, the trace closed and the screen written, whatever ended the run.
-  void finish(double t, std::string_view reason, const screen& final_screen) {
-    if (sink_) {
-      sink_->event(t, "end", reason);
-      sink_->flush();
-      const int flushed = sink_->failed() ? sink_->error() : 0;
-      // What a failed trace still holds would be written at the close or the exit, and a
-      // pipe nobody reads would hold the process there.
-      if (flushed) __fpurge(trace_out_);
-      const bool closed = trace_out_ == stdout || std::fclose(trace_out_) == 0;
-      const int close_error = closed ? 0 : errno;
-      trace_out_ = nullptr;
-      if (flushed || close_error)
-        fail(o_.trace_path == "-" ? "the standard output" : o_.trace_path, flushed ? flushed : close_error);
-    }
-    if (!o_.screen_path.empty()) {
-      std::string why;
-      if (!write_png(screen_image(final_screen), o_.screen_path, &why)) fail(o_.screen_path, why);
-    }
-  }
-
-  ~outputs() {
-    if (trace_out_ && trace_out_ != stdout) std::fclose(trace_out_);
-  }
-  outputs(const outputs&) = delete;
-  outputs& operator=(const outputs&) = delete;
-
-  const std::string& failure() const { return failure_; }
-  // The first failure was a call that a signal broke off.
-  bool interrupted() const { return interrupted_; }
-
- private:
-  bool fail(const std::string& file, int error_number) {
-    if (failure_.empty()) interrupted_ = error_number == EINTR;
-    return fail(file, std::strerror(error_number));
-  }
-  bool fail(const std::string& file, const std::string& why) {
-    if (failure_.empty()) failure_ = "cannot write " + file + ": " + why;
-    return false;
-  }
-
-  const run_options& o_;
-  std::FILE* trace_out_ = nullptr;
-  std::optional<trace_sink> sink_;
-  int shots_ = 0;
-  std::string failure_;
-  bool interrupted_ = false;
-};
-
-}  // namespace
-
-namespace {
-
-run_result run_with_keys(const run_options& options, frontend& front, key_source keys) {
-  run_result result;
-  outputs out(options);
-  if (!out.open()) {
-    // An open that a stop signal broke off (a FIFO nobody reads) ends as the signal does.
-    if (auto stop = stop_signal_end()) {
-      result.status = stop->status;
-      result.reason = stop->reason;
-      return result;
-    }
-    result.status = output_status;
-    result.reason = "output-failed";
-    result.output_failure = out.failure();
-    return result;
-  }
-  services rt(front, out.sink(), std::move(keys));
-  rt.mode = options.mode;
-  if (!options.shots_dir.empty()) rt.on_hold = [&](const screen& s) { out.shot(s); };
-  auto notify = [&](const std::string& notice) {
-    std::fprintf(stderr, "kolvari: %s\n", notice.c_str());
-    result.notices.push_back(notice);
-  };
-  std::string notice;
-  const settings kept = options.settings_path.empty() ? settings{} : load_settings(options.settings_path, notice);
-  if (!notice.empty()) notify(notice);
-  comforts asked = kept.comfort;
-  asked.left_handed |= options.left_handed;
-  asked.slow |= options.slow;
-  rt.kept = kept.kept;
-  suite programs(rt);
-  add_programs(programs);
-  result.reason = "program-ended";
-  try {
-    rt.set_comforts(asked);  // traced: a trace that cannot be written ends the run here
-    programs.run(options.program);
-  } catch (const run_ended& e) {
-    result.reason = e.reason;
-    result.status = e.status;
-  }
-  result.mode = rt.mode;
-  result.seconds = rt.now();
-  result.final_screen = rt.current_screen();
-  if (!options.settings_path.empty()) {
-    // A comfort changed during the run is kept; one asked for on the command line alone
-    // lasts the run.
-    settings now{kept.comfort, rt.kept};
-    const comforts& ended = rt.comforts_in_effect();
-    if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
-    if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
-    notice.clear();
-    if (now != kept && !save_settings(options.settings_path, now, notice)) notify(notice);
-  }
-  out.finish(result.seconds, result.reason, rt.current_screen());
-  if (!out.failure().empty()) {
-    result.output_failure = out.failure();
-    // Output cut short by a stop signal: the signal is why, and its status stands.
-    if (!out.interrupted() || !stop_signal_end()) result.status = output_status;
-  }
-  return result;
+run_result run_with_keys(const run_options& options, frontend& front, std::vector<scripted_key> keys) {
+  std::optional<settings_file> store;
+  if (!options.settings_path.empty()) store.emplace(options.settings_path);
+  return run_programs(front, request_of(options, std::move(keys), store ? &*store : nullptr));
 }
 
 }  // namespace
 
 run_result run_suite(const run_options& options, frontend& front) {
-  return run_with_keys(options, front,
-                       key_source(options.script ? *options.script : parse_key_script(options.keys)));
+  return run_with_keys(options, front, options.script ? *options.script : parse_key_script(options.keys));
 }
 
 run_result run_suite(run_options&& options, frontend& front) {
   // A script of a million keys is not copied.
   return run_with_keys(options, front,
-                       key_source(options.script ? std::move(*options.script) : parse_key_script(options.keys)));
+                       options.script ? std::move(*options.script) : parse_key_script(options.keys));
 }
 
 int run_app(const std::vector<std::string>& args) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "programs/run.h"
 #include "runtime/key_script.h"
 #include "runtime/screen.h"
 #include "runtime/suite.h"
@@ -60,21 +61,6 @@ std::vector<program_summary> program_summaries();
 std::string help_text(std::span<const program_summary> programs);
 // --version: "kolvari 0.2.0 (commit abc1234)".
 std::string version_text();
-
-struct run_result {
-  int status = 0;
-  std::string reason;  // as on the trace's end line
-  float mode = 0;
-  double seconds = 0;  // on the front end's clock when the run ended
-  screen final_screen;
-  // The first output that could not be written: "FILE: reason"; the status is then 73.
-  std::string output_failure;
-  std::vector<std::string> notices;  // one line each, also given on stderr
-};
-
-// Exit statuses besides the run's own (0, 3, 128 + signal).
-inline constexpr int usage_status = 64;
-inline constexpr int output_status = output_failed_status;
 
 // Runs the suite on a front end with the options' trace, shots and screen files.
 run_result run_suite(const run_options& options, frontend& front);

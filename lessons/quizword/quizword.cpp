@@ -82,10 +82,10 @@ std::vector<letter_confusion> confused_letters(std::string_view shown, std::stri
 
 quizword::quizword(services& rt, std::span<const char* const> words) : rt_(rt), words_(words) {
   // The learner's last choices, kept from run to run.
-  const double kept = std::round(rt.kept.quizword_speed / speed_step) * speed_step;
+  const double kept = std::round(rt.kept.get(kept_speed) / speed_step) * speed_step;
   if (std::isfinite(kept)) speed = std::clamp(static_cast<float>(kept), slowest, fastest);
-  if (rt.kept.quizword_length >= 1 && rt.kept.quizword_length <= last_length)
-    length = static_cast<word_length>(rt.kept.quizword_length);
+  const double chosen = rt.kept.get(kept_length);
+  if (chosen >= 1 && chosen <= last_length) length = static_cast<word_length>(chosen);
 }
 
 void quizword::run() {
@@ -114,7 +114,7 @@ void quizword::ask_length() {
   const int choice = ask_menu_choice(rt_, last_length, on_escape::go_back);
   if (choice == 0) rt_.hand_over("ANNEX");
   length = static_cast<word_length>(choice);
-  rt_.kept.quizword_length = choice;
+  rt_.kept.set(kept_length, static_cast<double>(length));
 }
 
 void quizword::run_practice() {
@@ -300,7 +300,7 @@ quizword::answer_end quizword::read_answer() {
 
 void quizword::change_speed(float by) {
   speed = std::clamp(speed + by, slowest, fastest);
-  rt_.kept.quizword_speed = speed;
+  rt_.kept.set(kept_speed, speed);
   print_status();
 }
 

@@ -14,6 +14,7 @@
 
 #include "lesson/engine.h"
 #include "lessons/quizword/words.h"
+#include "runtime/kept.h"
 #include "runtime/suite.h"
 
 namespace kolvari {
@@ -63,6 +64,10 @@ class quizword : public program {
   static constexpr int status_row = 1, feedback_row = 21, hint_row = 22, double_hint_row = 23,
                        answer_row = 24;
   static constexpr int try_again_column = 1, verdict_column = 12;
+  // What it keeps for the learner: the speed, and the length once one was chosen.
+  static constexpr kept_key kept_speed{"quizword-speed", default_speed, slowest, fastest, speed_step};
+  static constexpr kept_key kept_length{"quizword-length", 0, 1, 4, 1};
+  static constexpr kept_key kept_keys[] = {kept_speed, kept_length};
 
   explicit quizword(services& rt, std::span<const char* const> words = quizword_words());
   void run() override;

@@ -84,17 +84,11 @@ void web_frontend::present(const screen& s) {
     rgba_[4 * i + 2] = c.b;
     rgba_[4 * i + 3] = 255;
   }
-  const bool text = s.mode() == screen_mode::text;
-  const auto& colours = standard_colours();
-  const rgb surround = text ? colours[s.border() & 15] : img.palette[0];
-  int row = 0, column = 0;
-  if (s.cursor_shown()) {
-    row = s.row(), column = s.column();
-    // After the last column the next character goes to the next row, and so does the cursor.
-    if (s.wrap_pending() && row < screen::rows) ++row, column = 1;
-  }
-  const rgb cursor = text ? colours[s.text_foreground() & 15] : img.palette[3];
-  js_present(rgba_.data(), img.width, img.height, rgb_number(surround), row, column, rgb_number(cursor));
+  const screen_surround around = surround_of(s);
+  const int row = around.cursor.shown ? around.cursor.row : 0;
+  const int column = around.cursor.shown ? around.cursor.column : 0;
+  js_present(rgba_.data(), img.width, img.height, rgb_number(around.frame), row, column,
+             rgb_number(around.cursor.colour));
 }
 
 void web_frontend::take_keys(key_buffer& keys) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "alphabet/letters.h"
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 #include "runtime/headless/png.h"
 #include "runtime/pixels.h"
 #include "tests/support/run.h"

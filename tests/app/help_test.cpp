@@ -1,5 +1,7 @@
 // --help, --version and the manual page against the README and the suite's own programs.
 #include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -11,7 +13,8 @@
 #include <vector>
 
 #include "app/lib/app.h"
-#include "app/lib/registry.h"
+#include "programs/registry.h"
+#include "programs/options.h"
 #include "runtime/headless/headless.h"
 
 namespace kolvari {
@@ -202,7 +205,7 @@ TEST(Help, WriteFailureIsNotReportedAsSuccess) {
 // The manual page in roff, with its escaped hyphens and blanks as plain ones and no font
 // changes.
 std::string manual_page() {
-  std::string text = read_source("packaging/kolvari.1.in");
+  std::string text = with_options_section(read_source("packaging/kolvari.1.in"));
   text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
   text = std::regex_replace(text, std::regex(R"(\\ )"), " ");
   return std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
@@ -225,6 +228,45 @@ TEST(ManualPage, HasEveryOptionKeyProgramAndExitStatus) {
     if (l.rfind("  ", 0) == 0) help_statuses.insert(l.substr(2, l.find(' ', 2) - 2));
   for (const std::string& code : readme_exit_statuses()) EXPECT_TRUE(man_statuses.count(code)) << code;
   EXPECT_EQ(man_statuses, help_statuses);
+}
+
+// The README's list of options and the page's URL names are the table's, no more, no less.
+TEST(Options, TheReadmeListsTheTablesOptionsAndUrlNames) {
+  std::set<std::string> table, urls = {std::string(program_url_name)};
+  for (const option_row& r : run_option_rows()) {
+    table.insert(std::string(r.names.substr(0, r.names.find(','))));
+    if (!r.url.empty()) urls.insert(std::string(r.url));
+  }
+  const std::string readme = read_source("README.md");
+  std::vector<std::string> bullets;
+  for (const std::string& l : part(readme, "## Options", "### "))
+    if (l.rfind("    ", 0) != 0) bullets.push_back(l);  // the usage block also has the export's
+  const std::vector<std::string> listed = matches(bullets, std::regex("`(--[a-z][a-z-]*)"), 1);
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), table);
+  const std::vector<std::string> in_url =
+      matches(part(readme, "## In a browser", "## "), std::regex("`[?&]([a-z][a-z-]*)"), 1);
+  EXPECT_EQ(std::set<std::string>(in_url.begin(), in_url.end()), urls);
+}
+
+// The command line takes the table's options, and only those.
+TEST(Options, TheCommandLineTakesTheTablesOptions) {
+  CLI::App app;
+  run_options o;
+  add_run_options(app, o);
+  std::set<std::string> taken, table;
+  for (const CLI::Option* opt : app.get_options())
+    for (const std::string& name : opt->get_lnames()) taken.insert("--" + name);
+  for (const option_row& r : run_option_rows()) table.insert(std::string(r.names.substr(0, r.names.find(','))));
+  EXPECT_EQ(taken, table);
+}
+
+TEST(Options, TheManualPageHasTheTablesSectionInPlaceOfItsMarker) {
+  const std::string page = with_options_section(read_source("packaging/kolvari.1.in"));
+  EXPECT_EQ(page.find(options_marker), std::string::npos);
+  const std::size_t options = page.find(".SH OPTIONS\n"), pictures = page.find(".SH PICTURES");
+  ASSERT_NE(options, std::string::npos);
+  EXPECT_LT(options, pictures);
+  for (const option_row& r : run_option_rows()) EXPECT_NE(page.find(r.manual), std::string::npos) << r.names;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kolvari;

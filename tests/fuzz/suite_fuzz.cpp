@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 #include "runtime/headless/headless.h"
 
 namespace {

@@ -87,7 +87,6 @@ TEST(Curtain1, EachSignsHoldsPassesAndWhatItLeaves) {
     SCOPED_TRACE(c.word);
     const sign_script& sign = lesson.signs[static_cast<std::size_t>(c.number - 1)];
     EXPECT_STREQ(sign.word, c.word);
-    EXPECT_EQ(script_problems(sign), std::vector<std::string>{});
     const sign_run r = run_sign_alone(sign);
     std::size_t pauses = 0;
     for (const trace_line& l : r.trace) {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lesson/lesson.h"
-#include "lessons/hearts/hearts.h"
-#include "lessons/moods/moods.h"
-#include "lessons/traits/traits.h"
+#include "programs/registry.h"
 #include "runtime/services.h"
 #include "tests/support/run.h"
 
@@ -18,38 +18,79 @@ namespace {
 using testing::run_headless;
 using testing::trimmed_row;
 
+// One of ANNEX's choices as the registry has them: its number, its program and its row. The
+// first stands in row 5, each after the last one's rows and a blank row; the way back to
+// FOYER comes last.
+struct listed_choice {
+  std::string number;
+  std::string program;
+  int row;
+};
+
+std::vector<listed_choice> annex_listing() {
+  std::vector<listed_choice> out;
+  int row = 5;
+  for (const program_entry& e : registry())
+    if (e.in_annex) {
+      out.push_back({std::to_string(out.size() + 1), e.name, row});
+      row += static_cast<int>(std::max<std::size_t>(e.in_annex->lines.size(), 1)) + 1;
+    }
+  out.push_back({std::to_string(out.size() + 1), "FOYER", row});
+  return out;
+}
+
+const listed_choice& choice_for(std::string_view program) {
+  static const std::vector<listed_choice> all = annex_listing();
+  for (const listed_choice& c : all)
+    if (c.program == program) return c;
+  throw std::logic_error("ANNEX lists no " + std::string(program));
+}
+
+// The number of choice for `program`, then the keys after it.
+std::string choose(std::string_view program, const std::string& then = "{ENTER}") {
+  return choice_for(program).number + then;
+}
+
+// The first number that is no choice.
+std::string past_the_last() {
+  return std::to_string(annex_listing().size() + 1);
+}
+
 // The program ANNEX hands over to, and MODE as that program starts.
 TEST(Annex, AnswersLeadToTheirProgramAndMode) {
   struct c {
-    const char* keys;
+    std::string keys;
     float mode_before;
     const char* target;
     const char* mode_after;
   };
-  const c cases[] = {
-      {"1{ENTER}", 0, "TRAITS", "3"},
-      {"1{ENTER}", 1, "TRAITS", "3"},
-      {"2{ENTER}p{ENTER}", 0, "MOODS", "3"},
-      {"2{ENTER}T{ENTER}y{ENTER}", 3, "MOODS", "1"},
-      {"2{ENTER}t{ENTER}N{ENTER}", 0, "MOODS", "2"},
-      {"3{ENTER}P{ENTER}", 2, "HEARTS", "3"},
-      {"3{ENTER}t{ENTER}Y{ENTER}", 0, "HEARTS", "1"},
-      {"3{ENTER}T{ENTER}n{ENTER}", 1, "HEARTS", "2"},
-      {"4{ENTER}p{ENTER}", 0, "QUIZWORD", "3"},
-      {"4{ENTER}T{ENTER}y{ENTER}", 3, "QUIZWORD", "1"},
-      {"4.0{ENTER}t{ENTER}N{ENTER}", 1, "QUIZWORD", "2"},
-      {"5{ENTER}", 0, "FOYER", "0"},
-      {"5{ENTER}", 2, "FOYER", "2"},
-      {" 5{ENTER}", 3, "FOYER", "3"},
-      {"{ENTER}0{ENTER}6{ENTER}x{ENTER}2.5{ENTER}4.5{ENTER}-1{ENTER}1{ENTER}", 2, "TRAITS", "3"},
-      {"2{ENTER}{ENTER}x{ENTER}test{ENTER}t{ENTER}yes{ENTER}{ENTER}n{ENTER}", 0, "MOODS", "2"},
+  const std::string main_menu = choose("FOYER");
+  const std::vector<c> cases = {
+      {choose("TRAITS"), 0, "TRAITS", "3"},
+      {choose("TRAITS"), 1, "TRAITS", "3"},
+      {choose("MOODS", "{ENTER}p{ENTER}"), 0, "MOODS", "3"},
+      {choose("MOODS", "{ENTER}T{ENTER}y{ENTER}"), 3, "MOODS", "1"},
+      {choose("MOODS", "{ENTER}t{ENTER}N{ENTER}"), 0, "MOODS", "2"},
+      {choose("HEARTS", "{ENTER}P{ENTER}"), 2, "HEARTS", "3"},
+      {choose("HEARTS", "{ENTER}t{ENTER}Y{ENTER}"), 0, "HEARTS", "1"},
+      {choose("HEARTS", "{ENTER}T{ENTER}n{ENTER}"), 1, "HEARTS", "2"},
+      {choose("QUIZWORD", "{ENTER}p{ENTER}"), 0, "QUIZWORD", "3"},
+      {choose("QUIZWORD", "{ENTER}T{ENTER}y{ENTER}"), 3, "QUIZWORD", "1"},
+      {choose("QUIZWORD", ".0{ENTER}t{ENTER}N{ENTER}"), 1, "QUIZWORD", "2"},
+      {main_menu, 0, "FOYER", "0"},
+      {main_menu, 2, "FOYER", "2"},
+      {" " + main_menu, 3, "FOYER", "3"},
+      {"{ENTER}0{ENTER}" + past_the_last() + "{ENTER}x{ENTER}2.5{ENTER}4.5{ENTER}-1{ENTER}" +
+           choose("TRAITS"),
+       2, "TRAITS", "3"},
+      {choose("MOODS", "{ENTER}{ENTER}x{ENTER}test{ENTER}t{ENTER}yes{ENTER}{ENTER}n{ENTER}"), 0, "MOODS", "2"},
       // Esc goes back one menu: from the choice to FOYER, from practice or test and from
       // sound to the choice, MODE as it was; only Esc alone is an Esc.
       {"{ESC}", 1, "FOYER", "1"},
       {"x{ENTER}{ESC}", 3, "FOYER", "3"},
-      {"2{ENTER}{ESC}3{ENTER}P{ENTER}", 1, "HEARTS", "3"},
-      {"4{ENTER}t{ENTER}{ESC}{ESC}", 1, "FOYER", "1"},
-      {"4{ENTER}T{ENTER}{ESC}2{ENTER}t{ENTER}n{ENTER}", 1, "MOODS", "2"},
+      {choose("MOODS", "{ENTER}{ESC}") + choose("HEARTS", "{ENTER}P{ENTER}"), 1, "HEARTS", "3"},
+      {choose("QUIZWORD", "{ENTER}t{ENTER}{ESC}{ESC}"), 1, "FOYER", "1"},
+      {choose("QUIZWORD", "{ENTER}T{ENTER}{ESC}") + choose("MOODS", "{ENTER}t{ENTER}n{ENTER}"), 1, "MOODS", "2"},
       {"1{BS}{ESC}", 2, "FOYER", "2"},
       {"{ESC}x{ENTER}", 2, "FOYER", "2"},
   };
@@ -76,7 +117,7 @@ TEST(Annex, LaidOutInTheMainMenusStyle) {
   EXPECT_EQ(s.cell(3, 5).fg, 12);
   EXPECT_EQ(s.row_text(21).substr(4, 5), ">>>>>");
   EXPECT_EQ(s.cell(21, 5).fg, 12);
-  // Every choice row in yellow, numbered 1 to 5 in column 8; wrapped word lists go on at
+  // Every choice row in yellow, numbered from 1 in column 8; wrapped word lists go on at
   // column 22 under the dash.
   int choices = 0;
   for (int r = 4; r <= 20; ++r) {
@@ -93,9 +134,11 @@ TEST(Annex, LaidOutInTheMainMenusStyle) {
       EXPECT_EQ(s.cell(r, 22).fg, 14) << r;
     }
   }
-  EXPECT_EQ(choices, 5);
-  EXPECT_NE(s.row_text(13).find("Read fingerspelling"), std::string::npos);
-  EXPECT_NE(s.row_text(15).find("Main Menu"), std::string::npos);
+  EXPECT_EQ(choices, static_cast<int>(annex_listing().size()));
+  EXPECT_NE(s.row_text(choice_for("QUIZWORD").row).find("Read fingerspelling"), std::string::npos);
+  EXPECT_NE(s.row_text(choice_for("FOYER").row).find("Main Menu"), std::string::npos);
+  for (const listed_choice& c : annex_listing())
+    EXPECT_EQ(s.row_text(c.row).substr(6, 1 + c.number.size()), ">" + c.number) << c.program;
   EXPECT_EQ(trimmed_row(s, 23), "     Press number for choice?");
   EXPECT_EQ(s.cell(23, 6).fg, 15);
 }
@@ -130,9 +173,10 @@ std::vector<std::string> listed_words(const screen& s, int choice) {
 
 TEST(Annex, ListsEachLessonsWordsInLowerCase) {
   const auto run = run_headless("ANNEX", "");
-  const std::pair<int, const lesson_description*> lessons[] = {
-      {1, &traits_lesson()}, {2, &moods_lesson()}, {3, &hearts_lesson()}};
-  for (const auto& [choice, lesson] : lessons) {
+  for (const program_entry& e : registry()) {
+    if (!e.in_annex || !e.lesson) continue;
+    const lesson_description* lesson = e.lesson;
+    const int choice = std::stoi(choice_for(e.name).number);
     std::vector<std::string> expected;
     data_list items(lesson->words);
     for (int k = 0; k < lesson->word_count; ++k) {
@@ -146,23 +190,23 @@ TEST(Annex, ListsEachLessonsWordsInLowerCase) {
 
 TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
   struct c {
-    const char* keys;
+    std::string keys;
     std::vector<std::pair<int, std::string>> rows;  // row -> its text, trimmed
     int rules;                                      // times the red rule was written
   };
-  const c cases[] = {
-      {"6{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 2},
+  const std::vector<c> cases = {
+      {past_the_last() + "{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 2},
       {"0{ENTER}3.5{ENTER}abc{ENTER}{ENTER}", {{23, "     Press number for choice?"}, {24, ""}}, 5},
-      {"2{ENTER}",
+      {choose("MOODS"),
        {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}},
        1},
-      {"3{ENTER}q{ENTER}",
+      {choose("HEARTS", "{ENTER}q{ENTER}"),
        {{23, "     Practice {demonstation} or test {check skill} (P/T)?"}, {24, ""}},
        1},
-      {"3{ENTER}t{ENTER}",
+      {choose("HEARTS", "{ENTER}t{ENTER}"),
        {{23, "     Practice {demonstation} or test {check skill} (P/T)? t"}, {24, "SOUND (Y/N)?"}},
        1},
-      {"2{ENTER}T{ENTER}x{ENTER}",
+      {choose("MOODS", "{ENTER}T{ENTER}x{ENTER}"),
        {{23, "     Practice {demonstation} or test {check skill} (P/T)? T"},
         {24, "SOUND (Y/N)? x"},
         {25, "SOUND (Y/N)?"}},
@@ -191,7 +235,7 @@ TEST(Annex, QuestionsStandWhereTheMainMenuAsksThem) {
 }
 
 TEST(Annex, MoreChoicesInTheMainMenuLeadsHereAndBack) {
-  const auto run = run_headless("FOYER", "6{ENTER}5{ENTER}", {.mode = 2});
+  const auto run = run_headless("FOYER", "6{ENTER}" + choose("FOYER"), {.mode = 2});
   const auto starts = run.args_of("start");
   ASSERT_EQ(starts.size(), 3u);
   EXPECT_EQ(starts[1], "ANNEX mode=2");
@@ -202,8 +246,9 @@ TEST(Annex, MoreChoicesInTheMainMenuLeadsHereAndBack) {
 
 TEST(Annex, ReadingFingerspellingLeadsToQuizwordAndBack) {
   // Esc at a word goes back to QUIZWORD's length question, Esc there back to ANNEX.
-  for (const char* keys : {"4{ENTER}p{ENTER}1{ENTER}{ESC}{ESC}5{ENTER}",
-                           "4{ENTER}t{ENTER}y{ENTER}3{ENTER}{ESC}{ESC}5{ENTER}"}) {
+  for (const std::string& keys :
+       {choose("QUIZWORD", "{ENTER}p{ENTER}1{ENTER}{ESC}{ESC}") + choose("FOYER"),
+        choose("QUIZWORD", "{ENTER}t{ENTER}y{ENTER}3{ENTER}{ESC}{ESC}") + choose("FOYER")}) {
     SCOPED_TRACE(keys);
     const auto run = run_headless("ANNEX", keys);
     const std::vector<std::string> hand_overs = {"QUIZWORD", "ANNEX", "FOYER"};

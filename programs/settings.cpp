@@ -1,8 +1,9 @@
-#include "app/lib/settings.h"
+#include "programs/settings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "programs/registry.h"
 #include "runtime/trace.h"
 
 namespace kolvari {
@@ -32,19 +34,16 @@ std::optional<bool> on_off(std::string_view v) {
   return std::nullopt;
 }
 
-// 0.5 to 5 letters a second in steps of 0.5.
-std::optional<double> speed(std::string_view v) {
+// A kept value as the settings file writes it: whole steps in digits only.
+std::optional<double> kept_value(const kept_key& key, std::string_view v) {
   const std::string text(v);
+  if (key.step == std::floor(key.step) &&
+      (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text[0] == '0'))
+    return std::nullopt;
   char* end = nullptr;
   const double d = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(d >= 0.5 && d <= 5) || d * 2 != std::floor(d * 2))
-    return std::nullopt;
+  if (text.empty() || *end != '\0' || !key.holds(d)) return std::nullopt;
   return d;
-}
-
-std::optional<int> length(std::string_view v) {
-  if (v.size() != 1 || v[0] < '1' || v[0] > '4') return std::nullopt;
-  return v[0] - '0';
 }
 
 std::string reason() { return std::strerror(errno); }
@@ -55,13 +54,15 @@ std::string settings_text(const settings& s) {
   std::string out;
   out += std::string("left-handed=") + (s.comfort.left_handed ? "on" : "off") + "\n";
   out += std::string("slow=") + (s.comfort.slow ? "on" : "off") + "\n";
-  out += "quizword-speed=" + number_text(s.kept.quizword_speed) + "\n";
-  if (s.kept.quizword_length != 0) out += "quizword-length=" + std::to_string(s.kept.quizword_length) + "\n";
+  // A value no learner could have chosen stands for none chosen yet.
+  for (const kept_key& key : kept_keys())
+    if (key.holds(s.kept.get(key))) out += std::string(key.name) + "=" + number_text(s.kept.get(key)) + "\n";
   return out;
 }
 
 std::optional<settings> parse_settings(std::string_view text, std::string& problem) {
   settings s;
+  const std::vector<kept_key> keys = kept_keys();
   int number = 0;
   while (!text.empty()) {
     const auto end = text.find('\n');
@@ -77,13 +78,11 @@ std::optional<settings> parse_settings(std::string_view text, std::string& probl
         const auto v = on_off(value);
         if (v) (key == "slow" ? s.comfort.slow : s.comfort.left_handed) = *v;
         read = v.has_value();
-      } else if (key == "quizword-speed") {
-        const auto v = speed(value);
-        if (v) s.kept.quizword_speed = *v;
-        read = v.has_value();
-      } else if (key == "quizword-length") {
-        const auto v = length(value);
-        if (v) s.kept.quizword_length = *v;
+      } else if (const auto k = std::find_if(keys.begin(), keys.end(),
+                                             [&](const kept_key& c) { return c.name == key; });
+                 k != keys.end()) {
+        const auto v = kept_value(*k, value);
+        if (v) s.kept.set(*k, *v);
         read = v.has_value();
       } else {
         read = !key.empty();

@@ -1,4 +1,4 @@
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 
 #include <memory>
 #include <vector>
@@ -62,7 +62,8 @@ const std::vector<program_entry>& entries() {
        .teaches = "reading fingerspelling: a word spelled hand by hand, typed back",
        .make = maker<quizword>(),
        .in_annex = annex_choice{.title = "Spelling",
-                                .lines = {"-Read fingerspelling: watch a word, then type it"}}},
+                                .lines = {"-Read fingerspelling: watch a word, then type it"}},
+       .keeps = quizword::kept_keys},
   };
   return table;
 }
@@ -71,6 +72,12 @@ const std::vector<program_entry>& entries() {
 
 std::span<const program_entry> registry() {
   return entries();
+}
+
+std::vector<kept_key> kept_keys() {
+  std::vector<kept_key> out;
+  for (const program_entry& e : registry()) out.insert(out.end(), e.keeps.begin(), e.keeps.end());
+  return out;
 }
 
 void add_programs(suite& s) {

@@ -3,9 +3,11 @@
 // lessons ANNEX lists, how its menu lists them. A new lesson is its folder plus one entry.
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "lesson/lesson.h"
 #include "menu/annex.h"
+#include "runtime/kept.h"
 #include "runtime/suite.h"
 
 namespace kolvari {
@@ -16,10 +18,14 @@ struct program_entry {
   program_maker make;  // empty for ANNEX, which is made from the entries it lists
   const lesson_description* lesson = nullptr;           // what a lesson program is made from
   std::optional<annex_choice> in_annex = std::nullopt;  // its program is the entry's name
+  std::span<const kept_key> keeps = {};                 // what it keeps for the learner
 };
 
 // In the order FOYER lists what it offers, then ANNEX and its lessons in its order.
 std::span<const program_entry> registry();
+
+// What every program of the registry keeps, in the registry's order.
+std::vector<kept_key> kept_keys();
 
 // Adds every program of the registry to the suite.
 void add_programs(suite& s);

@@ -1,10 +1,11 @@
-#include "app/lib/registry.h"
+#include "programs/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "lesson/figure.h"
 #include "tests/support/run.h"
 
 namespace kolvari {
@@ -25,6 +26,20 @@ TEST(Registry, EveryProgramHasOneNameAndStarts) {
     EXPECT_EQ(run.result.reason, "keys-exhausted");
   }
   EXPECT_TRUE(names.count("FOYER"));
+}
+
+// Every sign of every lesson the registry lists is data the engine can run.
+TEST(Registry, EveryLessonsSignsAreWellFormedData) {
+  std::size_t lessons = 0;
+  for (const program_entry& e : registry()) {
+    if (!e.lesson) continue;
+    ++lessons;
+    SCOPED_TRACE(e.name);
+    EXPECT_STREQ(e.lesson->name, e.name);
+    EXPECT_FALSE(e.lesson->signs.empty());
+    for (const sign_script& s : e.lesson->signs) EXPECT_EQ(script_problems(s), std::vector<std::string>{}) << s.word;
+  }
+  EXPECT_GT(lessons, 0u) << "the registry lists no lesson";
 }
 
 // ANNEX offers the entries that say how it lists them, in the registry's order, then the way

@@ -1,6 +1,6 @@
 // The settings file: its text, where it lives, reading it whatever state it is in, replacing it
 // at once, and runs that keep what the learner changed.
-#include "app/lib/settings.h"
+#include "programs/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "lessons/quizword/quizword.h"
 #include "runtime/headless/headless.h"
 #include "tests/support/run.h"
 #include "tests/support/env.h"
@@ -23,6 +24,14 @@ namespace kolvari {
 namespace {
 
 namespace fs = std::filesystem;
+
+// QUIZWORD's kept speed and length choice.
+kept_values quizword_kept(double speed, int length) {
+  kept_values k;
+  k.set(quizword::kept_speed, speed);
+  k.set(quizword::kept_length, length);
+  return k;
+}
 
 
 // A folder of its own for each test, gone afterwards.
@@ -49,10 +58,10 @@ class Settings : public ::testing::Test {
 TEST_F(Settings, TextReadsBackAsItWasWritten) {
   const std::vector<settings> cases = {
       {},
-      {{true, false}, {1.5, 0}},
-      {{false, true}, {0.5, 1}},
-      {{true, true}, {5, 4}},
-      {{false, false}, {2.5, 3}},
+      {{true, false}, quizword_kept(1.5, 0)},
+      {{false, true}, quizword_kept(0.5, 1)},
+      {{true, true}, quizword_kept(5, 4)},
+      {{false, false}, quizword_kept(2.5, 3)},
   };
   for (const settings& s : cases) {
     const std::string text = settings_text(s);
@@ -62,7 +71,7 @@ TEST_F(Settings, TextReadsBackAsItWasWritten) {
     ASSERT_TRUE(back) << problem;
     EXPECT_EQ(*back, s);
   }
-  EXPECT_EQ(settings_text({{true, false}, {2.5, 3}}),
+  EXPECT_EQ(settings_text({{true, false}, quizword_kept(2.5, 3)}),
             "left-handed=on\nslow=off\nquizword-speed=2.5\nquizword-length=3\n");
 }
 
@@ -77,7 +86,7 @@ TEST_F(Settings, TextsReadOrRefused) {
       {"left-handed=on\r\nslow=on\r\n", settings{{true, true}, {}}},
       {"  slow = on  \n", settings{{false, true}, {}}},
       {"theme=dark\nslow=on", settings{{false, true}, {}}},  // a later version's key
-      {"quizword-speed=4.5\nquizword-length=2\n", settings{{}, {4.5, 2}}},
+      {"quizword-speed=4.5\nquizword-length=2\n", settings{{}, quizword_kept(4.5, 2)}},
       {"slow=on\nslow=off\n", settings{}},  // the last one counts
       {"left-handed=yes\n", std::nullopt},
       {"slow\n", std::nullopt},
@@ -141,7 +150,7 @@ TEST_F(Settings, ReadingGivesTheDefaultsAndOneNoticeForABadFile) {
     bool notice;
   };
   const std::vector<test_case> cases = {
-      {dir / "good", {{true, false}, {3, 0}}, false},
+      {dir / "good", {{true, false}, quizword_kept(3, 0)}, false},
       {dir / "missing", {}, false},
       {dir / "file" / "settings", {}, false},  // no folder there: none can exist
       {dir / "damaged", {}, true},
@@ -164,7 +173,7 @@ TEST_F(Settings, ReadingGivesTheDefaultsAndOneNoticeForABadFile) {
 TEST_F(Settings, SavingReplacesTheFileAndMakesItsFolder) {
   const fs::path path = dir / "deep" / "kolvari" / "settings";
   std::string notice;
-  const settings first{{true, false}, {2, 1}}, second{{false, true}, {0.5, 0}};
+  const settings first{{true, false}, quizword_kept(2, 1)}, second{{false, true}, quizword_kept(0.5, 0)};
   ASSERT_TRUE(save_settings(path, first, notice)) << notice;
   EXPECT_EQ(load_settings(path, notice), first);
   ASSERT_TRUE(save_settings(path, second, notice)) << notice;

@@ -13,7 +13,7 @@ namespace kolvari {
 
 struct settings {
   comforts comfort;
-  kept_choices kept;
+  kept_values kept;  // by the keys the registry's programs keep
   bool operator==(const settings&) const = default;
 };
 

@@ -1,0 +1,36 @@
+// Build tool: the manual page from its template, with the OPTIONS section from the table of
+// options, so that --help and the page cannot drift apart.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "programs/options.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: kolvari_manual TEMPLATE OUT\n";
+    return 64;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::stringstream page;
+  page << in.rdbuf();
+  if (!in) {
+    std::cerr << "kolvari_manual: cannot read " << argv[1] << "\n";
+    return 66;
+  }
+  const std::string filled = kolvari::with_options_section(page.str());
+  if (filled == page.str()) {
+    std::cerr << "kolvari_manual: " << argv[1] << " has no line for the OPTIONS section\n";
+    return 65;
+  }
+  const std::string temporary = std::string(argv[2]) + ".new";
+  std::ofstream out(temporary, std::ios::binary);
+  out << filled;
+  out.close();
+  if (!out || std::rename(temporary.c_str(), argv[2]) != 0) {
+    std::cerr << "kolvari_manual: cannot write " << argv[2] << "\n";
+    return 73;
+  }
+  return 0;
+}

@@ -1,0 +1,218 @@
+#include "programs/run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdio_ext.h>
+
+#include "programs/registry.h"
+#include "runtime/signals.h"
+#include "runtime/suite.h"
+#include "runtime/trace.h"
+
+namespace kolvari {
+
+bool known_program(std::string_view name) {
+  const std::string wanted = upper_case(name);
+  const auto all = registry();
+  return std::any_of(all.begin(), all.end(), [&](const program_entry& e) { return wanted == e.name; });
+}
+
+std::string program_name_problem(std::string_view name) {
+  if (known_program(name)) return {};
+  std::string names;
+  for (const program_entry& e : registry()) names += (names.empty() ? "" : " ") + std::string(e.name);
+  return "no program " + excerpt(name) + "; the programs are " + names;
+}
+
+namespace {
+
+// The run's output files. The first one that cannot be written ends the run: what follows
+// would be lost as well, and a partial record must not pass for a whole one.
+class outputs {
+ public:
+  explicit outputs(const run_request& r) : r_(r) {}
+
+  // Opens the trace and makes the shots folder; false when either cannot be.
+  bool open() {
+    if (r_.trace_stream) {
+      trace_out_ = r_.trace_stream;
+      owned_ = false;
+      sink_.emplace(trace_out_);
+    } else if (!r_.trace_path.empty()) {
+      if (r_.trace_path == "-") {
+        trace_out_ = stdout;
+        owned_ = false;
+      } else {
+        trace_out_ = std::fopen(r_.trace_path.c_str(), "w");
+        if (!trace_out_) return fail(r_.trace_path, errno);
+      }
+      sink_.emplace(trace_out_);
+    }
+    if ((!r_.shots_dir.empty() || !r_.screen_path.empty()) && !r_.write_picture)
+      return fail(r_.shots_dir.empty() ? r_.screen_path : r_.shots_dir, "pictures are not written here");
+    if (!r_.shots_dir.empty()) {
+      std::error_code e;
+      std::filesystem::create_directories(r_.shots_dir, e);
+      if (e) return fail(r_.shots_dir, e.value());
+      if (!std::filesystem::is_directory(r_.shots_dir, e)) return fail(r_.shots_dir, ENOTDIR);
+    }
+    return true;
+  }
+
+  trace_sink* sink() { return sink_ ? &*sink_ : nullptr; }
+
+  void shot(const screen& s) {
+    if (r_.shots_dir.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.png", ++shots_);
+    const std::string path = r_.shots_dir + name;
+    std::string why;
+    if (!r_.write_picture(screen_image(s), path, &why)) {
+      fail(path, why);
+      throw run_ended{"output-failed", output_status};
+    }
+  }
+
+  // The end line, the trace closed and the screen written, whatever ended the run.
+  void finish(double t, std::string_view reason, const screen& final_screen) {
+    if (sink_) {
+      sink_->event(t, "end", reason);
+      sink_->flush();
+      const int flushed = sink_->failed() ? sink_->error() : 0;
+      // What a failed trace still holds would be written at the close or the exit, and a
+      // pipe nobody reads would hold the process there.
+      if (flushed) __fpurge(trace_out_);
+      const bool closed = !owned_ || std::fclose(trace_out_) == 0;
+      const int close_error = closed ? 0 : errno;
+      trace_out_ = nullptr;
+      if (flushed || close_error)
+        fail(r_.trace_path == "-" ? "the standard output" : r_.trace_path, flushed ? flushed : close_error);
+    }
+    if (!r_.screen_path.empty()) {
+      std::string why;
+      if (!r_.write_picture(screen_image(final_screen), r_.screen_path, &why)) fail(r_.screen_path, why);
+    }
+  }
+
+  ~outputs() {
+    if (trace_out_ && owned_) std::fclose(trace_out_);
+  }
+  outputs(const outputs&) = delete;
+  outputs& operator=(const outputs&) = delete;
+
+  const std::string& failure() const { return failure_; }
+  // The first failure was a call that a signal broke off.
+  bool interrupted() const { return interrupted_; }
+
+ private:
+  bool fail(const std::string& file, int error_number) {
+    if (failure_.empty()) interrupted_ = error_number == EINTR;
+    return fail(file, std::strerror(error_number));
+  }
+  bool fail(const std::string& file, const std::string& why) {
+    if (failure_.empty()) failure_ = "cannot write " + file + ": " + why;
+    return false;
+  }
+
+  const run_request& r_;
+  std::FILE* trace_out_ = nullptr;
+  bool owned_ = true;
+  std::optional<trace_sink> sink_;
+  int shots_ = 0;
+  std::string failure_;
+  bool interrupted_ = false;
+};
+
+// A comfort the learner changed during the run is kept; one asked for alone lasts the run.
+settings to_keep(const settings& kept, const comforts& asked, const services& rt) {
+  settings now{kept.comfort, rt.kept};
+  const comforts& ended = rt.comforts_in_effect();
+  if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
+  if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
+  return now;
+}
+
+}  // namespace
+
+run_result run_programs(frontend& front, run_request&& request) {
+  run_result result;
+  const std::string problem = program_name_problem(request.program);
+  if (!problem.empty()) {
+    result.status = usage_status;
+    result.reason = "no-program";
+    result.notices.push_back(problem);
+    return result;
+  }
+  outputs out(request);
+  if (!out.open()) {
+    // An open that a stop signal broke off (a FIFO nobody reads) ends as the signal does.
+    if (auto stop = stop_signal_end()) {
+      result.status = stop->status;
+      result.reason = stop->reason;
+      return result;
+    }
+    result.status = output_status;
+    result.reason = "output-failed";
+    result.output_failure = out.failure();
+    return result;
+  }
+  services rt(front, out.sink(), key_source(std::move(request.keys)));
+  rt.mode = request.mode;
+  auto notify = [&](const std::string& notice) {
+    if (request.notify) request.notify(notice);
+    result.notices.push_back(notice);
+  };
+  std::string notice;
+  settings kept = request.store ? request.store->load(notice) : settings{};
+  if (!notice.empty()) notify(notice);
+  comforts asked = kept.comfort;
+  asked.left_handed |= request.asked.left_handed;
+  asked.slow |= request.asked.slow;
+  rt.kept = kept.kept;
+  auto keep = [&] {
+    if (!request.store) return;
+    const settings now = to_keep(kept, asked, rt);
+    if (now == kept) return;
+    notice.clear();
+    if (request.store->save(now, notice)) {
+      // What is kept now is what a later change is measured from.
+      kept = now;
+      asked = rt.comforts_in_effect();
+    } else {
+      notify(notice);
+    }
+  };
+  rt.on_hold = [&](const screen& s) {
+    out.shot(s);
+    if (request.on_hold) request.on_hold(rt);
+    if (request.keep_at_every_hold) keep();
+  };
+  const std::function<void()> keep_now = keep;
+  suite programs(rt);
+  add_programs(programs);
+  result.reason = "program-ended";
+  try {
+    rt.set_comforts(asked);  // traced: a trace that cannot be written ends the run here
+    if (request.on_start) request.on_start(rt, keep_now);
+    programs.run(request.program);
+  } catch (const run_ended& e) {
+    result.reason = e.reason;
+    result.status = e.status;
+  }
+  result.mode = rt.mode;
+  result.seconds = rt.now();
+  result.final_screen = rt.current_screen();
+  keep();
+  out.finish(result.seconds, result.reason, rt.current_screen());
+  if (!out.failure().empty()) {
+    result.output_failure = out.failure();
+    // Output cut short by a stop signal: the signal is why, and its status stands.
+    if (!out.interrupted() || !stop_signal_end()) result.status = output_status;
+  }
+  return result;
+}
+
+}  // namespace kolvari
