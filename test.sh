@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 \
-  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
   xvfb xauth xdotool dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs
 # Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null || scripts/setup.sh npm
@@ -35,6 +35,11 @@ cmake --preset web >/dev/null
 cmake --build --preset web
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+
+echo "== the scheduler against its reference (ts-fsrs)" >&2
+# The due days the tests hold ours to are the reference's own: made again, they must not change.
+(cd tests/progress/oracle && npm ci --no-audit --no-fund --loglevel=error &&
+  node generate.js | diff -u fsrs_cases.txt -)
 
 echo "== the Debian package" >&2
 rm -f build/play/kolvari_*.deb
