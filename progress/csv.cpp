@@ -9,7 +9,8 @@ namespace {
 // apostrophe, as the usual guidance for CSV exports has it.
 std::string field(const std::string& text) {
   std::string value = text;
-  if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos) {
+  if (!value.empty() &&
+      std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos) {
     value = "'" + value;
   }
   if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
@@ -33,7 +34,8 @@ void write_csv(std::ostream& out, const std::vector<answer>& answers) {
   out << "day,time,kind,lesson,item,typed,outcome,speed\r\n";
   for (const answer& a : answers) {
     char speed[32] = "";
-    if (a.asked.kind == item_kind::word && a.speed > 0) std::snprintf(speed, sizeof speed, "%g", a.speed);
+    if (a.asked.kind == item_kind::word && a.speed > 0)
+      std::snprintf(speed, sizeof speed, "%g", a.speed);
     out << format_day(a.on) << ',' << time_of_day(a.second) << ',' << kind_name(a.asked.kind) << ','
         << field(a.asked.lesson) << ',' << field(a.asked.name) << ',' << field(a.typed) << ','
         << outcome_name(a.result) << ',' << speed << "\r\n";

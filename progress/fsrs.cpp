@@ -41,16 +41,26 @@ double round_half_up(double x) {
   return x - f >= 0.5 ? f + 1 : f;
 }
 
-double clamp(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
+double clamp(double v, double lo, double hi) {
+  return std::min(std::max(v, lo), hi);
+}
 
-double decay() { return -w[20]; }
-double factor() { return fixed8(std::exp(std::log(0.9) / decay()) - 1); }
+double decay() {
+  return -w[20];
+}
+double factor() {
+  return fixed8(std::exp(std::log(0.9) / decay()) - 1);
+}
 double interval_modifier() {
   return fixed8((std::pow(desired_retention, 1 / decay()) - 1) / factor());
 }
 
-double init_stability(grade g) { return std::max(w[static_cast<int>(g) - 1], 0.1); }
-double init_difficulty(int g) { return fixed8(w[4] - std::exp((g - 1) * w[5]) + 1); }
+double init_stability(grade g) {
+  return std::max(w[static_cast<int>(g) - 1], 0.1);
+}
+double init_difficulty(int g) {
+  return fixed8(w[4] - std::exp((g - 1) * w[5]) + 1);
+}
 
 double next_difficulty(double d, grade g) {
   const double delta = -w[6] * (static_cast<int>(g) - 3);
@@ -61,16 +71,15 @@ double next_difficulty(double d, grade g) {
 
 double recall_stability(double d, double s, double r, grade g) {
   const double hard_penalty = g == grade::hard ? w[15] : 1;
-  return fixed8(clamp(
-      s * (1 + std::exp(w[8]) * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1) *
-                   hard_penalty),
-      s_min, s_max));
+  return fixed8(clamp(s * (1 + std::exp(w[8]) * (11 - d) * std::pow(s, -w[9]) *
+                                   (std::exp((1 - r) * w[10]) - 1) * hard_penalty),
+                      s_min, s_max));
 }
 
 double forget_stability(double d, double s, double r) {
-  return fixed8(clamp(w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) *
-                          std::exp((1 - r) * w[14]),
-                      s_min, s_max));
+  return fixed8(
+      clamp(w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) * std::exp((1 - r) * w[14]),
+            s_min, s_max));
 }
 
 int next_interval(double s) {
@@ -81,8 +90,9 @@ int next_interval(double s) {
 memory after_answer(const memory& m, int elapsed_days, grade g) {
   if (m.is_new()) return {init_stability(g), clamp(init_difficulty(static_cast<int>(g)), 1, 10)};
   const double r = retrievability(elapsed_days, m.stability);
-  const double s = g == grade::again ? clamp(m.stability, s_min, forget_stability(m.difficulty, m.stability, r))
-                                     : recall_stability(m.difficulty, m.stability, r, g);
+  const double s = g == grade::again
+                       ? clamp(m.stability, s_min, forget_stability(m.difficulty, m.stability, r))
+                       : recall_stability(m.difficulty, m.stability, r, g);
   return {s, next_difficulty(m.difficulty, g)};
 }
 

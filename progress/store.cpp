@@ -67,7 +67,8 @@ class statement {
   statement& operator=(const statement&) = delete;
 
   statement& bind(int i, const std::string& text) {
-    check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    check(
+        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     return *this;
   }
   statement& bind(int i, sqlite3_int64 v) {
@@ -109,9 +110,12 @@ sqlite3_int64 single_integer(sqlite3* db, const char* sql) {
 
 const char* kind_code(item_kind k) {
   switch (k) {
-    case item_kind::sign: return "sign";
-    case item_kind::letter: return "letter";
-    case item_kind::word: return "word";
+    case item_kind::sign:
+      return "sign";
+    case item_kind::letter:
+      return "letter";
+    case item_kind::word:
+      return "word";
   }
   return "sign";
 }
@@ -120,20 +124,26 @@ item_kind kind_from(const std::string& code) {
 }
 const char* outcome_code(outcome o) {
   switch (o) {
-    case outcome::first_try: return "first";
-    case outcome::second_try: return "second";
-    case outcome::missed: return "missed";
+    case outcome::first_try:
+      return "first";
+    case outcome::second_try:
+      return "second";
+    case outcome::missed:
+      return "missed";
   }
   return "missed";
 }
 outcome outcome_from(const std::string& code) {
-  return code == "first" ? outcome::first_try : code == "second" ? outcome::second_try : outcome::missed;
+  return code == "first"    ? outcome::first_try
+         : code == "second" ? outcome::second_try
+                            : outcome::missed;
 }
 
 std::string upper_letters(const std::string& text) {
   std::string letters;
   for (const char c : text) {
-    if (std::isalpha(static_cast<unsigned char>(c))) letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isalpha(static_cast<unsigned char>(c)))
+      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return letters;
 }
@@ -207,28 +217,40 @@ void create_store(const std::filesystem::path& path) {
 
 grade grade_of(outcome o) {
   switch (o) {
-    case outcome::first_try: return grade::good;
-    case outcome::second_try: return grade::hard;
-    case outcome::missed: return grade::again;
+    case outcome::first_try:
+      return grade::good;
+    case outcome::second_try:
+      return grade::hard;
+    case outcome::missed:
+      return grade::again;
   }
   return grade::again;
 }
 
-std::string kind_name(item_kind k) { return kind_code(k); }
+std::string kind_name(item_kind k) {
+  return kind_code(k);
+}
 
 std::string outcome_name(outcome o) {
   switch (o) {
-    case outcome::first_try: return "first try";
-    case outcome::second_try: return "second try";
-    case outcome::missed: return "missed";
+    case outcome::first_try:
+      return "first try";
+    case outcome::second_try:
+      return "second try";
+    case outcome::missed:
+      return "missed";
   }
   return "missed";
 }
 
 store::store() = default;
 store::store(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
-store::~store() { sqlite3_close(db_); }
-store::store(store&& other) noexcept { *this = std::move(other); }
+store::~store() {
+  sqlite3_close(db_);
+}
+store::store(store&& other) noexcept {
+  *this = std::move(other);
+}
 store& store::operator=(store&& other) noexcept {
   if (this != &other) {
     sqlite3_close(db_);
@@ -244,7 +266,7 @@ store& store::operator=(store&& other) noexcept {
 
 store store::open(const std::filesystem::path& path) {
   store s(nullptr, path);
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) {
       s.give_up(not_kept(path, "cannot be reached"));
@@ -299,9 +321,11 @@ store store::open(const std::filesystem::path& path) {
     exec(s.db_, "PRAGMA synchronous = FULL");
     s.keeping_ = true;
   } catch (const sql_error& e) {
-    const bool busy = e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED;
-    s.give_up(not_kept(path, busy ? "is in use by another program"
-                                  : std::string("is damaged (") + e.what() + ")"),
+    s.give_up(not_kept(path, e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED
+                                 ? "is in use by another program"
+                             : e.code == SQLITE_CORRUPT || e.code == SQLITE_NOTADB
+                                 ? std::string("is damaged (") + e.what() + ")"
+                                 : std::string("cannot be opened (") + e.what() + ")"),
               false);
   } catch (const std::exception& e) {
     s.give_up(not_kept(path, std::string("cannot be opened (") + e.what() + ")"), false);
@@ -362,7 +386,8 @@ void store::record(const answer& a) {
         const std::string shown = upper_letters(a.asked.name), typed = upper_letters(a.typed);
         for (std::size_t i = 0; i < std::min(shown.size(), typed.size()); ++i) {
           if (shown[i] == typed[i]) continue;
-          statement confused(db_, "INSERT INTO confusions(answer, position, shown, typed) VALUES (?, ?, ?, ?)");
+          statement confused(
+              db_, "INSERT INTO confusions(answer, position, shown, typed) VALUES (?, ?, ?, ?)");
           confused.bind(1, id)
               .bind(2, static_cast<sqlite3_int64>(i + 1))
               .bind(3, std::string(1, shown[i]))
@@ -386,7 +411,9 @@ std::vector<answer> store::answers() const {
   std::vector<answer> all;
   if (!db_) return all;
   try {
-    statement s(db_, "SELECT kind, lesson, item, typed, outcome, speed, day, second FROM answers ORDER BY id");
+    statement s(
+        db_,
+        "SELECT kind, lesson, item, typed, outcome, speed, day, second FROM answers ORDER BY id");
     while (s.step()) {
       answer a;
       a.asked = {kind_from(s.text(0)), s.text(1), s.text(2)};
@@ -406,7 +433,8 @@ std::vector<answer> store::answers() const {
 std::vector<item_state> store::states() const {
   std::vector<answer> all = answers();
   // A run dated earlier than answers kept before it still schedules in calendar order.
-  std::stable_sort(all.begin(), all.end(), [](const answer& a, const answer& b) { return a.on < b.on; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const answer& a, const answer& b) { return a.on < b.on; });
   std::map<item, item_state> by_item;
   for (const answer& a : all) {
     auto [it, first] = by_item.try_emplace(a.asked);
@@ -442,7 +470,8 @@ std::vector<item> store::fresh(const std::vector<item>& candidates, std::size_t 
   std::vector<item> items;
   for (const item& c : candidates) {
     if (items.size() >= at_most) break;
-    if (!asked.contains(c) && std::find(items.begin(), items.end(), c) == items.end()) items.push_back(c);
+    if (!asked.contains(c) && std::find(items.begin(), items.end(), c) == items.end())
+      items.push_back(c);
   }
   return items;
 }
@@ -477,10 +506,12 @@ lesson_counts store::count_lesson(const std::string& lesson, const std::vector<s
 std::vector<missed_count> store::missed_most(std::size_t at_most) const {
   std::vector<missed_count> missed;
   for (const item_state& s : states()) {
-    if (s.missed > 0 && s.what.kind != item_kind::letter) missed.push_back({s.what, s.missed, s.asked});
+    if (s.missed > 0 && s.what.kind != item_kind::letter)
+      missed.push_back({s.what, s.missed, s.asked});
   }
-  std::stable_sort(missed.begin(), missed.end(),
-                   [](const missed_count& a, const missed_count& b) { return a.missed > b.missed; });
+  std::stable_sort(missed.begin(), missed.end(), [](const missed_count& a, const missed_count& b) {
+    return a.missed > b.missed;
+  });
   if (missed.size() > at_most) missed.resize(at_most);
   return missed;
 }
@@ -529,7 +560,8 @@ std::vector<confusion> store::confused_letters(int least) const {
     s.bind(1, static_cast<sqlite3_int64>(least));
     while (s.step()) {
       const std::string shown = s.text(0), typed = s.text(1);
-      if (shown.size() == 1 && typed.size() == 1) pairs.push_back({shown[0], typed[0], static_cast<int>(s.integer(2))});
+      if (shown.size() == 1 && typed.size() == 1)
+        pairs.push_back({shown[0], typed[0], static_cast<int>(s.integer(2))});
     }
   } catch (const sql_error&) {
     pairs.clear();

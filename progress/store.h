@@ -50,11 +50,11 @@ grade grade_of(outcome o);
 
 struct answer {
   item asked;
-  std::string typed;     // the try that decided: the right one, or the last wrong one
+  std::string typed;  // the try that decided: the right one, or the last wrong one
   outcome result = outcome::first_try;
-  double speed = 0;      // letters a second, spelled words only; 0 otherwise
+  double speed = 0;  // letters a second, spelled words only; 0 otherwise
   day on = 0;
-  int second = 0;        // of the day, 0 to 86399
+  int second = 0;  // of the day, 0 to 86399
 };
 
 // A learner's memory of an item after all its answers.

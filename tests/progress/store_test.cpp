@@ -28,8 +28,10 @@ class temp_dir {
  public:
   temp_dir() {
     std::string pattern = ::testing::TempDir() + "kolvari-progress-XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
-    else ADD_FAILURE() << "cannot make " << pattern;
+    if (mkdtemp(pattern.data()))
+      path_ = pattern;
+    else
+      ADD_FAILURE() << "cannot make " << pattern;
   }
   ~temp_dir() {
     std::error_code ec;
@@ -56,7 +58,8 @@ std::string sqlite_says(const fs::path& p, const std::string& sql) {
         db, sql.c_str(),
         [](void* o, int n, char** values, char**) {
           auto& text = *static_cast<std::string*>(o);
-          for (int i = 0; i < n; ++i) text += std::string(values[i] ? values[i] : "") + (i + 1 < n ? "|" : "\n");
+          for (int i = 0; i < n; ++i)
+            text += std::string(values[i] ? values[i] : "") + (i + 1 < n ? "|" : "\n");
           return 0;
         },
         &out, nullptr);
@@ -69,7 +72,7 @@ answer sign_answer(const std::string& word, outcome o, day on, const std::string
   return {item::sign("CURTAIN1", word), typed, o, 0, on, 36000};
 }
 
-const std::vector<std::string> curtain1_words = {"PRODUCE", "DIRECT",    "THEATER",  "STAGE",
+const std::vector<std::string> curtain1_words = {"PRODUCE", "DIRECT",      "THEATER",  "STAGE",
                                                  "MANAGE",  "PERFORMANCE", "PERFORMER"};
 
 std::vector<item> curtain1_items() {
@@ -207,8 +210,10 @@ TEST(ProgressStore, FindsTheComfortableSpeed) {
   temp_dir dir;
   store s = store::open(dir / "progress.sqlite");
   const auto spell = [&](double speed, int right, int wrong) {
-    for (int i = 0; i < right; ++i) s.record({item::word("CUE"), "CUE", outcome::first_try, speed, monday, 0});
-    for (int i = 0; i < wrong; ++i) s.record({item::word("CUE"), "CUE", outcome::second_try, speed, monday, 0});
+    for (int i = 0; i < right; ++i)
+      s.record({item::word("CUE"), "CUE", outcome::first_try, speed, monday, 0});
+    for (int i = 0; i < wrong; ++i)
+      s.record({item::word("CUE"), "CUE", outcome::second_try, speed, monday, 0});
   };
   EXPECT_FALSE(s.comfortable_speed());
   spell(1.5, 5, 0);
@@ -225,7 +230,7 @@ TEST(ProgressStore, KeepsTheLettersConfusedInAMissedWord) {
   store s = store::open(dir / "progress.sqlite");
   s.record({item::word("MAKE UP"), "nake yp", outcome::missed, 2, monday, 0});
   s.record({item::word("MOOD"), "NOOD", outcome::missed, 2, monday, 0});
-  s.record({item::word("MASK"), "MASKS", outcome::missed, 2, monday, 0});  // no letter differs
+  s.record({item::word("MASK"), "MASKS", outcome::missed, 2, monday, 0});     // no letter differs
   s.record({item::word("MIME"), "NINE", outcome::second_try, 2, monday, 0});  // not missed
   const auto pairs = s.confused_letters(1);
   ASSERT_EQ(pairs.size(), 2u);
@@ -244,15 +249,19 @@ struct bad_store {
   const char* notice;
 };
 
-void write_bytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void write_bytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
 
 void make_kept_store(const fs::path& p) {
   store s = store::open(p);
-  for (int i = 0; i < 50; ++i) s.record(sign_answer("STAGE", outcome::first_try, monday, std::string(200, 'x')));
+  for (int i = 0; i < 50; ++i)
+    s.record(sign_answer("STAGE", outcome::first_try, monday, std::string(200, 'x')));
 }
 
 const bad_store bad_stores[] = {
-    {"garbage", [](const fs::path& p) { write_bytes(p, std::string(3000, '\x5a') + "not a database"); },
+    {"garbage",
+     [](const fs::path& p) { write_bytes(p, std::string(3000, '\x5a') + "not a database"); },
      "is damaged"},
     {"zero length", [](const fs::path& p) { write_bytes(p, ""); }, "is empty"},
     {"future version",
@@ -262,7 +271,9 @@ const bad_store bad_stores[] = {
      },
      "newer version"},
     {"another program's database",
-     [](const fs::path& p) { sqlite_says(p, "CREATE TABLE notes(text); INSERT INTO notes VALUES ('mine')"); },
+     [](const fs::path& p) {
+       sqlite_says(p, "CREATE TABLE notes(text); INSERT INTO notes VALUES ('mine')");
+     },
      "not a progress store"},
     {"damaged pages",
      [](const fs::path& p) {
@@ -388,7 +399,8 @@ TEST(ProgressStore, ACopyKilledWhileWritingLeavesEveryCommittedAnswer) {
   for (const int kill_after : {1, 37, 150}) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
-    const pid_t pid = answering_child(path, "run" + std::to_string(kill_after) + "-", -1, pipe_fds[1]);
+    const pid_t pid =
+        answering_child(path, "run" + std::to_string(kill_after) + "-", -1, pipe_fds[1]);
     close(pipe_fds[1]);
     int last = -1;
     for (int i; last + 1 < kill_after && read(pipe_fds[0], &i, sizeof i) == sizeof i;) last = i;
@@ -400,9 +412,10 @@ TEST(ProgressStore, ACopyKilledWhileWritingLeavesEveryCommittedAnswer) {
     SCOPED_TRACE(kill_after);
     EXPECT_EQ(sqlite_says(path, "PRAGMA integrity_check"), "ok\n");
     const std::string prefix = "run" + std::to_string(kill_after) + "-";
-    const std::string kept = sqlite_says(
-        path, "SELECT count(*) FROM answers WHERE typed LIKE '" + prefix + "%' AND CAST(substr(typed, " +
-                  std::to_string(prefix.size() + 1) + ") AS INTEGER) <= " + std::to_string(last));
+    const std::string kept =
+        sqlite_says(path, "SELECT count(*) FROM answers WHERE typed LIKE '" + prefix +
+                              "%' AND CAST(substr(typed, " + std::to_string(prefix.size() + 1) +
+                              ") AS INTEGER) <= " + std::to_string(last));
     EXPECT_EQ(kept, std::to_string(last + 1) + "\n");
   }
   store s = store::open(path);
@@ -433,7 +446,8 @@ TEST(ProgressStore, DefaultPathFollowsTheBaseDirectoryRules) {
 TEST(ProgressCsv, QuotesWhatNeedsItAndDisarmsFormulas) {
   const std::vector<answer> answers = {
       {item::sign("CURTAIN1", "THEATER"), "3", outcome::first_try, 0, monday, 3723},
-      {item::sign("MY, LESSON", "SAY \"HI\""), "=HYPERLINK(\"x\")", outcome::second_try, 0, monday, 0},
+      {item::sign("MY, LESSON", "SAY \"HI\""), "=HYPERLINK(\"x\")", outcome::second_try, 0, monday,
+       0},
       {item::word("CUE"), "+CUE\r\nX", outcome::missed, 2.5, monday + 1, 86399},
       {item::letter('A'), "@", outcome::missed, 0, monday, 60},
       {item::word("-1"), "", outcome::first_try, 0.5, monday, 0},
@@ -443,7 +457,8 @@ TEST(ProgressCsv, QuotesWhatNeedsItAndDisarmsFormulas) {
   EXPECT_EQ(out.str(),
             "day,time,kind,lesson,item,typed,outcome,speed\r\n"
             "2026-03-02,01:02:03,sign,CURTAIN1,THEATER,3,first try,\r\n"
-            "2026-03-02,00:00:00,sign,\"MY, LESSON\",\"SAY \"\"HI\"\"\",\"'=HYPERLINK(\"\"x\"\")\",second try,\r\n"
+            "2026-03-02,00:00:00,sign,\"MY, LESSON\",\"SAY "
+            "\"\"HI\"\"\",\"'=HYPERLINK(\"\"x\"\")\",second try,\r\n"
             "2026-03-03,23:59:59,word,,CUE,\"'+CUE\r\nX\",missed,2.5\r\n"
             "2026-03-02,00:01:00,letter,,A,'@,missed,\r\n"
             "2026-03-02,00:00:00,word,,'-1,,first try,0.5\r\n");
@@ -453,7 +468,8 @@ TEST(ProgressDay, ReadsAndWritesCalendarDays) {
   EXPECT_EQ(parse_day("1970-01-01"), 0);
   EXPECT_EQ(format_day(*parse_day("2024-02-29")), "2024-02-29");
   EXPECT_EQ(*parse_day("2026-03-01") - *parse_day("2026-02-28"), 1);
-  for (const char* bad : {"2023-02-29", "2026-13-01", "2026-1-01", "2026-01-01x", "1969-12-31", "", "2026/01/01"}) {
+  for (const char* bad :
+       {"2023-02-29", "2026-13-01", "2026-1-01", "2026-01-01x", "1969-12-31", "", "2026/01/01"}) {
     EXPECT_FALSE(parse_day(bad)) << bad;
   }
 }
