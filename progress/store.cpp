@@ -153,7 +153,7 @@ sqlite3* open_connection(const std::filesystem::path& path, int flags) {
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
     throw std::runtime_error(why);
   }
   sqlite3_busy_timeout(db, busy_milliseconds);
@@ -199,10 +199,10 @@ void create_store(const std::filesystem::path& path) {
       migrate(db);
       exec(db, "PRAGMA journal_mode = WAL");
     } catch (...) {
-      sqlite3_close(db);
+      sqlite3_close_v2(db);
       throw;
     }
-    if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error("could not close a new store");
+    if (sqlite3_close_v2(db) != SQLITE_OK) throw std::runtime_error("could not close a new store");
     if (link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
       throw std::system_error(errno, std::generic_category());
     }
@@ -246,14 +246,14 @@ std::string outcome_name(outcome o) {
 store::store() = default;
 store::store(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
 store::~store() {
-  sqlite3_close(db_);
+  sqlite3_close_v2(db_);
 }
 store::store(store&& other) noexcept {
   *this = std::move(other);
 }
 store& store::operator=(store&& other) noexcept {
   if (this != &other) {
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
     path_ = std::move(other.path_);
     keeping_ = std::exchange(other.keeping_, false);
@@ -305,12 +305,14 @@ store store::open(const std::filesystem::path& path) {
       s.give_up(not_kept(path, "was written by a newer version of KOLVARI"), false);
       return s;
     }
+    bool sound = false;
     {
       statement check(s.db_, "PRAGMA quick_check");
-      if (!check.step() || check.text(0) != "ok") {
-        s.give_up(not_kept(path, "is damaged"), false);
-        return s;
-      }
+      sound = check.step() && check.text(0) == "ok";
+    }
+    if (!sound) {
+      s.give_up(not_kept(path, "is damaged"), false);
+      return s;
     }
     if (read_only || sqlite3_db_readonly(s.db_, "main") == 1) {
       s.give_up(not_kept(path, "is read-only"));
@@ -338,7 +340,7 @@ void store::give_up(const std::string& why, bool still_readable) {
   create_on_write_ = false;
   if (!notice_) notice_ = why;
   if (!still_readable) {
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
   }
 }
