@@ -108,35 +108,33 @@ sqlite3_int64 single_integer(sqlite3* db, const char* sql) {
   return s.step() ? s.integer(0) : 0;
 }
 
-const char* kind_code(item_kind k) {
-  switch (k) {
-    case item_kind::sign:
-      return "sign";
-    case item_kind::letter:
-      return "letter";
-    case item_kind::word:
-      return "word";
+// How kinds and outcomes are written in the file, in the order of their enums.
+constexpr const char* kind_codes[] = {"sign", "letter", "word"};
+constexpr const char* outcome_codes[] = {"first", "second", "missed"};
+
+template <class E, std::size_t N>
+const char* code_of(const char* const (&codes)[N], E e) {
+  return codes[static_cast<std::size_t>(e)];
+}
+// What the file holds is outside input: anything unknown reads as `otherwise`.
+template <class E, std::size_t N>
+E from_code(const char* const (&codes)[N], const std::string& code, E otherwise) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (code == codes[i]) return static_cast<E>(i);
   }
-  return "sign";
+  return otherwise;
+}
+const char* kind_code(item_kind k) {
+  return code_of(kind_codes, k);
 }
 item_kind kind_from(const std::string& code) {
-  return code == "letter" ? item_kind::letter : code == "word" ? item_kind::word : item_kind::sign;
+  return from_code(kind_codes, code, item_kind::sign);
 }
 const char* outcome_code(outcome o) {
-  switch (o) {
-    case outcome::first_try:
-      return "first";
-    case outcome::second_try:
-      return "second";
-    case outcome::missed:
-      return "missed";
-  }
-  return "missed";
+  return code_of(outcome_codes, o);
 }
 outcome outcome_from(const std::string& code) {
-  return code == "first"    ? outcome::first_try
-         : code == "second" ? outcome::second_try
-                            : outcome::missed;
+  return from_code(outcome_codes, code, outcome::missed);
 }
 
 std::string upper_letters(const std::string& text) {
@@ -216,15 +214,8 @@ void create_store(const std::filesystem::path& path) {
 }  // namespace
 
 grade grade_of(outcome o) {
-  switch (o) {
-    case outcome::first_try:
-      return grade::good;
-    case outcome::second_try:
-      return grade::hard;
-    case outcome::missed:
-      return grade::again;
-  }
-  return grade::again;
+  constexpr grade grades[] = {grade::good, grade::hard, grade::again};
+  return grades[static_cast<std::size_t>(o)];
 }
 
 std::string kind_name(item_kind k) {
@@ -232,15 +223,8 @@ std::string kind_name(item_kind k) {
 }
 
 std::string outcome_name(outcome o) {
-  switch (o) {
-    case outcome::first_try:
-      return "first try";
-    case outcome::second_try:
-      return "second try";
-    case outcome::missed:
-      return "missed";
-  }
-  return "missed";
+  constexpr const char* names[] = {"first try", "second try", "missed"};
+  return code_of(names, o);
 }
 
 store::store() = default;
