@@ -164,9 +164,10 @@ sqlite3* open_connection(const std::filesystem::path& path, int flags) {
 void migrate(sqlite3* db) {
   exec(db, "BEGIN IMMEDIATE");
   try {
-    const int from = static_cast<int>(single_integer(db, "PRAGMA user_version"));
+    const auto from = single_integer(db, "PRAGMA user_version");
+    if (from < 0 || from > schema_version) throw std::runtime_error("an unknown schema version");
     if (from == 0) exec(db, ("PRAGMA application_id = " + std::to_string(application_id)).c_str());
-    for (int v = from; v < schema_version; ++v) {
+    for (auto v = from; v < schema_version; ++v) {
       exec(db, migrations[v]);
       exec(db, ("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
     }
@@ -177,8 +178,13 @@ void migrate(sqlite3* db) {
   }
 }
 
+// One line, whatever the path holds.
 std::string not_kept(const std::filesystem::path& path, const std::string& why) {
-  return "Progress is not kept: " + path.string() + " " + why + ".";
+  std::string line = "Progress is not kept: " + path.string() + " " + why + ".";
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return line;
 }
 
 // Makes a new store beside `path` and links it into place, so that the name never stands
@@ -281,7 +287,7 @@ store store::open(const std::filesystem::path& path) {
     const auto id = single_integer(s.db_, "PRAGMA application_id");
     const auto version = single_integer(s.db_, "PRAGMA user_version");
     const auto tables = single_integer(s.db_, "SELECT count(*) FROM sqlite_master");
-    if (id != application_id && !(id == 0 && version == 0 && tables == 0)) {
+    if ((id != application_id && !(id == 0 && version == 0 && tables == 0)) || version < 0) {
       s.give_up(not_kept(path, "is not a progress store"), false);
       return s;
     }

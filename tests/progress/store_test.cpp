@@ -270,6 +270,12 @@ const bad_store bad_stores[] = {
        sqlite_says(p, "PRAGMA user_version = 99");
      },
      "newer version"},
+    {"negative version",
+     [](const fs::path& p) {
+       make_kept_store(p);
+       sqlite_says(p, "PRAGMA user_version = -3");
+     },
+     "not a progress store"},
     {"another program's database",
      [](const fs::path& p) {
        sqlite_says(p, "CREATE TABLE notes(text); INSERT INTO notes VALUES ('mine')");
@@ -328,11 +334,13 @@ TEST(ProgressStore, AReadOnlyStoreIsStillRead) {
 
 TEST(ProgressStore, AFolderInTheFilesPlaceGivesOneNotice) {
   temp_dir dir;
-  const fs::path path = dir / "progress.sqlite";
+  const fs::path path = dir / "progress\n.sqlite";
   fs::create_directories(path / "inside");
   store s = store::open(path);
   EXPECT_FALSE(s.keeping());
-  ASSERT_TRUE(s.take_notice());
+  const auto notice = s.take_notice();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->find('\n'), std::string::npos) << *notice;
   s.record(sign_answer("STAGE", outcome::missed, monday));
   EXPECT_FALSE(s.take_notice());
   EXPECT_TRUE(fs::is_directory(path / "inside"));
