@@ -14,8 +14,7 @@ constexpr double s_min = 0.001, s_max = 36500;
 
 // The published scheduler rounds most intermediate values to 8 decimals, halves away from
 // zero, from the exact binary value; so do we, or due days drift apart at the edges.
-double fixed8(double x) {
-  if (x < 0) return -fixed8(-x);
+double fixed8_exactly(double x) {
   char exact[512];
   std::snprintf(exact, sizeof exact, "%.120f", x);
   // A leading zero takes the carry of 9.99999999|5.
@@ -35,6 +34,17 @@ double fixed8(double x) {
   return std::strtod(s.c_str(), nullptr);
 }
 
+double fixed8(double x) {
+  if (x < 0) return -fixed8(-x);
+  // Scaled in binary, the product is off by an ulp at most: only a value that close to a
+  // half needs the exact decimal digits. n / 1e8 is then the double nearest the decimal.
+  const double scaled = x * 1e8;
+  const double whole = std::floor(scaled);
+  const double margin = 8 * (std::nextafter(scaled, INFINITY) - scaled);
+  if (scaled > 0x1p52 || std::abs(scaled - whole - 0.5) <= margin) return fixed8_exactly(x);
+  return (scaled - whole > 0.5 ? whole + 1 : whole) / 1e8;
+}
+
 // Halves up, as the reference does for its intervals.
 double round_half_up(double x) {
   const double f = std::floor(x);
@@ -49,10 +59,12 @@ double decay() {
   return -w[20];
 }
 double factor() {
-  return fixed8(std::exp(std::log(0.9) / decay()) - 1);
+  static const double f = fixed8(std::exp(std::log(0.9) / decay()) - 1);
+  return f;
 }
 double interval_modifier() {
-  return fixed8((std::pow(desired_retention, 1 / decay()) - 1) / factor());
+  static const double m = fixed8((std::pow(desired_retention, 1 / decay()) - 1) / factor());
+  return m;
 }
 
 double init_stability(grade g) {
