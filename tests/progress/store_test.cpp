@@ -347,6 +347,17 @@ TEST(ProgressStore, AFolderInTheFilesPlaceGivesOneNotice) {
   EXPECT_EQ(std::distance(fs::directory_iterator(path), {}), 1);
 }
 
+TEST(ProgressStore, AStoreThatCannotBeMadeGivesOneNotice) {
+  temp_dir dir;
+  write_bytes(dir / "data", "a teacher's notes");
+  store s = store::open(dir / "data" / "kolvari" / "progress.sqlite");
+  EXPECT_FALSE(s.keeping());
+  ASSERT_TRUE(s.take_notice());
+  s.record(sign_answer("STAGE", outcome::missed, monday));
+  EXPECT_FALSE(s.take_notice());
+  EXPECT_EQ(bytes_of(dir / "data"), "a teacher's notes");
+}
+
 TEST(ProgressStore, AStoreHeldByAnotherWriterGivesOneNoticeAndKeepsWhatItHad) {
   temp_dir dir;
   const fs::path path = dir / "progress.sqlite";
