@@ -350,11 +350,18 @@ TEST(ProgressStore, AFolderInTheFilesPlaceGivesOneNotice) {
 TEST(ProgressStore, AStoreThatCannotBeMadeGivesOneNotice) {
   temp_dir dir;
   write_bytes(dir / "data", "a teacher's notes");
-  store s = store::open(dir / "data" / "kolvari" / "progress.sqlite");
-  EXPECT_FALSE(s.keeping());
-  ASSERT_TRUE(s.take_notice());
-  s.record(sign_answer("STAGE", outcome::missed, monday));
-  EXPECT_FALSE(s.take_notice());
+  // A folder where a file stands; a name that fits but leaves no room for its making.
+  for (const fs::path& path :
+       {dir / "data" / "kolvari" / "progress.sqlite", dir / std::string(250, 'p')}) {
+    SCOPED_TRACE(path.string());
+    store s = store::open(path);
+    s.record(sign_answer("STAGE", outcome::missed, monday));
+    EXPECT_FALSE(s.keeping());
+    ASSERT_TRUE(s.take_notice());
+    s.record(sign_answer("STAGE", outcome::missed, monday));
+    EXPECT_FALSE(s.take_notice());
+    EXPECT_FALSE(fs::exists(path));
+  }
   EXPECT_EQ(bytes_of(dir / "data"), "a teacher's notes");
 }
 
