@@ -5,17 +5,14 @@
 // How a run uses it:
 //   auto kept = progress::store::open(path);       // never throws
 //   if (auto n = kept.take_notice()) show(*n);     // at most one line, once
-//   kept.record({item::sign("CURTAIN1", "THEATER"), "3", outcome::first_try, 0, day, time});
+//   kept.record({item::sign("CURTAIN1", "THEATER"), "3", outcome::first_try, 0, on, second});
 //   kept.due(day); kept.fresh(lesson_items, 3); kept.next_due();
 //
 // Each answer is committed before `record` returns, so a crash loses at most the answer being
 // given. A store that cannot be kept (damaged, locked, unwritable, made by a newer version,
 // not ours) gives one notice and then keeps nothing, and its file is never changed. A store
 // whose file does not exist yet is made, with its folder, at the first answer.
-#include <cstdint>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
