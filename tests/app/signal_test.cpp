@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/headless/png.h"
+#include "tests/support/env.h"
 #include "tests/support/process.h"
 
 namespace kolvari {
@@ -41,13 +42,12 @@ TEST(Signals, EndTheRunWithAWholeTraceAndTheScreen) {
   };
   const std::vector<c> cases = {{false, SIGTERM}, {false, SIGINT}, {false, SIGHUP},
                                 {true, SIGTERM},  {true, SIGINT},  {true, SIGHUP}};
-  const std::string dir = ::testing::TempDir();
   // The window on SDL's invisible driver, for the child only.
   const char* old_driver = std::getenv("SDL_VIDEODRIVER");
   const std::string saved = old_driver ? old_driver : "";
   for (const c& t : cases) {
     const std::string what = std::string(t.window ? "window" : "headless") + " signal " + std::to_string(t.sig);
-    const std::string trace = dir + "/signal-trace.txt", shot = dir + "/signal-screen.png";
+    const std::string trace = temp_path("signal-trace.txt"), shot = temp_path("signal-screen.png");
     std::remove(trace.c_str());
     std::remove(shot.c_str());
     // HANDSHOW polls for a key that comes only after a day: a run that would take long.
