@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 ccache \
-  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
   xvfb xauth xdotool x11-utils openbox dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs \
   poppler-utils imagemagick
 # Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
@@ -92,6 +92,12 @@ build_package() {
   configure play
   cmake --build --preset play --target package
 }
+# The due days the tests hold ours to are the reference's own: made again, they must not change.
+fsrs_oracle() {
+  cd tests/progress/oracle
+  npm ci --no-audit --no-fund --loglevel=error
+  node generate.js | diff -u fsrs_cases.txt -
+}
 check_package() {
   local deb=(build/play/kolvari_*.deb)
   lintian --fail-on error "${deb[@]}"
@@ -146,6 +152,7 @@ if [[ ${#failed[@]} -eq 0 ]]; then
   phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
   phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
   phase package check_package
+  phase fsrs-oracle fsrs_oracle
   for fuzzer in build/ci-clang/*_fuzz; do
     [[ -x "$fuzzer" ]] && phase "$(basename "$fuzzer")" fuzz "$(basename "$fuzzer")"
   done
