@@ -96,8 +96,8 @@ void run_page() {
     // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
     r.keep_at_every_hold = true;
     r.on_hold = [&front](services&) { front.hold_starts(); };
-    r.on_start = [&front](services& rt, const std::function<void()>& keep) {
-      front.comforts_changed = [&keep](const comforts&) { keep(); };
+    r.on_start = [&front](services& rt, const std::function<void(const comforts&)>& keep) {
+      front.comforts_changed = [&keep](const comforts& toggled) { keep(toggled); };
       front.keys_taken = keys_taken;
       front.show_comforts(rt.comforts_in_effect());
     };

@@ -109,7 +109,7 @@ std::optional<recording> record_sign(const sign_request& request) {
   run.keys = parse_key_script(request.keys);
   run.asked.left_handed = request.left_handed;
   run.trace_stream = trace.file;
-  run.on_start = [&request](services& rt, const std::function<void()>&) {
+  run.on_start = [&request](services& rt, const std::function<void(const comforts&)>&) {
     rt.set_graphics_text(request.screen_text);
   };
   run.on_hold = [&front](services& rt) {

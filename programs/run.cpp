@@ -127,9 +127,8 @@ class outputs {
 };
 
 // A comfort the learner changed during the run is kept; one asked for alone lasts the run.
-settings to_keep(const settings& kept, const comforts& asked, const services& rt) {
+settings to_keep(const settings& kept, const comforts& asked, const comforts& ended, const services& rt) {
   settings now{kept.comfort, rt.kept};
-  const comforts& ended = rt.comforts_in_effect();
   if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
   if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
   return now;
@@ -172,15 +171,16 @@ run_result run_programs(frontend& front, run_request&& request) {
   asked.left_handed |= request.asked.left_handed;
   asked.slow |= request.asked.slow;
   rt.kept = kept.kept;
-  auto keep = [&] {
+  // `ended`: the comforts in effect, or about to be when a front end reports a toggle.
+  auto keep = [&](const comforts& ended) {
     if (!request.store) return;
-    const settings now = to_keep(kept, asked, rt);
+    const settings now = to_keep(kept, asked, ended, rt);
     if (now == kept) return;
     notice.clear();
     if (request.store->save(now, notice)) {
       // What is kept now is what a later change is measured from.
       kept = now;
-      asked = rt.comforts_in_effect();
+      asked = ended;
     } else {
       notify(notice);
     }
@@ -188,9 +188,9 @@ run_result run_programs(frontend& front, run_request&& request) {
   rt.on_hold = [&](const screen& s) {
     out.shot(s);
     if (request.on_hold) request.on_hold(rt);
-    if (request.keep_at_every_hold) keep();
+    if (request.keep_at_every_hold) keep(rt.comforts_in_effect());
   };
-  const std::function<void()> keep_now = keep;
+  const std::function<void(const comforts&)> keep_now = keep;
   suite programs(rt);
   add_programs(programs);
   result.reason = "program-ended";
@@ -205,7 +205,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   result.mode = rt.mode;
   result.seconds = rt.now();
   result.final_screen = rt.current_screen();
-  keep();
+  keep(rt.comforts_in_effect());
   out.finish(result.seconds, result.reason, rt.current_screen());
   if (!out.failure().empty()) {
     result.output_failure = out.failure();

@@ -69,8 +69,8 @@ struct run_request {
   // The front end's own work at every hold, after the shot.
   std::function<void(services&)> on_hold;
   // The front end's own work once the comforts are set, before the first program; `keep`
-  // keeps a change at once, for comforts the learner toggles between holds.
-  std::function<void(services&, const std::function<void()>& keep)> on_start;
+  // keeps at once the comforts a learner toggled between holds, as they are about to be.
+  std::function<void(services&, const std::function<void(const comforts&)>& keep)> on_start;
   // Reports a notice (one line) besides the result's list.
   std::function<void(const std::string&)> notify;
 };
