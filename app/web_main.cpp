@@ -74,8 +74,10 @@ class page_store : public settings_store {
     if (text.empty()) return {};
     return parse_settings(text, problem).value_or(settings{});
   }
-  bool save(const settings& s, std::string&) override {
-    page_store_settings(settings_text(s));
+  // Read and written in one go, with nothing between: another tab's change since this one
+  // loaded is what the merge keeps.
+  bool save(const settings& before, const settings& now, std::string&) override {
+    page_store_settings(merged_settings_text(page_stored_settings(), before, now));
     return true;
   }
 };

@@ -177,7 +177,7 @@ run_result run_programs(frontend& front, run_request&& request) {
     const settings now = to_keep(kept, asked, rt);
     if (now == kept) return;
     notice.clear();
-    if (request.store->save(now, notice)) {
+    if (request.store->save(kept, now, notice)) {
       // What is kept now is what a later change is measured from.
       kept = now;
       asked = rt.comforts_in_effect();
