@@ -2,9 +2,7 @@
 // &left-handed and &slow turn those comforts on for the run, &trace writes the run's trace
 // to the console; the names are those of the table of options. The learner's comforts and
 // the programs' kept values are kept in the page's storage, in the settings file's words.
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -26,21 +24,18 @@ struct start {
   std::string complaint;  // what was wrong with the URL, for the page
 };
 
+// Read as the command line reads its arguments: the same checks, the same words, and what
+// the URL gave shown as an excerpt with its control bytes escaped.
 start read_page_parameters() {
   start s;
+  auto complain = [&s](const std::string& line) { s.complaint += (s.complaint.empty() ? "" : " ") + line; };
   if (const auto program = page_parameter(program_url_name)) {
     if (known_program(*program)) s.program = upper_case(*program);
-    else s.complaint = "There is no program \"" + *program + "\" in the suite; FOYER starts instead.";
+    else complain("There is no program " + excerpt(*program) + " in the suite; FOYER starts instead.");
   }
   if (const auto mode = page_parameter(url_name("--mode"))) {
-    char* end = nullptr;
-    const double m = std::strtod(mode->c_str(), &end);
-    if (!mode->empty() && *end == '\0' && std::isfinite(m)) {
-      s.mode = static_cast<float>(m);
-    } else {
-      if (!s.complaint.empty()) s.complaint += ' ';
-      s.complaint += "The mode must be a number, not \"" + *mode + "\".";
-    }
+    const std::string problem = read_mode(*mode, s.mode);
+    if (!problem.empty()) complain("The mode " + problem + ".");
   }
   s.comfort.left_handed = page_parameter(url_name("--left-handed")).has_value();
   s.comfort.slow = page_parameter(url_name("--slow")).has_value();
@@ -99,7 +94,12 @@ void run_page() {
     r.keep_at_every_hold = true;
     r.on_hold = [&front](services&) { front.hold_starts(); };
     r.on_start = [&front](services& rt, const std::function<void()>& keep) {
-      front.comforts_changed = [&keep](const comforts&) { keep(); };
+      // Asked for while the toggle is being read, before the run has it: set it first, so
+      // that there is a change to keep.
+      front.comforts_changed = [&rt, &keep](const comforts& c) {
+        rt.set_comforts(c);
+        keep();
+      };
       front.keys_taken = keys_taken;
       front.show_comforts(rt.comforts_in_effect());
     };

@@ -26,6 +26,9 @@ inline constexpr int output_status = output_failed_status;
 bool known_program(std::string_view name);
 // "" when the registry has the program, else the line that says it has not.
 std::string program_name_problem(std::string_view name);
+// "" with `mode` set when `text` is a MODE (a plain decimal that a float holds), else what
+// it needs; the command line and the page's URL read it alike.
+std::string read_mode(std::string_view text, float& mode);
 
 // Where a run's settings are kept between runs: a file, the page's storage.
 class settings_store {
