@@ -284,7 +284,7 @@ bool lock_file(const std::string& path, locked_file& f, std::string& why) {
     if (f.fd < 0 && errno == ENOENT) {
       f.fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
       f.created = f.fd >= 0;
-      if (f.fd < 0 && errno == EEXIST) continue;
+      if (f.fd < 0 && errno == EEXIST && clock::now() < give_up) continue;
     }
     if (f.fd < 0) return why = reason(), false;
     while (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {

@@ -3,7 +3,9 @@
 #include "programs/settings.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -304,6 +306,21 @@ TEST_F(Settings, SavesAtOnceEachKeepTheirChange) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(read(path), "left-handed=on\nslow=on\nquizword-speed=4\nquizword-length=2\n");
+}
+
+// A lock that another program never lets go of gives up with a notice, not a hang, and the
+// file stays as it was.
+TEST_F(Settings, ALockHeldForEverGivesOneNotice) {
+  const fs::path path = dir / "settings";
+  write(path, "slow=on\n");
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::string notice;
+  EXPECT_FALSE(save_settings(path, {}, {{true, false}, {}}, notice));
+  ::close(fd);
+  EXPECT_NE(notice.find("another run"), std::string::npos) << notice;
+  EXPECT_EQ(read(path), "slow=on\n");
 }
 
 // A settings file that is a link, as a dotfile manager makes it: written through, the link
