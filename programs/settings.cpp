@@ -351,6 +351,9 @@ bool save_settings(const std::string& path, const settings& before, const settin
     fd = mkstemp(temporary.data());
   }
   if (fd < 0) why = reason();
+  // The file keeps the permissions it was given.
+  struct stat held {};
+  if (fd >= 0 && !file.created && ::fstat(file.fd, &held) == 0) (void)::fchmod(fd, held.st_mode & 07777);
   errno = 0;
   std::size_t done = 0;
   while (fd >= 0 && done < text.size()) {

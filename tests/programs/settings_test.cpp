@@ -328,12 +328,15 @@ TEST_F(Settings, ALockHeldForEverGivesOneNotice) {
 TEST_F(Settings, ALinkIsWrittenThroughToItsTarget) {
   fs::create_directories(dir / "dotfiles");
   write(dir / "dotfiles" / "kolvari", "theme=dark\n");
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(dir / "dotfiles" / "kolvari", readable);
   fs::create_symlink("dotfiles/kolvari", dir / "settings");
   fs::create_symlink(dir / "dotfiles" / "new", dir / "dangling");
   std::string notice;
   ASSERT_TRUE(save_settings(dir / "settings", {}, {{true, false}, {}}, notice)) << notice;
   ASSERT_TRUE(save_settings(dir / "dangling", {}, {{false, true}, {}}, notice)) << notice;
   EXPECT_TRUE(fs::is_symlink(dir / "settings"));
+  EXPECT_EQ(fs::status(dir / "dotfiles" / "kolvari").permissions(), readable) << "its permissions stay";
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
   EXPECT_EQ(read(dir / "dotfiles" / "kolvari"), "theme=dark\nleft-handed=on\nslow=off\nquizword-speed=1.5\n");
   EXPECT_EQ(read(dir / "dotfiles" / "new"), "left-handed=off\nslow=on\nquizword-speed=1.5\n");
