@@ -2,9 +2,7 @@
 // &left-handed and &slow turn those comforts on for the run, &trace writes the run's trace
 // to the console; the names are those of the table of options. The learner's comforts and
 // the programs' kept values are kept in the page's storage, in the settings file's words.
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -26,21 +24,18 @@ struct start {
   std::string complaint;  // what was wrong with the URL, for the page
 };
 
+// Read as the command line reads its arguments: the same checks, the same words, and what
+// the URL gave shown as an excerpt with its control bytes escaped.
 start read_page_parameters() {
   start s;
+  auto complain = [&s](const std::string& line) { s.complaint += (s.complaint.empty() ? "" : " ") + line; };
   if (const auto program = page_parameter(program_url_name)) {
     if (known_program(*program)) s.program = upper_case(*program);
-    else s.complaint = "There is no program \"" + *program + "\" in the suite; FOYER starts instead.";
+    else complain("There is no program " + excerpt(*program) + " in the suite; FOYER starts instead.");
   }
   if (const auto mode = page_parameter(url_name("--mode"))) {
-    char* end = nullptr;
-    const double m = std::strtod(mode->c_str(), &end);
-    if (!mode->empty() && *end == '\0' && std::isfinite(m)) {
-      s.mode = static_cast<float>(m);
-    } else {
-      if (!s.complaint.empty()) s.complaint += ' ';
-      s.complaint += "The mode must be a number, not \"" + *mode + "\".";
-    }
+    const std::string problem = read_mode(*mode, s.mode);
+    if (!problem.empty()) complain("The mode " + problem + ".");
   }
   s.comfort.left_handed = page_parameter(url_name("--left-handed")).has_value();
   s.comfort.slow = page_parameter(url_name("--slow")).has_value();
@@ -74,8 +69,10 @@ class page_store : public settings_store {
     if (text.empty()) return {};
     return parse_settings(text, problem).value_or(settings{});
   }
-  bool save(const settings& s, std::string&) override {
-    page_store_settings(settings_text(s));
+  // Read and written in one go, with nothing between: another tab's change since this one
+  // loaded is what the merge keeps.
+  bool save(const settings& before, const settings& now, std::string&) override {
+    page_store_settings(merged_settings_text(page_stored_settings(), before, now));
     return true;
   }
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,14 @@ std::string program_name_problem(std::string_view name) {
   std::string names;
   for (const program_entry& e : registry()) names += (names.empty() ? "" : " ") + std::string(e.name);
   return "no program " + excerpt(name) + "; the programs are " + names;
+}
+
+std::string read_mode(std::string_view text, float& mode) {
+  double v = 0;
+  if (!read_decimal(text, v) || std::fabs(v) > std::numeric_limits<float>::max())
+    return "needs a finite number that a single-precision float holds, not " + excerpt(text);
+  mode = static_cast<float>(v) + 0.0f;  // -0 reads as 0, so that it shows as 0
+  return {};
 }
 
 namespace {
@@ -177,7 +187,7 @@ run_result run_programs(frontend& front, run_request&& request) {
     const settings now = to_keep(kept, asked, ended, rt);
     if (now == kept) return;
     notice.clear();
-    if (request.store->save(now, notice)) {
+    if (request.store->save(kept, now, notice)) {
       // What is kept now is what a later change is measured from.
       kept = now;
       asked = ended;

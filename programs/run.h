@@ -26,6 +26,9 @@ inline constexpr int output_status = output_failed_status;
 bool known_program(std::string_view name);
 // "" when the registry has the program, else the line that says it has not.
 std::string program_name_problem(std::string_view name);
+// "" with `mode` set when `text` is a MODE (a plain decimal that a float holds), else what
+// it needs; the command line and the page's URL read it alike.
+std::string read_mode(std::string_view text, float& mode);
 
 // Where a run's settings are kept between runs: a file, the page's storage.
 class settings_store {
@@ -33,15 +36,18 @@ class settings_store {
   virtual ~settings_store() = default;
   // The defaults when nothing is kept; `notice` set to one line when what is kept is unreadable.
   virtual settings load(std::string& notice) = 0;
-  // False with `notice` set to one line when they cannot be kept.
-  virtual bool save(const settings& s, std::string& notice) = 0;
+  // Keeps what `now` changed from `before` (what was loaded or last saved), over what is kept
+  // by then; false with `notice` set to one line when it cannot.
+  virtual bool save(const settings& before, const settings& now, std::string& notice) = 0;
 };
 
 class settings_file : public settings_store {
  public:
   explicit settings_file(std::string path) : path_(std::move(path)) {}
   settings load(std::string& notice) override { return load_settings(path_, notice); }
-  bool save(const settings& s, std::string& notice) override { return save_settings(path_, s, notice); }
+  bool save(const settings& before, const settings& now, std::string& notice) override {
+    return save_settings(path_, before, now, notice);
+  }
 
  private:
   std::string path_;

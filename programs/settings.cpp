@@ -1,15 +1,19 @@
 #include "programs/settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "programs/registry.h"
@@ -50,18 +54,113 @@ std::string reason() { return std::strerror(errno); }
 
 }  // namespace
 
-std::string settings_text(const settings& s) {
-  std::string out;
-  out += std::string("left-handed=") + (s.comfort.left_handed ? "on" : "off") + "\n";
-  out += std::string("slow=") + (s.comfort.slow ? "on" : "off") + "\n";
+namespace {
+
+struct setting_line {
+  std::string name, value;
+};
+
+// The lines settings_text writes, in its order.
+std::vector<setting_line> settings_lines(const settings& s) {
+  std::vector<setting_line> out;
+  out.push_back({"left-handed", s.comfort.left_handed ? "on" : "off"});
+  out.push_back({"slow", s.comfort.slow ? "on" : "off"});
   // A value no learner could have chosen stands for none chosen yet.
   for (const kept_key& key : kept_keys())
-    if (key.holds(s.kept.get(key))) out += std::string(key.name) + "=" + number_text(s.kept.get(key)) + "\n";
+    if (key.holds(s.kept.get(key))) out.push_back({std::string(key.name), number_text(s.kept.get(key))});
+  return out;
+}
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+std::string_view without_mark(std::string_view text) {
+  if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
+  return text;
+}
+
+// The key of a `key=value` line; "" for any other.
+std::string_view key_of(std::string_view line) {
+  line = trimmed(line);
+  if (line.empty() || line[0] == '#') return {};
+  const auto eq = line.find('=');
+  return eq == std::string_view::npos ? std::string_view{} : trimmed(line.substr(0, eq));
+}
+
+}  // namespace
+
+std::string settings_text(const settings& s) {
+  std::string out;
+  for (const setting_line& l : settings_lines(s)) out += l.name + "=" + l.value + "\n";
+  return out;
+}
+
+std::string merged_settings_text(std::string_view kept, const settings& before, const settings& now) {
+  std::string problem;
+  const bool marked = kept.substr(0, byte_order_mark.size()) == byte_order_mark;
+  std::optional<settings> held = parse_settings(kept, problem);
+  if (!held) return settings_text(now);
+  kept = without_mark(kept);
+  settings merged = *held;
+  std::vector<std::string> changed;
+  if (now.comfort.left_handed != before.comfort.left_handed) {
+    merged.comfort.left_handed = now.comfort.left_handed;
+    changed.emplace_back("left-handed");
+  }
+  if (now.comfort.slow != before.comfort.slow) {
+    merged.comfort.slow = now.comfort.slow;
+    changed.emplace_back("slow");
+  }
+  for (const kept_key& key : kept_keys())
+    if (now.kept.get(key) != before.kept.get(key)) {
+      merged.kept.set(key, now.kept.get(key));
+      changed.emplace_back(key.name);
+    }
+  const std::vector<setting_line> wanted = settings_lines(merged);
+  auto index_of = [&](std::string_view name) {
+    const auto it = std::find_if(wanted.begin(), wanted.end(), [&](const setting_line& l) { return l.name == name; });
+    return it == wanted.end() ? std::string::npos : static_cast<std::size_t>(it - wanted.begin());
+  };
+  auto is_changed = [&](std::string_view name) {
+    return std::find(changed.begin(), changed.end(), name) != changed.end();
+  };
+  std::vector<bool> written(wanted.size(), false), in_text(wanted.size(), false);
+  for (std::string_view rest = kept; !rest.empty();) {
+    const auto end = rest.find('\n');
+    if (const std::size_t i = index_of(key_of(rest.substr(0, end))); i != std::string::npos) in_text[i] = true;
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  std::string out(marked ? byte_order_mark : "");
+  // Lines the text lacks go before the first line that settings_text writes after them.
+  auto write_missing_before = [&](std::size_t limit) {
+    for (std::size_t j = 0; j < limit; ++j)
+      if (!in_text[j] && !written[j]) {
+        out += wanted[j].name + "=" + wanted[j].value + "\n";
+        written[j] = true;
+      }
+  };
+  for (std::string_view rest = kept; !rest.empty();) {
+    const auto end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::string_view key = key_of(line);
+    const std::size_t i = index_of(key);
+    if (i != std::string::npos) write_missing_before(i);
+    if (key.empty() || !is_changed(key)) {
+      out.append(line);
+      out += '\n';
+    } else if (i != std::string::npos && !written[i]) {
+      // A changed key is written once, where it first stood, in the line end it had.
+      out += wanted[i].name + "=" + wanted[i].value + (line.ends_with('\r') ? "\r\n" : "\n");
+      written[i] = true;
+    }
+  }
+  write_missing_before(wanted.size());
   return out;
 }
 
 std::optional<settings> parse_settings(std::string_view text, std::string& problem) {
   settings s;
+  text = without_mark(text);
   const std::vector<kept_key> keys = kept_keys();
   int number = 0;
   while (!text.empty()) {
@@ -139,34 +238,140 @@ settings load_settings(const std::string& path, std::string& notice) {
   return *s;
 }
 
-bool save_settings(const std::string& path, const settings& s, std::string& notice) {
+namespace {
+
+// The file a path names, its links followed; a link to nothing yet names the file to make.
+bool link_target(std::string path, std::string& target, std::string& why) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return why = reason(), false;
+      target = path;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      target = path;
+      return true;
+    }
+    std::error_code ec;
+    const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+    if (ec) return why = ec.message(), false;
+    path = to.is_absolute() ? to.string() : (std::filesystem::path(path).parent_path() / to).string();
+  }
+  why = std::strerror(ELOOP);
+  return false;
+}
+
+// The settings file opened and locked against every other run's save; the lock goes with the
+// descriptor. A save renames a new file over the old one, so a lock won on a file that is
+// no longer the one at the path is tried again there.
+struct locked_file {
+  int fd = -1;
+  bool locked = false;   // false where the file system has no locks
+  bool created = false;  // made empty here, to have something to lock
+  ~locked_file() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool lock_file(const std::string& path, locked_file& f, std::string& why) {
+  using clock = std::chrono::steady_clock;
+  // A save takes milliseconds; one that holds the lock this long is stuck, not saving.
+  const auto give_up = clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    f.created = false;
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (f.fd < 0 && errno == ENOENT) {
+      f.fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      f.created = f.fd >= 0;
+      if (f.fd < 0 && errno == EEXIST && clock::now() < give_up) continue;
+    }
+    if (f.fd < 0) return why = reason(), false;
+    while (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        f.locked = false;
+        return true;
+      }
+      if (clock::now() > give_up) return why = "another run is keeping them", false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    f.locked = true;
+    struct stat held {}, now {};
+    if (::fstat(f.fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+        held.st_ino == now.st_ino)
+      return true;
+    ::close(f.fd);
+    f.fd = -1;
+    if (clock::now() > give_up) return why = "another run is keeping them", false;
+  }
+}
+
+// What the locked file holds; "" when it is too long to be settings, which replaces it.
+std::string read_locked(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > largest_file) return {};
+  }
+  return text;
+}
+
+}  // namespace
+
+bool save_settings(const std::string& path, const settings& before, const settings& now,
+                   std::string& notice) {
   auto cannot = [&](const std::string& why) {
     notice = "cannot keep the settings in " + path + " (" + why + ")";
     return false;
   };
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::string target, why;
+  if (!link_target(path, target, why)) return cannot(why);
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (ec) return cannot(ec.message());
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return cannot(reason());
+  locked_file file;
+  if (!lock_file(target, file, why)) return cannot(why);
+  const std::string kept = read_locked(file.fd);
+  const std::string text = merged_settings_text(kept, before, now);
+  if (text == kept && !file.created) return true;
+  // Under the lock the temporary name is this save's alone, so one that a killed save left
+  // is taken over; without a lock each save needs a name of its own.
+  std::string temporary = target + (file.locked ? ".saving" : ".XXXXXX");
+  int fd = -1;
+  if (file.locked) {
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  } else {
+    fd = mkstemp(temporary.data());
+  }
+  if (fd < 0) why = reason();
+  // The file keeps the permissions it was given.
+  struct stat held {};
+  if (fd >= 0 && !file.created && ::fstat(file.fd, &held) == 0) (void)::fchmod(fd, held.st_mode & 07777);
   errno = 0;
-  const std::string text = settings_text(s);
   std::size_t done = 0;
-  while (done < text.size()) {
+  while (fd >= 0 && done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  std::string why;
-  if (done < text.size()) why = errno != 0 ? reason() : "the disk took less than was written";
-  else if (::fsync(fd) != 0) why = reason();
-  if (::close(fd) != 0 && why.empty()) why = reason();
-  if (why.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) why = reason();
-  if (why.empty()) return true;
-  ::unlink(temporary.c_str());
+  if (fd >= 0) {
+    if (done < text.size()) why = errno != 0 ? reason() : "the disk took less than was written";
+    else if (::fsync(fd) != 0) why = reason();
+    if (::close(fd) != 0 && why.empty()) why = reason();
+    if (why.empty() && std::rename(temporary.c_str(), target.c_str()) != 0) why = reason();
+    if (why.empty()) return true;
+    ::unlink(temporary.c_str());
+  }
+  // The empty file made to be locked stood for nothing.
+  if (file.created) ::unlink(target.c_str());
   return cannot(why);
 }
 

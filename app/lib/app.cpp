@@ -196,10 +196,10 @@ void add_run_options(CLI::App& app, run_options& o) {
   app.add_flag("-h,--help", o.help);
   app.add_flag("--version", o.version);
   app.add_option("PROGRAM", o.program);
-  number_option(app, "--mode", "a finite number that a single-precision float holds",
-                [](double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); },
-                // -0 reads as 0, so that it shows as 0
-                [&o](double v) { o.mode = static_cast<float>(v) + 0.0f; });
+  app.add_option_function<std::string>("--mode", [&o](const std::string& text) {
+    const std::string problem = read_mode(text, o.mode);
+    if (!problem.empty()) throw CLI::ValidationError("--mode", problem);
+  });
   app.add_flag("--headless", o.headless);
   auto* keys = app.add_option("--keys", o.keys);
   app.add_option("--keys-file", o.keys_file)->excludes(keys);

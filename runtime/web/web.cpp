@@ -44,8 +44,10 @@ EM_JS(void, js_play, (const float* samples, int count, const double* notes, int 
 EM_JS(void, js_set_title, (const char* title), { kolvari_page.set_title(UTF8ToString(title)); });
 EM_JS(void, js_hold, (), { kolvari_page.hold(); });
 EM_JS(char*, js_parameter, (const char* name), {
-  const v = new URLSearchParams(location.search).get(UTF8ToString(name));
-  if (v === null) return 0;
+  // The last of a repeated parameter counts, as on the command line.
+  const all = new URLSearchParams(location.search).getAll(UTF8ToString(name));
+  if (!all.length) return 0;
+  const v = all[all.length - 1];
   const n = lengthBytesUTF8(v) + 1;
   const p = _malloc(n);
   stringToUTF8(v, p, n);

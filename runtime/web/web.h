@@ -57,7 +57,8 @@ class web_frontend final : public frontend {
   std::vector<float> samples_;
 };
 
-// The page's URL parameter `name`: nullopt when absent, "" when given without a value.
+// The page's URL parameter `name`: nullopt when absent, "" when given without a value; the
+// last one when it is given more than once.
 std::optional<std::string> page_parameter(std::string_view name);
 // A line on the page for the learner, next to the screen ("" takes it away).
 void page_message(std::string_view text);

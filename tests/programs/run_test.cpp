@@ -51,7 +51,7 @@ class memory_store : public settings_store {
     ++loads;
     return kept;
   }
-  bool save(const settings& s, std::string&) override {
+  bool save(const settings&, const settings& s, std::string&) override {
     saves.push_back(s);
     if (clock) saved_at.push_back(clock->now());
     kept = s;

@@ -3,7 +3,11 @@
 #include "programs/settings.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/lib/app.h"
@@ -100,6 +105,7 @@ TEST_F(Settings, TextsReadOrRefused) {
       {"quizword-length=0\n", std::nullopt},
       {"quizword-length=12\n", std::nullopt},
       {"slow=on\n\x01\x02\x03\n", std::nullopt},
+      {"\xEF\xBB\xBFslow=on\n", settings{{false, true}, {}}},  // as some editors save
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -174,9 +180,9 @@ TEST_F(Settings, SavingReplacesTheFileAndMakesItsFolder) {
   const fs::path path = dir / "deep" / "kolvari" / "settings";
   std::string notice;
   const settings first{{true, false}, quizword_kept(2, 1)}, second{{false, true}, quizword_kept(0.5, 0)};
-  ASSERT_TRUE(save_settings(path, first, notice)) << notice;
+  ASSERT_TRUE(save_settings(path, {}, first, notice)) << notice;
   EXPECT_EQ(load_settings(path, notice), first);
-  ASSERT_TRUE(save_settings(path, second, notice)) << notice;
+  ASSERT_TRUE(save_settings(path, first, second, notice)) << notice;
   EXPECT_EQ(load_settings(path, notice), second);
   EXPECT_EQ(notice, "");
   std::vector<fs::path> files;
@@ -197,12 +203,171 @@ TEST_F(Settings, AFolderThatCannotBeWrittenGivesOneNotice) {
   for (const fs::path& p : paths) {
     SCOPED_TRACE(p);
     std::string notice;
-    EXPECT_FALSE(save_settings(p, {{true, true}, {}}, notice));
+    EXPECT_FALSE(save_settings(p, {}, {{true, true}, {}}, notice));
     EXPECT_NE(notice.find(p.string()), std::string::npos) << notice;
     EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
   }
   if (geteuid() != 0) fs::permissions(dir / "locked", fs::perms::owner_all);
   EXPECT_EQ(read(dir / "file"), "x");
+}
+
+// A save changes the lines of the keys it changed and no other: what another run kept since,
+// a later version's keys, comments and the file's own way of writing stay where they stand.
+TEST_F(Settings, SavingMergesOnlyWhatChangedIntoTheFileAsItIsNow) {
+  const settings defaults{};
+  const settings faster{{}, quizword_kept(3, 0)};
+  const settings left{{true, false}, {}};
+  struct test_case {
+    const char* what;
+    std::string file;  // what the file holds when the save comes
+    settings before, now;
+    std::string after;
+  };
+  const std::vector<test_case> cases = {
+      {"no file: as ever", "", defaults, left, "left-handed=on\nslow=off\nquizword-speed=1.5\n"},
+      {"a file of this version: as ever", "left-handed=off\nslow=off\nquizword-speed=1.5\n", defaults,
+       faster, "left-handed=off\nslow=off\nquizword-speed=3\n"},
+      {"another run's speed stays", "left-handed=off\nslow=off\nquizword-speed=4\n", defaults, left,
+       "left-handed=on\nslow=off\nquizword-speed=4\n"},
+      {"unknown keys and comments stay in place",
+       "# mine\ntheme=dark\nleft-handed=off\nzoom=2\nslow=on\n", defaults, left,
+       "# mine\ntheme=dark\nleft-handed=on\nzoom=2\nslow=on\nquizword-speed=1.5\n"},
+      {"missing lines go where they belong", "quizword-speed=2\ntheme=dark\n", defaults, left,
+       "left-handed=on\nslow=off\nquizword-speed=2\ntheme=dark\n"},
+      {"unchanged lines keep their spacing", "  slow = on \r\nleft-handed=off\r\nquizword-speed=1.5\r\n",
+       defaults, left, "  slow = on \r\nleft-handed=on\r\nquizword-speed=1.5\r\n"},
+      {"a repeated key is written once", "left-handed=on\nslow=off\nleft-handed=off\nquizword-speed=1.5\n",
+       defaults, left, "left-handed=on\nslow=off\nquizword-speed=1.5\n"},
+      {"the byte-order mark stays", "\xEF\xBB\xBFleft-handed=off\nslow=off\nquizword-speed=1.5\n", defaults,
+       left, "\xEF\xBB\xBFleft-handed=on\nslow=off\nquizword-speed=1.5\n"},
+      {"a damaged file is replaced whole", "left-handed=on\nslow=maybe\n", defaults, faster,
+       "left-handed=off\nslow=off\nquizword-speed=3\n"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(merged_settings_text(c.file, c.before, c.now), c.after);
+    const fs::path path = dir / "settings";
+    fs::remove(path);
+    if (!c.file.empty()) write(path, c.file);
+    std::string notice;
+    ASSERT_TRUE(save_settings(path, c.before, c.now, notice)) << notice;
+    EXPECT_EQ(read(path), c.after);
+  }
+}
+
+// B starts, A changes the speed and ends, B ends with its length: both are kept.
+TEST_F(Settings, TwoOverlappingRunsKeepBothChanges) {
+  const fs::path path = dir / "settings";
+  settings_file store(path);
+  run_result a;
+  run_request b;
+  b.program = "QUIZWORD";
+  b.mode = 3;
+  b.keys = parse_key_script("3{ENTER}");
+  b.store = &store;
+  b.on_start = [&](services&, const std::function<void()>&) {
+    run_request r;
+    r.program = "QUIZWORD";
+    r.mode = 3;
+    r.keys = parse_key_script("1{ENTER}++");
+    r.store = &store;
+    headless_frontend front;
+    a = run_programs(front, std::move(r));
+  };
+  headless_frontend front;
+  const run_result result = run_programs(front, std::move(b));
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(a.notices.empty() && result.notices.empty());
+  EXPECT_EQ(read(path), "left-handed=off\nslow=off\nquizword-speed=2.5\nquizword-length=3\n");
+}
+
+// Saves in many processes at once: none is lost, so the lock holds from the read to the rename.
+TEST_F(Settings, SavesAtOnceEachKeepTheirChange) {
+  const fs::path path = dir / "settings";
+  // Each process turns on one comfort or chooses one kept value.
+  const std::vector<settings> changes = {
+      {{true, false}, {}}, {{false, true}, {}}, {{}, quizword_kept(4, 0)}, {{}, quizword_kept(1.5, 2)}};
+  std::vector<pid_t> children;
+  for (const settings& change : changes) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string notice;
+      bool ok = true;
+      for (int i = 0; i < 30 && ok; ++i) ok = save_settings(path, {}, change, notice);
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(read(path), "left-handed=on\nslow=on\nquizword-speed=4\nquizword-length=2\n");
+}
+
+// A lock that another program never lets go of gives up with a notice, not a hang, and the
+// file stays as it was.
+TEST_F(Settings, ALockHeldForEverGivesOneNotice) {
+  const fs::path path = dir / "settings";
+  write(path, "slow=on\n");
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::string notice;
+  EXPECT_FALSE(save_settings(path, {}, {{true, false}, {}}, notice));
+  ::close(fd);
+  EXPECT_NE(notice.find("another run"), std::string::npos) << notice;
+  EXPECT_EQ(read(path), "slow=on\n");
+}
+
+// A settings file that is a link, as a dotfile manager makes it: written through, the link
+// stays; a link to nothing yet makes its target.
+TEST_F(Settings, ALinkIsWrittenThroughToItsTarget) {
+  fs::create_directories(dir / "dotfiles");
+  write(dir / "dotfiles" / "kolvari", "theme=dark\n");
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(dir / "dotfiles" / "kolvari", readable);
+  fs::create_symlink("dotfiles/kolvari", dir / "settings");
+  fs::create_symlink(dir / "dotfiles" / "new", dir / "dangling");
+  std::string notice;
+  ASSERT_TRUE(save_settings(dir / "settings", {}, {{true, false}, {}}, notice)) << notice;
+  ASSERT_TRUE(save_settings(dir / "dangling", {}, {{false, true}, {}}, notice)) << notice;
+  EXPECT_TRUE(fs::is_symlink(dir / "settings"));
+  EXPECT_EQ(fs::status(dir / "dotfiles" / "kolvari").permissions(), readable) << "its permissions stay";
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_EQ(read(dir / "dotfiles" / "kolvari"), "theme=dark\nleft-handed=on\nslow=off\nquizword-speed=1.5\n");
+  EXPECT_EQ(read(dir / "dotfiles" / "new"), "left-handed=off\nslow=on\nquizword-speed=1.5\n");
+  fs::create_symlink("loop", dir / "loop");
+  EXPECT_FALSE(save_settings(dir / "loop", {}, {{true, false}, {}}, notice));
+  EXPECT_NE(notice.find("loop"), std::string::npos) << notice;
+}
+
+// A save killed at any moment leaves the old file or the new one, and nothing beside it once
+// the next save is done.
+TEST_F(Settings, ASaveKilledLeavesNoTemporaryFileBehind) {
+  const fs::path path = dir / "settings";
+  const std::vector<settings> both = {{{true, false}, {}}, {{false, true}, {}}};
+  for (int round = 0; round < 20; ++round) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string notice;
+      for (int i = 0;; ++i) save_settings(path, both[i % 2], both[(i + 1) % 2], notice);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + round % 5));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  std::string notice;
+  ASSERT_TRUE(save_settings(path, {}, {{true, true}, {}}, notice)) << notice;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+  EXPECT_EQ(files, std::vector<fs::path>{path});
+  EXPECT_EQ(load_settings(path, notice).comfort, (comforts{true, true}));
 }
 
 // A front end where the learner toggles comforts: at each time, these are flipped.

@@ -120,10 +120,23 @@ test("URL parameters: the program and MODE to start with, a line for a wrong one
     { query: "?program=", program: "FOYER", args: [], message: /no program "".*FOYER/ },
     { query: "?mode=three", program: "FOYER", args: [], message: /mode .*"three"/ },
     { query: "?slow", program: "FOYER - slow", args: ["--slow"], message: /^$/ },
+    // As the command line reads --mode: a plain decimal that a float holds.
+    { query: "?mode=1e39", program: "FOYER", args: [], message: /mode needs a finite number .*"1e39"/ },
+    { query: "?mode=0x10", program: "FOYER", args: [], message: /mode needs .*"0x10"/ },
+    // The last of a repeated parameter counts, as on the command line.
+    { query: "?program=NOSUCH&program=handshow", program: "HANDSHOW", args: ["HANDSHOW"], message: /^$/ },
+    { query: "?mode=3&mode=three", program: "FOYER", args: [], message: /mode .*"three"/ },
+    // Control bytes escaped, a long value cut at 60 characters.
+    { query: "?program=%1B%5D0;X%07", program: "FOYER", args: [], message: /no program "\\x1B\]0;X\\x07"/ },
+    // A URL too long for the test's server to take, set before the page's scripts run.
+    { query: "?program= and a million x", long: 1 << 20, program: "FOYER", args: [],
+      message: new RegExp(`^There is no program "${"x".repeat(60)}\\.\\.\\." in the suite; FOYER starts instead\\.$`) },
   ];
   for (const c of cases) {
     const expected = headless(kolvari, c.args).screen;
-    const p = await open_page(browser, url + c.query);
+    const p = await open_page(browser, url + (c.long ? "" : c.query), c.long ? {
+      before: (page) => page.addInitScript((n) => history.replaceState(null, "", "?program=" + "x".repeat(n)), c.long),
+    } : {});
     await settled(p.page, c.program);
     await expect_screen(p.page, expected, c.query);
     assert.match(await p.page.textContent("#message"), c.message, c.query);
@@ -253,6 +266,25 @@ test("settings: the boxes toggle the comforts, and what the learner chose outlas
   assert.equal(await page.isChecked("#left-handed"), false);
   assert.deepEqual(p.errors, []);
   await p.close();
+});
+
+// Two tabs of one browser: what one keeps is merged into what the other kept meanwhile.
+test("settings: a second tab's change is not lost", async (browser, url) => {
+  const first = await open_page(browser, url + "?program=CURTAIN1&mode=3");
+  const second = await first.context.newPage();
+  await second.goto(url);
+  await settled(first.page, "CURTAIN1");
+  await settled(second, "FOYER");
+  await second.click("#slow");
+  const kept = (page, pattern) => page.waitForFunction(
+    (p) => new RegExp(p).test(localStorage.getItem("kolvari-settings") || ""), pattern, { timeout: 5000 });
+  await kept(first.page, "slow=on");
+  await first.page.click("#left-handed");
+  await kept(first.page, "left-handed=on");
+  assert.equal(await first.page.evaluate(() => localStorage.getItem("kolvari-settings")),
+               "left-handed=on\nslow=on\nquizword-speed=1.5\n");
+  assert.deepEqual(first.errors, []);
+  await first.close();
 });
 
 test("keys: what reaches the suite and which keys the browser keeps", async (browser, url) => {
