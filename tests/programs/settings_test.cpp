@@ -265,7 +265,7 @@ TEST_F(Settings, TwoOverlappingRunsKeepBothChanges) {
   b.mode = 3;
   b.keys = parse_key_script("3{ENTER}");
   b.store = &store;
-  b.on_start = [&](services&, const std::function<void()>&) {
+  b.on_start = [&](services&, const std::function<void(const comforts&)>&) {
     run_request r;
     r.program = "QUIZWORD";
     r.mode = 3;
