@@ -349,7 +349,8 @@ std::string roff_argument(std::string_view argument, std::string_view close) {
     if (parts.empty() || is_roman != roman) parts.emplace_back();
     roman = is_roman;
     const std::size_t n = dots ? 3 : 1;
-    parts.back() += roff_escaped(argument.substr(i, n));
+    // "..." would end a sentence, and roff would set two blanks after it.
+    parts.back() += dots ? "...\\&" : roff_escaped(argument.substr(i, n));
     i += n;
   }
   if (!close.empty()) {

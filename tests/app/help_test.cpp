@@ -309,6 +309,7 @@ TEST(Options, TheManualPagesSynopsisIsTheUsage) {
         << l;
     // Alternating fonts join their arguments without a blank.
     if (macro.size() == 3) text = std::regex_replace(std::regex_replace(text, std::regex(" "), ""), std::regex("\"\""), "");
+    text = std::regex_replace(text, std::regex(R"(\\&)"), "");
     words += " " + std::regex_replace(text, std::regex(R"(\\-)"), "-");
   }
   EXPECT_EQ(usage_commands(words), usage_commands(usage_text()));
