@@ -266,20 +266,27 @@ std::string_view usage_argument(const option_row& r) {
   return r.usage_argument.empty() ? r.argument : r.usage_argument;
 }
 
-// The commands in the order their rows first come.
+// The blank-separated words of `text`.
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    out.push_back(text.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    text.remove_prefix(blank + 1);
+  }
+  return out;
+}
+
+// The commands in the order their rows first come, "" the run.
 std::vector<std::string_view> commands() {
   std::vector<std::string_view> out;
-  auto add = [&out](std::string_view c) {
-    if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
-  };
   for (const option_block& b : blocks)
     for (const option_row& r : b.rows) {
-      if (r.commands.empty()) add("");
-      for (std::string_view rest = r.commands; !rest.empty();) {
-        const std::size_t blank = rest.find(' ');
-        add(rest.substr(0, blank));
-        rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
-      }
+      std::vector<std::string_view> names = words_of(r.commands);
+      if (names.empty()) names.push_back("");
+      for (const std::string_view c : names)
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
     }
   return out;
 }
@@ -439,13 +446,9 @@ std::string_view first_name(const option_row& r) {
 }
 
 bool takes(const option_row& r, std::string_view command) {
-  if (command.empty() || r.commands.empty()) return command.empty() && r.commands.empty();
-  for (std::string_view rest = r.commands;;) {
-    const std::size_t blank = rest.find(' ');
-    if (rest.substr(0, blank) == command) return true;
-    if (blank == std::string_view::npos) return false;
-    rest.remove_prefix(blank + 1);
-  }
+  if (command.empty()) return r.commands.empty();
+  const std::vector<std::string_view> names = words_of(r.commands);
+  return std::find(names.begin(), names.end(), command) != names.end();
 }
 
 std::string_view url_name(std::string_view option) {
