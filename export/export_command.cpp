@@ -17,6 +17,7 @@
 #include "export/gif.h"
 #include "export/images.h"
 #include "export/sheet.h"
+#include "programs/options.h"
 #include "runtime/headless/png.h"
 #include "runtime/key_script.h"
 #include "runtime/whole_file.h"
@@ -59,12 +60,12 @@ int cannot_write(const std::string& path, const std::string& reason) {
 }
 
 // CLI11 reads the arguments from the back.
-bool parse(CLI::App& app, const std::vector<std::string>& args, int& status) {
+bool parse(CLI::App& app, std::string_view command, const std::vector<std::string>& args, int& status) {
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    std::fputs(command_help_text(command).c_str(), stdout);
     // Help that could not be written is not help given.
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
       status = 0;
@@ -174,29 +175,24 @@ int largest_fitting_scale(const recording& r, picture_options o, int scale) {
 
 int run_export_command(const std::vector<std::string>& args) {
   remove_temporary_on_stop();
-  CLI::App app{"Writes a sign, a letter, a spelled word or a sheet as an animated GIF or a PNG.", "kolvari export"};
+  CLI::App app{"", "kolvari export"};
   std::string what, out, scale_text = "2", speed_text = "1", colours_text, paper_text = "a4";
   picture_options o;
-  app.add_option("WHAT", what,
-                 "LESSON:NUMBER or LESSON:WORD (CURTAIN1:3, CURTAIN1:DIRECT), LETTER:J, SPELL:HAMLET, "
-                 "ALPHABET, SHEET:LESSON")
+  app.add_option("WHAT", what)->required();
+  app.add_option("--out", out)
       ->required();
-  app.add_option("--out", out, "the file: .gif for the motion, .png for the pictures at each hold or a sheet")
-      ->required();
-  CLI::Option* scale_option = app.add_option("--scale", scale_text, "each screen pixel N x N, 1 to 16 (default 2)");
-  app.add_flag("--tall", o.tall, "each screen pixel N wide and 6N/5 tall: the 4:3 picture of the window");
+  CLI::Option* scale_option = app.add_option("--scale", scale_text);
+  app.add_flag("--tall", o.tall);
   CLI::Option* speed_option =
-      app.add_option("--speed", speed_text, "WORDHAND's speed for SPELL: 1 slow, 2 medium, 3 fast (default 1)");
+      app.add_option("--speed", speed_text);
   bool left_handed = false;
-  app.add_flag("--left-handed", left_handed, "the pictures mirrored, as a left-handed signer signs");
+  app.add_flag("--left-handed", left_handed);
   CLI::Option* screen_text_option =
-      app.add_flag("--screen-text", o.screen_text, "the whole screen as the program shows it, texts and all");
-  app.add_option("--colours", colours_text,
-                 "print: dark lines on white (the default for sheets); screen: the suite's colours "
-                 "(the default for signs)");
-  CLI::Option* paper_option = app.add_option("--paper", paper_text, "a sheet's paper: a4 (the default) or letter");
+      app.add_flag("--screen-text", o.screen_text);
+  app.add_option("--colours", colours_text);
+  CLI::Option* paper_option = app.add_option("--paper", paper_text);
   int status = 0;
-  if (!parse(app, args, status)) return status;
+  if (!parse(app, "export", args, status)) return status;
 
   std::string error;
   const auto scale = whole_number("--scale", scale_text, 1, 16, "the scale", error);
@@ -267,19 +263,19 @@ int run_export_command(const std::vector<std::string>& args) {
 
 int run_gallery_command(const std::vector<std::string>& args) {
   remove_temporary_on_stop();
-  CLI::App app{"Writes every sign and letter as GIF and PNG, the sheets, and index.html into DIR.", "kolvari gallery"};
+  CLI::App app{"", "kolvari gallery"};
   std::string dir, scale_text = "2", paper_text = "a4";
   picture_options o;
   // Rows of at most four, so that a printed picture is a quarter of the page's width; a
   // circle's many places in one picture, so that a lesson prints on two pages.
   o.most_columns = print_columns;
-  app.add_option("DIR", dir, "the folder; made when missing")->required();
-  app.add_option("--scale", scale_text, "each screen pixel N x N, 1 to 16 (default 2)");
+  app.add_option("DIR", dir)->required();
+  app.add_option("--scale", scale_text);
   bool left_handed = false;
-  app.add_flag("--left-handed", left_handed, "the pictures mirrored, as a left-handed signer signs");
-  app.add_option("--paper", paper_text, "the sheets' paper: a4 (the default) or letter");
+  app.add_flag("--left-handed", left_handed);
+  app.add_option("--paper", paper_text);
   int status = 0;
-  if (!parse(app, args, status)) return status;
+  if (!parse(app, "gallery", args, status)) return status;
   std::string error;
   const auto scale = whole_number("--scale", scale_text, 1, 16, "the scale", error);
   if (!scale) return refuse(error);

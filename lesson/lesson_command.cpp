@@ -19,11 +19,6 @@ constexpr int status_usage = 64;
 constexpr int status_faults = 65;
 constexpr int status_no_output = 73;
 
-const char* const lesson_usage =
-    "usage: kolvari lesson new FILE        a lesson file of one sign to start from\n"
-    "       kolvari lesson check FILE...   every fault of each file, as FILE:LINE:COLUMN\n"
-    "       kolvari lesson dump NAME       a built-in lesson as its file\n";
-
 // The name of the file without its folder and its ending, as a program's name.
 std::string name_from_path(const std::string& path) {
   std::string stem =
@@ -150,17 +145,17 @@ steps = [
 }
 
 int lesson_command(std::span<const std::string> args,
-                   std::span<const lesson_description* const> built_in, std::ostream& out,
-                   std::ostream& err) {
+                   std::span<const lesson_description* const> built_in, std::string_view usage,
+                   std::ostream& out, std::ostream& err) {
   const std::string verb = args.empty() ? "" : args[0];
   if (verb == "--help" || verb == "-h") {
-    out << lesson_usage;
+    out << usage;
     return 0;
   }
   if (verb == "new" && args.size() == 2) return write_new(args[1], err);
   if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out);
   if (verb == "dump" && args.size() == 2) return dump(args[1], built_in, out, err);
-  err << lesson_usage;
+  err << usage;
   return status_usage;
 }
 

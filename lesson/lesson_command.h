@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "lesson/lesson.h"
 
@@ -13,10 +14,11 @@ namespace kolvari {
 // name is the file's, as far as a program's name can hold it.
 std::string new_lesson_text(const std::string& path);
 
-// The arguments after `lesson`; `built_in` are the lessons `dump` knows. Returns the exit
-// status: 0, 64 for wrong arguments, 65 when a file has faults, 73 when one cannot be written.
+// The arguments after `lesson`; `built_in` are the lessons `dump` knows, `usage` what --help
+// and wrong arguments print. Returns the exit status: 0, 64 for wrong arguments, 65 when a
+// file has faults, 73 when one cannot be written.
 int lesson_command(std::span<const std::string> args,
-                   std::span<const lesson_description* const> built_in, std::ostream& out,
-                   std::ostream& err);
+                   std::span<const lesson_description* const> built_in, std::string_view usage,
+                   std::ostream& out, std::ostream& err);
 
 }  // namespace kolvari

@@ -1,5 +1,5 @@
-// Build tool: the manual page from its template, with the OPTIONS section from the table of
-// options, so that --help and the page cannot drift apart.
+// Build tool: the manual page from its template, with its SYNOPSIS and option entries from the
+// table of options, so that --help and the page cannot drift apart.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
     std::cerr << "kolvari_manual: cannot read " << argv[1] << "\n";
     return 66;
   }
-  const std::string filled = kolvari::with_options_section(page.str());
-  if (filled == page.str()) {
-    std::cerr << "kolvari_manual: " << argv[1] << " has no line for the OPTIONS section\n";
+  std::string missing;
+  const std::string filled = kolvari::with_option_tables(page.str(), &missing);
+  if (!missing.empty()) {
+    std::cerr << "kolvari_manual: " << argv[1] << " lacks the line " << missing;
     return 65;
   }
   const std::string temporary = std::string(argv[2]) + ".new";

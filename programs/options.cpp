@@ -1,11 +1,16 @@
 #include "programs/options.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kolvari {
 
 namespace {
 
-// In the order --help and the manual page list them.
-constexpr option_row rows[] = {
+// The run's options, in the order --help and the manual page list them; PROGRAM has its
+// own list in --help and the manual page.
+constexpr option_row run_rows[] = {
+    {"PROGRAM", "", "", "", {}, {}, in_usage::optional},
     {"--mode", "N",
      "MODE when it starts (default 0): 3 practice, 1 test with\n"
      "sound, 2 test without sound",
@@ -34,7 +39,8 @@ constexpr option_row rows[] = {
      ".BI \\-\\-keys\\-file \" F\"\n"
      "Keys typed ahead, read from the file\n"
      ".IR F ;\n"
-     "a line end at its end is not a key."},
+     "a line end at its end is not a key.",
+     {}, {}, in_usage::or_previous},
     {"--trace", "F",
      "every event of the run, one a line (- for stdout)",
      ".BI \\-\\-trace \" F\"\n"
@@ -127,25 +133,278 @@ constexpr option_row rows[] = {
      "The version and the git commit it was built from."},
 };
 
+// The export commands' rows; "commands" names which of them takes each.
+constexpr option_row picture_rows[] = {
+    {.names = "WHAT",
+     .help = "a lesson's sign, CURTAIN1:3 or CURTAIN1:DIRECT; a letter,\n"
+             "LETTER:J; a spelled word, SPELL:HAMLET; ALPHABET; or a\n"
+             "lesson's sheet, SHEET:MOODS",
+     .commands = "export",
+     .usage = in_usage::required},
+    {.names = "--out",
+     .argument = "FILE",
+     .help = ".gif: the sign as it moves; .png: its pictures at each hold,\n"
+             "or the sheet, to print at 300 dpi\n"
+             "(the figure and its word under it, without the program's\n"
+             "texts)",
+     .manual = ".BI \\-\\-out \" FILE\"\n"
+               "A\n"
+               ".B .gif\n"
+               "file: the sign from its first whole picture to its end, looping, each picture as long as\n"
+               "it stood (2/100 s for a position passed without a stop).\n"
+               "A\n"
+               ".B .png\n"
+               "file: the pictures at each pause and hold side by side, in rows when one row would pass\n"
+               "16384 pixels; or the sheet at 300 dpi, its tiles filling the printable width, a moving\n"
+               "sign's positions lighter to darker in one tile.",
+     .commands = "export",
+     .usage = in_usage::required},
+    {.names = "--screen-text",
+     .help = "the whole screen as the program shows it, texts and all",
+     .manual = ".B \\-\\-screen\\-text\n"
+               "The whole screen as the program shows it, texts and all (not for sheets).",
+     .commands = "export"},
+    {.names = "--colours",
+     .argument = "C",
+     .help = "print: dark lines on white (sheets' default); screen: the\n"
+             "suite's colours (signs' default)",
+     .manual = ".BI \\-\\-colours \" print|screen\"\n"
+               "Dark lines on white in black and two greys, the default for sheets, or the suite's\n"
+               "colours, the default for signs.",
+     .commands = "export",
+     .usage_argument = "print|screen"},
+    {.names = "--paper",
+     .argument = "P",
+     .help = "a sheet's paper: a4 (default) or letter",
+     .manual = ".BI \\-\\-paper \" a4|letter\"\n"
+               "A sheet's paper, 2480 \\(mu 3508 or 2550 \\(mu 3300 pixels with 10 mm margins (default a4).",
+     .commands = "export gallery",
+     .usage_argument = "a4|letter"},
+    {.names = "--scale",
+     .argument = "N",
+     .help = "each screen pixel N x N (default 2; not for sheets)",
+     .manual = ".BI \\-\\-scale \" N\"\n"
+               "Each screen pixel N \\(mu N, 1 to 16 (default 2); not for sheets.",
+     .commands = "export gallery"},
+    {.names = "--tall",
+     .help = "each screen pixel N wide and 6N/5 tall, as in the window",
+     .manual = ".B \\-\\-tall\n"
+               "Each screen pixel N wide and 6N/5 tall, the 4:3 picture the window shows.",
+     .commands = "export"},
+    {.names = "--speed",
+     .argument = "1|2|3",
+     .help = "WORDHAND's speed for SPELL (default 1)",
+     .manual = ".BI \\-\\-speed \" 1|2|3\"\n"
+               "WORDHAND's speed for\n"
+               ".BR SPELL :\n"
+               "slow, medium, fast (default 1).",
+     .commands = "export"},
+    {.names = "--left-handed",
+     .help = "the hands mirrored, as a left-handed signer signs",
+     .manual = ".B \\-\\-left\\-handed\n"
+               "The hands mirrored, as a left\\-handed signer signs; texts are not mirrored.",
+     .commands = "export gallery"},
+    {.names = "DIR",
+     .help = "every sign and letter as GIF and PNG, the sheets and\n"
+             "index.html in DIR",
+     .commands = "gallery",
+     .usage = in_usage::required,
+     .label = "gallery DIR"},
+};
+
+// The lesson command's verbs, one of which it takes.
+constexpr option_row lesson_rows[] = {
+    {.names = "new",
+     .argument = "FILE",
+     .help = "writes a lesson file of one sign to start from",
+     .manual = ".BI \"kolvari lesson new \" FILE\n"
+               "Writes a commented lesson of one sign to start from, named as the file; never over a file\n"
+               "that is there.",
+     .commands = "lesson",
+     .usage = in_usage::required},
+    {.names = "check",
+     .argument = "FILE...",
+     .help = "every fault of each file as FILE:LINE:COLUMN: what is wrong;\n"
+             "status 65 when a file has faults",
+     .manual = ".BI \"kolvari lesson check \" FILE ...\n"
+               "Prints every fault of each file, one a line, as\n"
+               ".IB FILE : LINE : COLUMN :\n"
+               "what is wrong, and what is expected; status 65 when a file has faults.\n"
+               "A file holds at most 1 MB and 9 signs; a sign at most 200 steps, draw texts of 1000\n"
+               "characters, repeats of 10 passes, and, repeats followed, 10000 steps, 200000 characters of\n"
+               "drawing and 60 seconds of pauses.",
+     .commands = "lesson",
+     .usage = in_usage::or_previous},
+    {.names = "dump",
+     .argument = "NAME",
+     .help = "a built-in lesson as its file, on stdout",
+     .manual = ".BI \"kolvari lesson dump \" NAME\n"
+               "Writes a built-in lesson as its file on standard output.",
+     .commands = "lesson",
+     .usage = in_usage::or_previous},
+};
+
+// In the order --help and the manual page give them.
+constexpr option_block blocks[] = {
+    {"Options:", ".\\\" OPTIONS: from the table of options\n", run_rows},
+    {"Pictures (kolvari export WHAT --out FILE, kolvari gallery DIR):",
+     ".\\\" PICTURES: from the table of options\n", picture_rows},
+    {"Lesson files (kolvari lesson ...; docs/lesson-files.md tells the format):",
+     ".\\\" LESSON FILES: from the table of options\n", lesson_rows},
+};
+
 constexpr std::size_t help_column = 20;
+constexpr std::size_t usage_width = 80;
 
-}  // namespace
-
-std::span<const option_row> run_option_rows() {
-  return rows;
+bool is_operand(const option_row& r) {
+  return !r.names.empty() && r.names.front() >= 'A' && r.names.front() <= 'Z';
+}
+bool is_option(const option_row& r) {
+  return r.names.starts_with("-");
+}
+std::string_view usage_argument(const option_row& r) {
+  return r.usage_argument.empty() ? r.argument : r.usage_argument;
 }
 
-std::string_view url_name(std::string_view option) {
-  for (const option_row& r : rows)
-    if (r.names.substr(0, r.names.find(',')) == option) return r.url;
-  return {};
+// The blank-separated words of `text`.
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    out.push_back(text.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    text.remove_prefix(blank + 1);
+  }
+  return out;
 }
 
-std::string options_help_text() {
+// The commands in the order their rows first come, "" the run.
+std::vector<std::string_view> commands() {
+  std::vector<std::string_view> out;
+  for (const option_block& b : blocks)
+    for (const option_row& r : b.rows) {
+      std::vector<std::string_view> names = words_of(r.commands);
+      if (names.empty()) names.push_back("");
+      for (const std::string_view c : names)
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
+  return out;
+}
+
+// A command's rows in the order its usage gives them: operands and verbs first, then options,
+// each group in the table's order; a choice of alternatives is one group.
+std::vector<std::vector<const option_row*>> usage_groups(std::string_view command) {
+  std::vector<std::vector<const option_row*>> words, options;
+  for (const option_block& b : blocks)
+    for (const option_row& r : b.rows) {
+      if (!takes(r, command)) continue;
+      auto& to = is_option(r) ? options : words;
+      if (r.usage == in_usage::or_previous && !to.empty()) to.back().push_back(&r);
+      else to.push_back({&r});
+    }
+  words.insert(words.end(), options.begin(), options.end());
+  return words;
+}
+
+std::string plain_group(const std::vector<const option_row*>& group) {
   std::string out;
-  for (const option_row& r : rows) {
-    std::string label = "  " + std::string(r.names);
-    if (!r.argument.empty()) label += " " + std::string(r.argument);
+  for (const option_row* r : group) {
+    if (!out.empty()) out += " | ";
+    out += first_name(*r);
+    if (!usage_argument(*r).empty()) out += " " + std::string(usage_argument(*r));
+  }
+  return group.front()->usage == in_usage::optional ? "[" + out + "]" : out;
+}
+
+std::string usage_lines(std::string_view command, bool first) {
+  std::string head = std::string(first ? "usage: " : "       ") + "kolvari";
+  if (!command.empty()) head += " " + std::string(command);
+  const std::size_t indent = head.size() + 1;
+  std::string out = head;
+  std::size_t column = head.size();
+  for (const auto& group : usage_groups(command)) {
+    const std::string word = plain_group(group);
+    if (column + 1 + word.size() > usage_width) {
+      out += "\n" + std::string(indent, ' ') + word;
+      column = indent + word.size();
+    } else {
+      out += " " + word;
+      column += 1 + word.size();
+    }
+  }
+  return out + "\n";
+}
+
+std::string roff_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '-') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A usage argument in roff: its words italic, its "[", "]", "|" and "..." roman, `close`
+// after it.
+std::string roff_argument(std::string_view argument, std::string_view close) {
+  std::vector<std::string> parts;  // italic, roman, italic, ...
+  bool roman = false;
+  for (std::size_t i = 0; i < argument.size();) {
+    const bool dots = argument.substr(i, 3) == "...";
+    const bool is_roman = dots || std::string_view("[]|").find(argument[i]) != std::string_view::npos;
+    if (parts.empty() && is_roman) parts.emplace_back();
+    if (parts.empty() || is_roman != roman) parts.emplace_back();
+    roman = is_roman;
+    const std::size_t n = dots ? 3 : 1;
+    // "..." would end a sentence, and roff would set two blanks after it.
+    parts.back() += dots ? "...\\&" : roff_escaped(argument.substr(i, n));
+    i += n;
+  }
+  if (!close.empty()) {
+    if (parts.size() % 2 == 1) parts.emplace_back();
+    parts.back() += close;
+  }
+  if (parts.size() == 1) return ".I " + parts[0] + "\n";
+  std::string out = ".IR";
+  for (const std::string& p : parts) out += " " + (p.empty() ? std::string("\"\"") : p);
+  return out + "\n";
+}
+
+std::string roff_synopsis() {
+  std::string out;
+  for (const std::string_view command : commands()) {
+    if (!out.empty()) out += ".br\n";
+    out += ".B kolvari";
+    if (!command.empty()) out += " " + std::string(command);
+    out += "\n";
+    for (const auto& group : usage_groups(command)) {
+      const bool bracketed = group.front()->usage == in_usage::optional;
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        const option_row& r = *group[i];
+        if (i > 0) out += "|\n";
+        const std::string open = bracketed && i == 0 ? "[" : "";
+        const std::string close = bracketed && i + 1 == group.size() ? "]" : "";
+        const std::string name = roff_escaped(first_name(r));
+        const char font = is_operand(r) ? 'I' : 'B';
+        const std::string_view argument = usage_argument(r);
+        const std::string after = argument.empty() ? close : "";
+        if (open.empty() && after.empty()) out += std::string(".") + font + " " + name + "\n";
+        else if (open.empty()) out += std::string(".") + font + "R " + name + " " + after + "\n";
+        else out += std::string(".R") + font + " " + open + " " + name + (after.empty() ? "" : " " + after) + "\n";
+        if (!argument.empty()) out += roff_argument(argument, close);
+      }
+    }
+  }
+  return out;
+}
+
+std::string block_help(const option_block& b) {
+  std::string out = std::string(b.heading) + "\n";
+  for (const option_row& r : b.rows) {
+    if (r.help.empty()) continue;
+    std::string label = "  ";
+    if (!r.label.empty()) label += r.label;
+    else label += std::string(r.names) + (r.argument.empty() ? "" : " " + std::string(r.argument));
     // A label too long for its column stands on a line of its own.
     if (label.size() + 1 > help_column) label += "\n" + std::string(help_column, ' ');
     else label.append(help_column - label.size(), ' ');
@@ -161,9 +420,10 @@ std::string options_help_text() {
   return out;
 }
 
-std::string options_manual_text() {
-  std::string out = ".SH OPTIONS\n";
-  for (const option_row& r : rows) {
+std::string block_manual(const option_block& b) {
+  std::string out;
+  for (const option_row& r : b.rows) {
+    if (r.manual.empty()) continue;
     out += ".TP\n";
     out += r.manual;
     out += '\n';
@@ -171,10 +431,68 @@ std::string options_manual_text() {
   return out;
 }
 
-std::string with_options_section(std::string_view page) {
+}  // namespace
+
+std::span<const option_block> option_blocks() {
+  return blocks;
+}
+
+std::span<const option_row> run_option_rows() {
+  return run_rows;
+}
+
+std::string_view first_name(const option_row& r) {
+  return r.names.substr(0, r.names.find(','));
+}
+
+bool takes(const option_row& r, std::string_view command) {
+  if (command.empty()) return r.commands.empty();
+  const std::vector<std::string_view> names = words_of(r.commands);
+  return std::find(names.begin(), names.end(), command) != names.end();
+}
+
+std::string_view url_name(std::string_view option) {
+  for (const option_row& r : run_rows)
+    if (first_name(r) == option) return r.url;
+  return {};
+}
+
+std::string usage_text() {
+  std::string out;
+  for (const std::string_view command : commands()) out += usage_lines(command, out.empty());
+  return out;
+}
+
+std::string usage_text(std::string_view command) {
+  return usage_lines(command, true);
+}
+
+std::string blocks_help_text() {
+  std::string out;
+  for (const option_block& b : blocks) {
+    if (!out.empty()) out += '\n';
+    out += block_help(b);
+  }
+  return out;
+}
+
+std::string command_help_text(std::string_view command) {
+  std::string out = usage_text(command);
+  for (const option_block& b : blocks)
+    if (std::any_of(b.rows.begin(), b.rows.end(), [&](const option_row& r) { return takes(r, command); }))
+      out += "\n" + block_help(b);
+  return out;
+}
+
+std::string with_option_tables(std::string_view page, std::string* missing) {
   std::string out(page);
-  const std::size_t at = out.find(options_marker);
-  if (at != std::string::npos) out.replace(at, options_marker.size(), options_manual_text());
+  auto fill = [&](std::string_view marker, const std::string& text) {
+    const std::size_t at = out.find(marker);
+    if (at != std::string::npos) out.replace(at, marker.size(), text);
+    else if (missing && missing->empty()) *missing = std::string(marker);
+  };
+  fill(synopsis_marker, roff_synopsis());
+  for (const option_block& b : blocks) fill(b.marker, block_manual(b));
   return out;
 }
 

@@ -30,46 +30,7 @@
 
 namespace kolvari {
 
-const char* const usage_text =
-    "usage: kolvari [PROGRAM] [--mode N] [--headless] [--keys TEXT | --keys-file F]\n"
-    "               [--trace F] [--shots DIR] [--screen F] [--clock HH:MM:SS[.ff]]\n"
-    "               [--max-seconds S] [--mute] [--fullscreen] [--help] [--version]\n"
-    "               [--left-handed] [--slow] [--settings F] [--integer-scale]\n"
-    "               [--renderer auto|software|accelerated]\n"
-    "       kolvari export WHAT --out FILE [--scale N] [--tall] [--speed 1|2|3]\n"
-    "                      [--left-handed] [--screen-text] [--colours print|screen]\n"
-    "                      [--paper a4|letter]\n"
-    "       kolvari gallery DIR [--scale N] [--left-handed] [--paper a4|letter]\n"
-    "       kolvari lesson new FILE | check FILE... | dump NAME\n";
-
 namespace {
-// The export commands' options, after the run's.
-const char* const pictures_text =
-    "Pictures (kolvari export WHAT --out FILE, kolvari gallery DIR):\n"
-    "  WHAT              a lesson's sign, CURTAIN1:3 or CURTAIN1:DIRECT; a letter,\n"
-    "                    LETTER:J; a spelled word, SPELL:HAMLET; ALPHABET; or a\n"
-    "                    lesson's sheet, SHEET:MOODS\n"
-    "  --out FILE        .gif: the sign as it moves; .png: its pictures at each hold,\n"
-    "                    or the sheet, to print at 300 dpi\n"
-    "                    (the figure and its word under it, without the program's\n"
-    "                    texts)\n"
-    "  --screen-text     the whole screen as the program shows it, texts and all\n"
-    "  --colours C       print: dark lines on white (sheets' default); screen: the\n"
-    "                    suite's colours (signs' default)\n"
-    "  --paper P         a sheet's paper: a4 (default) or letter\n"
-    "  --scale N         each screen pixel N x N (default 2; not for sheets)\n"
-    "  --tall            each screen pixel N wide and 6N/5 tall, as in the window\n"
-    "  --speed 1|2|3     WORDHAND's speed for SPELL (default 1)\n"
-    "  --left-handed     the hands mirrored, as a left-handed signer signs\n"
-    "  gallery DIR       every sign and letter as GIF and PNG, the sheets and\n"
-    "                    index.html in DIR\n"
-    "\n"
-    "Lesson files (kolvari lesson ...; docs/lesson-files.md tells the format):\n"
-    "  new FILE          writes a lesson file of one sign to start from\n"
-    "  check FILE...     every fault of each file as FILE:LINE:COLUMN: what is wrong;\n"
-    "                    status 65 when a file has faults\n"
-    "  dump NAME         a built-in lesson as its file, on stdout\n";
-
 struct exit_status {
   const char* code;
   const char* meaning;
@@ -114,7 +75,7 @@ void append_wrapped(std::string& out, std::string_view text, std::size_t column,
 }  // namespace
 
 std::string help_text(std::span<const program_summary> programs) {
-  std::string out = usage_text;
+  std::string out = usage_text();
   out += "\nKOLVARI for Theater teaches the signs of a manual sign language for theater\nwords.\n";
   out += "\nPrograms (PROGRAM, case ignored; default FOYER):\n";
   std::size_t width = 0;
@@ -126,10 +87,7 @@ std::string help_text(std::span<const program_summary> programs) {
     append_wrapped(out, p.teaches, width + 4, width + 4);
   }
   out += '\n';
-  out += "Options:\n";
-  out += options_help_text();
-  out += '\n';
-  out += pictures_text;
+  out += blocks_help_text();
   out += "\nExit status:\n";
   for (const exit_status& e : exit_statuses) {
     char line[80];
@@ -309,7 +267,8 @@ int run_app(const std::vector<std::string>& args) {
     std::vector<const lesson_description*> built_in;
     for (const program_entry& e : registry())
       if (e.lesson) built_in.push_back(e.lesson);
-    return lesson_command({args.begin() + 1, args.end()}, built_in, std::cout, std::cerr);
+    return lesson_command({args.begin() + 1, args.end()}, built_in, command_help_text("lesson"), std::cout,
+                          std::cerr);
   }
   std::string error;
   auto options = parse_options(args, error);

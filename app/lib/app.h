@@ -48,7 +48,6 @@ struct run_options {
 void add_run_options(CLI::App& app, run_options& o);
 // nullopt with `error` set to one line when the arguments are wrong.
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error);
-extern const char* const usage_text;
 
 struct program_summary {
   std::string_view name;

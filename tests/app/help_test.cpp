@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -32,9 +33,10 @@ struct command_output {
   std::string out;
 };
 
-command_output run_kolvari(const std::string& args) {
+// The command's standard output and status, `redirect` after its arguments.
+command_output run_kolvari(const std::string& args, const std::string& redirect = " 2>/dev/null") {
   command_output r;
-  std::FILE* p = popen((std::string(KOLVARI_BINARY) + " " + args + " 2>/dev/null").c_str(), "r");
+  std::FILE* p = popen((std::string(KOLVARI_BINARY) + " " + args + redirect).c_str(), "r");
   if (!p) return r;
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
@@ -205,7 +207,7 @@ TEST(Help, WriteFailureIsNotReportedAsSuccess) {
 // The manual page in roff, with its escaped hyphens and blanks as plain ones and no font
 // changes.
 std::string manual_page() {
-  std::string text = with_options_section(read_source("packaging/kolvari.1.in"));
+  std::string text = with_option_tables(read_source("packaging/kolvari.1.in"));
   text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
   text = std::regex_replace(text, std::regex(R"(\\ )"), " ");
   return std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
@@ -234,7 +236,7 @@ TEST(ManualPage, HasEveryOptionKeyProgramAndExitStatus) {
 TEST(Options, TheReadmeListsTheTablesOptionsAndUrlNames) {
   std::set<std::string> table, urls = {std::string(program_url_name)};
   for (const option_row& r : run_option_rows()) {
-    table.insert(std::string(r.names.substr(0, r.names.find(','))));
+    if (first_name(r).starts_with("--")) table.insert(std::string(first_name(r)));
     if (!r.url.empty()) urls.insert(std::string(r.url));
   }
   const std::string readme = read_source("README.md");
@@ -256,17 +258,111 @@ TEST(Options, TheCommandLineTakesTheTablesOptions) {
   std::set<std::string> taken, table;
   for (const CLI::Option* opt : app.get_options())
     for (const std::string& name : opt->get_lnames()) taken.insert("--" + name);
-  for (const option_row& r : run_option_rows()) table.insert(std::string(r.names.substr(0, r.names.find(','))));
+  for (const option_row& r : run_option_rows())
+    if (first_name(r).starts_with("--")) table.insert(std::string(first_name(r)));
   EXPECT_EQ(taken, table);
 }
 
-TEST(Options, TheManualPageHasTheTablesSectionInPlaceOfItsMarker) {
-  const std::string page = with_options_section(read_source("packaging/kolvari.1.in"));
-  EXPECT_EQ(page.find(options_marker), std::string::npos);
-  const std::size_t options = page.find(".SH OPTIONS\n"), pictures = page.find(".SH PICTURES");
+TEST(Options, TheManualPageHasTheTablesEntriesInPlaceOfItsMarkers) {
+  std::string missing;
+  const std::string page = with_option_tables(read_source("packaging/kolvari.1.in"), &missing);
+  EXPECT_EQ(missing, "");
+  EXPECT_EQ(page.find("from the table of options"), std::string::npos);
+  const std::size_t options = page.find(".SH OPTIONS\n"), pictures = page.find(".SH PICTURES"),
+                    lessons = page.find(".SH LESSON FILES");
   ASSERT_NE(options, std::string::npos);
   EXPECT_LT(options, pictures);
-  for (const option_row& r : run_option_rows()) EXPECT_NE(page.find(r.manual), std::string::npos) << r.names;
+  EXPECT_LT(pictures, lessons);
+  for (const option_block& b : option_blocks())
+    for (const option_row& r : b.rows) EXPECT_NE(page.find(r.manual), std::string::npos) << r.names;
+  std::string lacking;
+  with_option_tables(".TH X 1\n", &lacking);
+  EXPECT_EQ(lacking, synopsis_marker);
+}
+
+// The usage's words, one command a string, blanks made single.
+std::vector<std::string> usage_commands(const std::string& usage) {
+  std::vector<std::string> out;
+  std::istringstream in(usage);
+  for (std::string word; in >> word;) {
+    if (word == "usage:") continue;
+    if (word == "kolvari") out.emplace_back("kolvari");
+    else out.back() += " " + word;
+  }
+  return out;
+}
+
+// The SYNOPSIS says what the usage says, word for word, in roff.
+TEST(Options, TheManualPagesSynopsisIsTheUsage) {
+  const std::string page = with_option_tables(read_source("packaging/kolvari.1.in"));
+  std::string words;
+  for (const std::string& l : part(page, ".SH SYNOPSIS", ".SH")) {
+    if (l == ".br") continue;
+    if (l.front() != '.') {
+      words += " " + l;
+      continue;
+    }
+    const std::string macro = l.substr(0, l.find(' '));
+    std::string text = l.substr(macro.size() + 1);
+    ASSERT_TRUE(macro == ".B" || macro == ".I" || macro == ".IR" || macro == ".RI" || macro == ".RB" ||
+                macro == ".BR")
+        << l;
+    // Alternating fonts join their arguments without a blank.
+    if (macro.size() == 3) text = std::regex_replace(std::regex_replace(text, std::regex(" "), ""), std::regex("\"\""), "");
+    text = std::regex_replace(text, std::regex(R"(\\&)"), "");
+    words += " " + std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  }
+  EXPECT_EQ(usage_commands(words), usage_commands(usage_text()));
+  const std::vector<std::string> synopsis = part(page, ".SH SYNOPSIS", ".SH");
+  EXPECT_EQ(std::count(synopsis.begin(), synopsis.end(), ".br") + 1,
+            static_cast<std::ptrdiff_t>(usage_commands(usage_text()).size()));
+}
+
+// The README's usage block is --help's, set in as a code block.
+TEST(Options, TheReadmesUsageBlockIsTheUsage) {
+  std::string expected;
+  for (const std::string& l : lines_of(usage_text())) expected += "    " + l.substr(7) + "\n";
+  std::string block;
+  for (const std::string& l : section(read_source("README.md"), "    kolvari [")) block += l + "\n";
+  EXPECT_EQ(block, expected);
+}
+
+// Every row of the export, gallery and lesson commands is in the README and on their command
+// line.
+TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
+  const std::string readme = read_source("README.md");
+  const std::vector<std::string> pictures = part(readme, "## Pictures for teachers", "## "),
+                                 lessons = part(readme, "## Lesson files for teachers", "## ");
+  auto mentions = [](const std::vector<std::string>& lines, const std::string& what) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  int rows = 0;
+  for (const option_block& b : option_blocks().subspan(1))
+    for (const option_row& r : b.rows) {
+      ++rows;
+      const std::string name(first_name(r));
+      if (takes(r, "lesson")) {
+        EXPECT_TRUE(mentions(lessons, "`lesson " + name)) << name;
+        continue;
+      }
+      EXPECT_TRUE(mentions(pictures, "`" + std::string(r.label.empty() ? r.names : r.label))) << name;
+      if (!name.starts_with("--")) continue;
+      // A value each takes, so that only an option the parser does not know fails there.
+      const std::string value = r.argument.empty() ? ""
+                                : name == "--colours" ? " print"
+                                : name == "--paper"   ? " a4"
+                                                      : " 1";
+      for (const std::string command : {"export", "gallery"}) {
+        if (!takes(r, command)) continue;
+        const std::string before = command == "gallery" ? "gallery ''"
+                                   : name == "--out"    ? "export NO:SUCH"
+                                                        : "export NO:SUCH --out x.gif";
+        const command_output out = run_kolvari(before + " " + name + value, " 2>&1");
+        EXPECT_EQ(out.status, 64) << command << " " << name;
+        EXPECT_EQ(out.out.find(name), std::string::npos) << command << " " << name << ": " << out.out;
+      }
+    }
+  EXPECT_GT(rows, 0);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct command_result {
 
 command_result lesson(std::vector<std::string> args) {
   std::ostringstream out, err;
-  const int status = lesson_command(args, built_in(), out, err);
+  const int status = lesson_command(args, built_in(), "usage: kolvari lesson ...\n", out, err);
   return {status, out.str(), err.str()};
 }
 
