@@ -117,6 +117,29 @@ constexpr option_row rows[] = {
      ".I F\n"
      "at the start and keeps what changed there at the end, instead of the user's settings file.\n"
      "Headless runs use a settings file only when given one."},
+    {"--lesson", "FILE",
+     "starts the lesson file FILE, a lesson of your own (status\n"
+     "65 and its faults when it has any)",
+     ".BI \\-\\-lesson \" FILE\"\n"
+     "Starts the lesson in the lesson file\n"
+     ".I FILE\n"
+     "(see\n"
+     ".BR \"kolvari lesson check\" ),\n"
+     "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at its\n"
+     "end. A file with faults ends the run with status 65 and the checker's lines."},
+    {"--lessons", "DIR",
+     "the folder of your own lessons, listed in ANNEX under\n"
+     "\"Your lessons\"; the window reads the user's folder\n"
+     "without it, headless runs none",
+     ".BI \\-\\-lessons \" DIR\"\n"
+     "The lesson files,\n"
+     ".IR *.toml ,\n"
+     "listed in ANNEX under \\(lqYour lessons\\(rq, by name. Without it the window reads\n"
+     ".IR $XDG_DATA_HOME/kolvari/lessons ,\n"
+     "else\n"
+     ".IR ~/.local/share/kolvari/lessons ;\n"
+     "headless runs read a folder only when given one. A file with faults, or one that names a\n"
+     "built-in lesson, is left out with one line that says why."},
     {"--help, -h", "",
      "this help",
      ".BR \\-h \", \" \\-\\-help\n"
