@@ -20,6 +20,7 @@
 #include "programs/options.h"
 #include "programs/run.h"
 #include "programs/settings.h"
+#include "app/lib/preview.h"
 #include "app/lib/version.h"
 #include "export/export_command.h"
 #include "lesson/lesson_command.h"
@@ -41,7 +42,8 @@ const char* const usage_text =
     "                      [--left-handed] [--screen-text] [--colours print|screen]\n"
     "                      [--paper a4|letter]\n"
     "       kolvari gallery DIR [--scale N] [--left-handed] [--paper a4|letter]\n"
-    "       kolvari lesson new FILE | check FILE... | dump NAME\n";
+    "                       [--lessons DIR]\n"
+    "       kolvari lesson new FILE | check FILE... | dump NAME | preview FILE [WORD]\n";
 
 namespace {
 // The export commands' options, after the run's.
@@ -69,7 +71,9 @@ const char* const pictures_text =
     "  new FILE          writes a lesson file of one sign to start from\n"
     "  check FILE...     every fault of each file as FILE:LINE:COLUMN: what is wrong;\n"
     "                    status 65 when a file has faults\n"
-    "  dump NAME         a built-in lesson as its file, on stdout\n";
+    "  dump NAME         a built-in lesson as its file, on stdout\n"
+    "  preview FILE [WORD]  the lesson's sign (or its practice) in the window,\n"
+    "                    played again whenever the file is saved\n";
 
 struct exit_status {
   const char* code;
@@ -344,6 +348,8 @@ int read_teacher_lessons(run_options& o, std::string& err) {
 int run_app(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "export") return run_export_command({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "gallery") return run_gallery_command({args.begin() + 1, args.end()});
+  if (args.size() > 1 && args[0] == "lesson" && args[1] == "preview")
+    return preview_command({args.begin() + 2, args.end()}, std::cerr);
   if (!args.empty() && args[0] == "lesson") {
     std::vector<const lesson_description*> built_in;
     for (const program_entry& e : registry())

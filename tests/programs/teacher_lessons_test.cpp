@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "app/lib/app.h"
+#include "app/lib/preview.h"
 #include "export/export_command.h"
 #include "programs/registry.h"
 #include "tests/support/env.h"
@@ -225,6 +227,59 @@ TEST(TeacherLessons, ALessonFileExportsAsGifAndSheet) {
   ASSERT_EQ(run_export_command({"SHEET:" + file, "--out", sheet}), 0);
   EXPECT_EQ(read_all(sheet).substr(1, 3), "PNG");
   EXPECT_EQ(run_export_command({file + ":3", "--out", gif}), 64);
+}
+
+// A person at the keyboard who saves the file at given times, as an editor does.
+class editing_frontend : public headless_frontend {
+ public:
+  using headless_frontend::headless_frontend;
+  std::vector<std::pair<double, std::string>> saves;
+  std::string path;
+  screen while_faulty;  // the last picture shown between the second save and the third
+  bool live_keyboard() const override { return true; }
+  void present(const screen& s) override {
+    if (saves.size() == 1) while_faulty = s;
+  }
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
+    if (!saves.empty() && now() >= saves.front().first) {
+      // A new file under the name, as editors save.
+      write(path + ".new", saves.front().second);
+      fs::rename(path + ".new", path);
+      saves.erase(saves.begin());
+    }
+    return headless_frontend::wait_until(deadline, keys, wake_on_key);
+  }
+};
+
+TEST(TeacherLessons, ThePreviewPlaysTheSignAgainWhenTheFileIsSavedAndShowsAFault) {
+  temp_folder folder;
+  const std::string file = folder.file("scenery.toml");
+  write(file, scenery);
+  std::string moved = scenery;
+  moved.replace(moved.find("M150,120C3X"), 11, "M160,125C3X");
+  editing_frontend front(0, 30);
+  front.path = file;
+  front.saves = {{5, moved}, {10, bad_scenery()}, {15, scenery}};
+  int runs = 0;
+  std::vector<std::string> traces;
+  std::ostringstream err;
+  const int status = run_preview(front, file, "drop", err, [&](run_request& r) {
+    traces.push_back(folder.file("trace" + std::to_string(++runs)));
+    r.trace_path = traces.back();
+  });
+  EXPECT_EQ(status, 3);  // the time limit ended the last
+  ASSERT_EQ(traces.size(), 3u);
+  const std::string first = read_all(traces[0]), second = read_all(traces[1]), third = read_all(traces[2]);
+  EXPECT_NE(first.find("key 50"), std::string::npos);
+  EXPECT_NE(first.find("C0M150,120C3BU6"), std::string::npos);
+  EXPECT_NE(first.find("end lesson-changed"), std::string::npos);
+  EXPECT_NE(second.find("C0M160,125C3BU6"), std::string::npos);
+  EXPECT_NE(second.find("end lesson-changed"), std::string::npos);
+  EXPECT_NE(third.find("C0M150,120C3BU6"), std::string::npos);
+  EXPECT_NE(err.str().find("scenery.toml:12:16: "), std::string::npos) << err.str();
+  EXPECT_EQ(testing::trimmed_row(front.while_faulty, 24), "scenery.toml:12:16");
+  EXPECT_NE(testing::trimmed_row(front.while_faulty, 25).find("Q"), std::string::npos)
+      << testing::trimmed_row(front.while_faulty, 25);
 }
 
 }  // namespace
