@@ -51,7 +51,8 @@ const char* const pictures_text =
     "Pictures (kolvari export WHAT --out FILE, kolvari gallery DIR):\n"
     "  WHAT              a lesson's sign, CURTAIN1:3 or CURTAIN1:DIRECT; a letter,\n"
     "                    LETTER:J; a spelled word, SPELL:HAMLET; ALPHABET; or a\n"
-    "                    lesson's sheet, SHEET:MOODS\n"
+    "                    lesson's sheet, SHEET:MOODS; a lesson file in place of a\n"
+    "                    lesson's name, scenery.toml:2, SHEET:scenery.toml\n"
     "  --out FILE        .gif: the sign as it moves; .png: its pictures at each hold,\n"
     "                    or the sheet, to print at 300 dpi\n"
     "                    (the figure and its word under it, without the program's\n"
@@ -65,7 +66,7 @@ const char* const pictures_text =
     "  --speed 1|2|3     WORDHAND's speed for SPELL (default 1)\n"
     "  --left-handed     the hands mirrored, as a left-handed signer signs\n"
     "  gallery DIR       every sign and letter as GIF and PNG, the sheets and\n"
-    "                    index.html in DIR\n"
+    "                    index.html in DIR; --lessons DIR adds your own lessons\n"
     "\n"
     "Lesson files (kolvari lesson ...; docs/lesson-files.md tells the format):\n"
     "  new FILE          writes a lesson file of one sign to start from\n"
@@ -84,7 +85,7 @@ constexpr exit_status exit_statuses[] = {
     {"2", "no display (use --headless)"},
     {"3", "time limit"},
     {"64", "wrong arguments"},
-    {"65", "a lesson file has faults (kolvari lesson check)"},
+    {"65", "a lesson file has faults (kolvari lesson check, --lesson)"},
     {"73", "output could not be written"},
     {"128+N", "ended by signal N"},
 };
