@@ -54,10 +54,48 @@ const lesson_description* lesson_or_error(std::string_view name, std::string& er
   return lesson;
 }
 
+// The sign of the target's lesson that `rest` names by number or word (capitals); `given`
+// as it was typed, for the message.
+std::optional<export_target> sign_of(export_target t, const std::string& rest, std::string_view given,
+                                     std::string& error) {
+  const std::vector<std::string> words = lesson_words(*t.lesson);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (rest == words[i] || rest == std::to_string(i + 1)) t.number = static_cast<int>(i) + 1;
+  if (t.number == 0) {
+    error = excerpt(given) + ": " + t.lesson->name + " has no sign of this number or word; its signs are " +
+            numbered_words(*t.lesson);
+    return std::nullopt;
+  }
+  t.word = words[static_cast<std::size_t>(t.number - 1)];
+  return t;
+}
+
 constexpr const char* what_to_name =
     "name a lesson's sign (CURTAIN1:3 or CURTAIN1:DIRECT), LETTER:A to Z, SPELL:WORD, ALPHABET or SHEET:LESSON";
 
 }  // namespace
+
+bool names_lesson_file(std::string_view what) {
+  return what.find_first_of("/.") != std::string_view::npos;
+}
+
+std::optional<export_target> lesson_file_target(const std::string& path, std::string& error) {
+  export_target t;
+  t.sources.push_back({path, {}});
+  std::string why;
+  if (!read_lesson_text(path, t.sources[0].text, why)) {
+    error = excerpt(path) + ": " + why;
+    return std::nullopt;
+  }
+  auto own = std::make_shared<const teacher_lessons>(t.sources);
+  if (own->lessons().empty()) {
+    error = own->notices().front();
+    return std::nullopt;
+  }
+  t.lesson = own->lessons().front();
+  t.own = std::move(own);
+  return t;
+}
 
 std::optional<export_target> parse_target(std::string_view what, int speed, std::string& error) {
   error.clear();
@@ -65,6 +103,18 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
   const std::size_t colon = upper.find(':');
   const std::string head = upper.substr(0, colon);
   std::string rest = colon == std::string::npos ? std::string() : upper.substr(colon + 1);
+  if (head == "SHEET" && names_lesson_file(what.substr(colon + 1))) {
+    auto t = lesson_file_target(std::string(what.substr(colon + 1)), error);
+    if (t) t->kind = export_kind::sheet;
+    return t;
+  }
+  // A file's name may hold colons itself: the sign follows the last.
+  const std::size_t last_colon = what.rfind(':');
+  if (last_colon != std::string_view::npos && names_lesson_file(what.substr(0, last_colon))) {
+    auto t = lesson_file_target(std::string(what.substr(0, last_colon)), error);
+    if (!t) return std::nullopt;
+    return sign_of(std::move(*t), upper.substr(last_colon + 1), what.substr(last_colon + 1), error);
+  }
   export_target t;
   if (upper == "ALPHABET") {
     t.kind = export_kind::alphabet;
@@ -120,16 +170,7 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
             "LETTER:A to Z, SPELL:WORD, ALPHABET or SHEET:LESSON";
     return std::nullopt;
   }
-  const std::vector<std::string> words = lesson_words(*t.lesson);
-  for (std::size_t i = 0; i < words.size(); ++i)
-    if (rest == words[i] || rest == std::to_string(i + 1)) t.number = static_cast<int>(i) + 1;
-  if (t.number == 0) {
-    error = excerpt(what.substr(colon + 1)) + ": " + t.lesson->name + " has no sign of this number or word; its signs are " +
-            numbered_words(*t.lesson);
-    return std::nullopt;
-  }
-  t.word = words[static_cast<std::size_t>(t.number - 1)];
-  return t;
+  return sign_of(std::move(t), rest, what.substr(colon + 1), error);
 }
 
 sign_request request_for(const export_target& t) {
@@ -137,6 +178,7 @@ sign_request request_for(const export_target& t) {
   r.word = t.word;
   r.left_handed = t.left_handed;
   r.screen_text = t.screen_text;
+  r.lessons = t.sources;
   switch (t.kind) {
     case export_kind::sign:
       r.program = t.lesson->name;

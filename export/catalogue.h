@@ -2,6 +2,7 @@
 // What can be exported: the lessons' signs, the letters, spelled words and the sheets, named as
 // on the command line (CURTAIN1:3, CURTAIN1:DIRECT, LETTER:J, SPELL:HAMLET, ALPHABET,
 // SHEET:MOODS).
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "export/recorder.h"
 #include "lesson/lesson.h"
+#include "programs/teacher_lessons.h"
 
 namespace kolvari {
 
@@ -29,9 +31,19 @@ struct export_target {
   int speed = 1;                               // spell: WORDHAND's 1, 2 or 3
   bool left_handed = false;                    // mirrored
   bool screen_text = false;                    // the program's texts kept on the pictures
+  // A teacher's lesson: the file the run is handed, and the reading `lesson` points into.
+  std::vector<lesson_source> sources;
+  std::shared_ptr<const teacher_lessons> own;
 };
 
-// nullopt with `error` set to one line naming what exists.
+// A lesson file in place of a lesson's name: a path, told from a name by a `/` or a `.`.
+bool names_lesson_file(std::string_view what);
+// The teacher's lesson in the file at `path` as a target of `kind`; nullopt with `error`
+// set to its first fault, or why it cannot be a lesson of its own.
+std::optional<export_target> lesson_file_target(const std::string& path, std::string& error);
+
+// nullopt with `error` set to one line naming what exists. A lesson may be a lesson file:
+// SHEET:FILE, FILE:3, FILE:WORD.
 std::optional<export_target> parse_target(std::string_view what, int speed, std::string& error);
 
 // How the suite is run to show a sign, a letter or a spelled word.

@@ -142,11 +142,14 @@ std::string html_text(std::string_view text) {
   return out;
 }
 
-// What the registry says the program teaches.
-std::string teaches(std::string_view program) {
+// What the registry says the program teaches; for a teacher's lesson, its words.
+std::string teaches(std::string_view program, const lesson_description* lesson = nullptr) {
   for (const program_entry& e : registry())
     if (program == e.name) return e.teaches;
-  return {};
+  std::string words;
+  if (lesson)
+    for (const std::string& w : lesson_words(*lesson)) words += (words.empty() ? "" : ", ") + w;
+  return words;
 }
 
 // A strip of c pictures in a row printed so wide that each picture is just over 40 mm: the
@@ -235,7 +238,7 @@ int run_export_command(const std::vector<std::string>& args) {
                ? 0
                : cannot_write(out, reason);
   if (target->kind == export_kind::sheet) {
-    const auto signs = record_lesson(*target->lesson, left_handed);
+    const auto signs = record_lesson(*target->lesson, left_handed, target->sources);
     if (!signs) {
       std::fprintf(stderr, "kolvari: a sign of %s showed nothing\n", target->lesson->name);
       return status_software;
@@ -274,6 +277,8 @@ int run_gallery_command(const std::vector<std::string>& args) {
   bool left_handed = false;
   app.add_flag("--left-handed", left_handed);
   app.add_option("--paper", paper_text);
+  std::string lessons_dir;
+  app.add_option("--lessons", lessons_dir);
   int status = 0;
   if (!parse(app, "gallery", args, status)) return status;
   std::string error;
@@ -320,7 +325,14 @@ int run_gallery_command(const std::vector<std::string>& args) {
       + print_widths() +
       "a { color: inherit; text-decoration: none; }\n"
       "</style>\n</head>\n<body>\n<h1>KOLVARI for Theater: every sign</h1>\n<nav>\n<ul>\n";
-  const auto& lessons = export_lessons();
+  std::vector<const lesson_description*> lessons = export_lessons();
+  std::vector<lesson_source> own_sources;
+  std::vector<std::string> notices;
+  if (!lessons_dir.empty()) own_sources = lesson_folder_sources(lessons_dir, false, notices);
+  const teacher_lessons own(own_sources);
+  notices.insert(notices.end(), own.notices().begin(), own.notices().end());
+  for (const std::string& n : notices) std::fprintf(stderr, "kolvari: %s\n", n.c_str());
+  lessons.insert(lessons.end(), own.lessons().begin(), own.lessons().end());
   for (const lesson_description* l : lessons)
     html += "<li><a href=\"#" + file_word(l->name) + "\">" + l->name + "</a></li>\n";
   html += "<li><a href=\"#alphabet\">ALPHABET</a></li>\n</ul>\n</nav>\n";
@@ -328,7 +340,7 @@ int run_gallery_command(const std::vector<std::string>& args) {
   // Recordings are kept until every file of them is written.
   std::vector<std::vector<recording>> lesson_signs;
   for (const lesson_description* l : lessons) {
-    auto signs = record_lesson(*l, left_handed);
+    auto signs = record_lesson(*l, left_handed, own_sources);
     if (!signs) {
       std::fprintf(stderr, "kolvari: a sign of %s showed nothing\n", l->name);
       return status_software;
@@ -357,7 +369,7 @@ int run_gallery_command(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < lessons.size(); ++i) {
     const lesson_description& l = *lessons[i];
     const std::string id = file_word(l.name), sheet_file = "sheet-" + id + ".png";
-    html += "<section id=\"" + id + "\">\n<h2>" + l.name + "</h2>\n<p>" + html_text(teaches(l.name)) +
+    html += "<section id=\"" + id + "\">\n<h2>" + l.name + "</h2>\n<p>" + html_text(teaches(l.name, &l)) +
             " <span class=\"links\">(<a href=\"" + sheet_file + "\">the lesson's sheet, to print</a>)</span></p>\n" +
             "<div class=\"signs\">\n";
     const std::vector<recording>& signs = lesson_signs[i];

@@ -106,6 +106,7 @@ std::optional<recording> record_sign(const sign_request& request) {
   run_request run;
   run.program = request.program;
   run.mode = request.mode;
+  run.lessons = request.lessons;
   run.keys = parse_key_script(request.keys);
   run.asked.left_handed = request.left_handed;
   run.trace_stream = trace.file;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/teacher_lessons.h"
 #include "runtime/frontend.h"
 #include "runtime/pixels.h"
 
@@ -64,6 +65,7 @@ struct sign_request {
   bool left_handed = false;  // mirrored as a left-handed learner sees it
   bool screen_text = false;  // the program's texts on the pictures, as the screen shows them
   bool spelled = false;
+  std::vector<lesson_source> lessons;  // a teacher's lesson that `program` may name
 };
 
 // Runs the suite and cuts the recording from the first picture after the selecting key (the

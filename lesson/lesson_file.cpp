@@ -1340,33 +1340,49 @@ std::unique_ptr<lesson_file> read_lesson_file(std::string_view text) {
   return out;
 }
 
-std::unique_ptr<lesson_file> load_lesson_file(const std::string& path) {
-  auto fail = [](std::string message) {
-    auto out = std::make_unique<lesson_file>();
-    out->lesson.name = "";
-    out->faults.push_back({1, 1, std::move(message)});
-    return out;
-  };
+bool read_lesson_text(const std::string& path, std::string& text, std::string& why) {
+  text.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+  if (fd < 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
   struct closer {
     int fd;
     ~closer() { ::close(fd); }
   } close_it{fd};
   struct stat st {};
   // Pipes and devices are read as they come: the bound below ends an endless one.
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return fail("cannot be read: it is a folder");
-  std::string text;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    why = "cannot be read: it is a folder";
+    return false;
+  }
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+    if (n < 0) {
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      return false;
+    }
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > limits::most_bytes)
-      return fail("the file is longer than " + std::to_string(limits::most_bytes) +
-                  " bytes (1 MB); a lesson file holds at most that");
+    if (text.size() > limits::most_bytes) {
+      why = "the file is longer than " + std::to_string(limits::most_bytes) +
+            " bytes (1 MB); a lesson file holds at most that";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<lesson_file> load_lesson_file(const std::string& path) {
+  std::string text, why;
+  if (!read_lesson_text(path, text, why)) {
+    auto out = std::make_unique<lesson_file>();
+    out->lesson.name = "";
+    out->faults.push_back({1, 1, std::move(why)});
+    return out;
   }
   return read_lesson_file(text);
 }

@@ -54,6 +54,10 @@ class lesson_file {
 // Reads a lesson file's text. Any text at all gives a reading, with its faults.
 std::unique_ptr<lesson_file> read_lesson_file(std::string_view text);
 
+// The text of the file at `path`; false with `why` set (what is wrong, after the file's name)
+// when it cannot be read or is larger than the limit.
+bool read_lesson_text(const std::string& path, std::string& text, std::string& why);
+
 // Reads the file at `path`; a file that cannot be read, or that is larger than the limit,
 // gives a reading with that one fault.
 std::unique_ptr<lesson_file> load_lesson_file(const std::string& path);

@@ -10,9 +10,25 @@ constexpr int first_row = 5, number_column = 7, words_column = 22, title_width =
 
 }  // namespace
 
-annex::annex(services& rt, std::vector<annex_choice> choices)
-    : rt_(rt), choices_(std::move(choices)) {
-  choices_.push_back({"Main Menu", {"-back to the first choices"}, "FOYER"});
+choice_menu_form annex_form() {
+  return {"More Choices from K O L V A R I for Theater",
+          "Describing words, feelings and emotions, sign by sign",
+          {.title = "Main Menu", .lines = {"-back to the first choices"}, .program = "FOYER", .menu = true}};
+}
+
+choice_menu_form your_lessons_form() {
+  return {"Your Lessons from K O L V A R I for Theater", "Lessons of your own, from your lessons folder",
+          {.title = "Back", .lines = {"-back to the more choices"}, .program = "ANNEX", .menu = true},
+          0};
+}
+
+annex_choice your_lessons_choice(const char* program) {
+  return {.title = "Your lessons", .lines = {"-lessons of your own"}, .program = program, .menu = true};
+}
+
+annex::annex(services& rt, std::vector<annex_choice> choices, choice_menu_form form)
+    : rt_(rt), form_(std::move(form)), choices_(std::move(choices)) {
+  choices_.push_back(form_.back);
   struct placed {
     int row, column;
   };
@@ -33,7 +49,7 @@ annex::annex(services& rt, std::vector<annex_choice> choices)
       texts_.emplace_back(c.lines[l]);
       where.push_back({row + static_cast<int>(l), words_column});
     }
-    row += static_cast<int>(std::max<std::size_t>(c.lines.size(), 1)) + 1;
+    row += static_cast<int>(std::max<std::size_t>(c.lines.size(), 1)) + form_.gap;
   }
   // The texts are all in place, so the rows can point into them.
   for (std::size_t i = 0; i < texts_.size(); ++i)
@@ -41,18 +57,16 @@ annex::annex(services& rt, std::vector<annex_choice> choices)
 }
 
 void annex::run() {
-  // Esc at the choice goes back to FOYER; at practice or test, or sound, back to the choice.
+  // Esc at the choice goes back one menu; at practice or test, or sound, back to the choice.
   for (;;) {
-    set_up_menu_screen(rt_, "More Choices from K O L V A R I for Theater",
-                       "Describing words, feelings and emotions, sign by sign", rows_);
+    set_up_menu_screen(rt_, form_.title, form_.credit, rows_);
     const int c = ask_menu_choice(rt_, static_cast<int>(choices_.size()), on_escape::go_back);
-    if (c == 0) rt_.hand_over("FOYER");
+    if (c == 0) rt_.hand_over(form_.back.program);
     const annex_choice& chosen = choices_[static_cast<std::size_t>(c) - 1];
     // A practice-only lesson practises whatever it is handed; MODE 3 says so before it starts.
     if (chosen.practice_only)
       rt_.mode = 3;
-    else if (c < static_cast<int>(choices_.size()) &&
-             !ask_practice_or_test(rt_, on_escape::go_back))
+    else if (!chosen.menu && !ask_practice_or_test(rt_, on_escape::go_back))
       continue;
     rt_.hand_over(chosen.program);
   }

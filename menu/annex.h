@@ -16,15 +16,32 @@ struct annex_choice {
   std::vector<const char*> lines;  // what follows the dash, one text a row
   const char* program = nullptr;   // handed over to
   bool practice_only = false;      // MODE 3 without asking
+  bool menu = false;               // another menu: handed over to without asking
 };
+
+// How a menu of such choices looks: ANNEX itself, or a list of lessons reached from it.
+struct choice_menu_form {
+  const char* title;
+  const char* credit;
+  annex_choice back;  // the last row, and where Esc at the choice goes
+  int gap = 1;        // blank rows after each choice
+};
+
+// ANNEX's own.
+choice_menu_form annex_form();
+// "Your lessons": a teacher's lessons, one row each, and the way back to ANNEX.
+choice_menu_form your_lessons_form();
+// ANNEX's choice that leads to it.
+annex_choice your_lessons_choice(const char* program);
 
 class annex : public program {
  public:
-  annex(services& rt, std::vector<annex_choice> choices);
+  annex(services& rt, std::vector<annex_choice> choices, choice_menu_form form = annex_form());
   void run() override;
 
  private:
   services& rt_;
+  choice_menu_form form_;
   std::vector<annex_choice> choices_;
   std::vector<std::string> texts_;
   std::vector<menu_row> rows_;

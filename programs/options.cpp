@@ -123,6 +123,29 @@ constexpr option_row run_rows[] = {
      ".I F\n"
      "at the start and keeps what changed there at the end, instead of the user's settings file.\n"
      "Headless runs use a settings file only when given one."},
+    {"--lesson", "FILE",
+     "starts the lesson file FILE, a lesson of your own (status\n"
+     "65 and its faults when it has any)",
+     ".BI \\-\\-lesson \" FILE\"\n"
+     "Starts the lesson in the lesson file\n"
+     ".I FILE\n"
+     "(see\n"
+     ".BR \"kolvari lesson check\" ),\n"
+     "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at its\n"
+     "end. A file with faults ends the run with status 65 and the checker's lines."},
+    {"--lessons", "DIR",
+     "the folder of your own lessons, listed in ANNEX under\n"
+     "\"Your lessons\"; the window reads the user's folder\n"
+     "without it, headless runs none",
+     ".BI \\-\\-lessons \" DIR\"\n"
+     "The lesson files,\n"
+     ".IR *.toml ,\n"
+     "listed in ANNEX under \\(lqYour lessons\\(rq, by name. Without it the window reads\n"
+     ".IR $XDG_DATA_HOME/kolvari/lessons ,\n"
+     "else\n"
+     ".IR ~/.local/share/kolvari/lessons ;\n"
+     "headless runs read a folder only when given one. A file with faults, or one that names a\n"
+     "built-in lesson, is left out with one line that says why."},
     {"--help, -h", "",
      "this help",
      ".BR \\-h \", \" \\-\\-help\n"
@@ -138,7 +161,8 @@ constexpr option_row picture_rows[] = {
     {.names = "WHAT",
      .help = "a lesson's sign, CURTAIN1:3 or CURTAIN1:DIRECT; a letter,\n"
              "LETTER:J; a spelled word, SPELL:HAMLET; ALPHABET; or a\n"
-             "lesson's sheet, SHEET:MOODS",
+             "lesson's sheet, SHEET:MOODS; a lesson file in place of a\n"
+             "lesson's name, scenery.toml:2, SHEET:scenery.toml",
      .commands = "export",
      .usage = in_usage::required},
     {.names = "--out",
@@ -206,10 +230,16 @@ constexpr option_row picture_rows[] = {
      .commands = "export gallery"},
     {.names = "DIR",
      .help = "every sign and letter as GIF and PNG, the sheets and\n"
-             "index.html in DIR",
+             "index.html in DIR; --lessons DIR adds your own lessons",
      .commands = "gallery",
      .usage = in_usage::required,
      .label = "gallery DIR"},
+    {.names = "--lessons",
+     .argument = "DIR",
+     .help = "a folder of lesson files of your own, after the built-in ones",
+     .manual = ".BI \\-\\-lessons \" DIR\"\n"
+               "The lesson files of a folder of your own, shown after the built-in lessons.",
+     .commands = "gallery"},
 };
 
 // The lesson command's verbs, one of which it takes.
@@ -240,6 +270,17 @@ constexpr option_row lesson_rows[] = {
      .help = "a built-in lesson as its file, on stdout",
      .manual = ".BI \"kolvari lesson dump \" NAME\n"
                "Writes a built-in lesson as its file on standard output.",
+     .commands = "lesson",
+     .usage = in_usage::or_previous},
+    {.names = "preview",
+     .argument = "FILE [WORD]",
+     .help = "the lesson's sign (or its practice) in the window,\n"
+             "played again whenever the file is saved",
+     .manual = ".BI \"kolvari lesson preview \" FILE \" \fR[\fPWORD\fR]\fP\"\n"
+               "Opens the window on the sign\n"
+               ".I WORD\n"
+               "of the lesson file (or its practice) and plays it again whenever the file is saved; a\n"
+               "file with faults shows its first fault on the screen and keeps the last good picture.",
      .commands = "lesson",
      .usage = in_usage::or_previous},
 };

@@ -15,6 +15,7 @@
 #include "lessons/quizword/quizword.h"
 #include "lessons/traits/traits.h"
 #include "menu/foyer.h"
+#include "programs/teacher_lessons.h"
 
 namespace kolvari {
 
@@ -80,13 +81,21 @@ std::vector<kept_key> kept_keys() {
   return out;
 }
 
-void add_programs(suite& s) {
+void add_programs(suite& s, const teacher_lessons* extra) {
   std::vector<annex_choice> choices;
   for (const program_entry& e : registry())
     if (e.in_annex) {
       choices.push_back(*e.in_annex);
       choices.back().program = e.name;
     }
+  if (extra && !extra->lessons().empty()) {
+    choices.push_back(your_lessons_choice(your_lessons_program));
+    const std::vector<annex_choice>& listed = extra->choices();
+    s.add(your_lessons_program, [listed](services& rt) {
+      return std::make_unique<annex>(rt, listed, your_lessons_form());
+    });
+    for (const lesson_description* l : extra->lessons()) s.add(l->name, lesson_maker(*l));
+  }
   for (const program_entry& e : registry()) {
     if (e.make)
       s.add(e.name, e.make);

@@ -27,7 +27,10 @@ std::span<const program_entry> registry();
 // What every program of the registry keeps, in the registry's order.
 std::vector<kept_key> kept_keys();
 
-// Adds every program of the registry to the suite.
-void add_programs(suite& s);
+class teacher_lessons;
+
+// Adds every program of the registry to the suite, and a teacher's lessons with "Your
+// lessons" in ANNEX when there are any; they must outlive the suite.
+void add_programs(suite& s, const teacher_lessons* extra = nullptr);
 
 }  // namespace kolvari

@@ -148,7 +148,12 @@ settings to_keep(const settings& kept, const comforts& asked, const comforts& en
 
 run_result run_programs(frontend& front, run_request&& request) {
   run_result result;
-  const std::string problem = program_name_problem(request.program);
+  const teacher_lessons extra(request.lessons);
+  for (const std::string& n : extra.notices()) {
+    if (request.notify) request.notify(n);
+    result.notices.push_back(n);
+  }
+  const std::string problem = extra.find(request.program) ? "" : program_name_problem(request.program);
   if (!problem.empty()) {
     result.status = usage_status;
     result.reason = "no-program";
@@ -202,7 +207,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   };
   const std::function<void(const comforts&)> keep_now = keep;
   suite programs(rt);
-  add_programs(programs);
+  add_programs(programs, &extra);
   result.reason = "program-ended";
   try {
     rt.set_comforts(asked);  // traced: a trace that cannot be written ends the run here

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "programs/settings.h"
+#include "programs/teacher_lessons.h"
 #include "runtime/comforts.h"
 #include "runtime/frontend.h"
 #include "runtime/key_script.h"
@@ -68,6 +69,9 @@ struct run_request {
   std::string shots_dir;    // a picture at the start of every pause and hold
   std::string screen_path;  // a picture when the run ends
   picture_writer write_picture = nullptr;
+
+  // Teachers' lessons besides the built-in ones; `program` may name one of them.
+  std::vector<lesson_source> lessons;
 
   settings_store* store = nullptr;  // none: nothing is read or kept
   bool keep_at_every_hold = false;  // for a front end whose runs rarely reach their end

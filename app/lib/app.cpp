@@ -20,6 +20,7 @@
 #include "programs/options.h"
 #include "programs/run.h"
 #include "programs/settings.h"
+#include "app/lib/preview.h"
 #include "app/lib/version.h"
 #include "export/export_command.h"
 #include "lesson/lesson_command.h"
@@ -40,7 +41,7 @@ constexpr exit_status exit_statuses[] = {
     {"2", "no display (use --headless)"},
     {"3", "time limit"},
     {"64", "wrong arguments"},
-    {"65", "a lesson file has faults (kolvari lesson check)"},
+    {"65", "a lesson file has faults (kolvari lesson check, --lesson)"},
     {"73", "output could not be written"},
     {"128+N", "ended by signal N"},
 };
@@ -179,6 +180,8 @@ void add_run_options(CLI::App& app, run_options& o) {
   app.add_flag("--left-handed", o.left_handed);
   app.add_flag("--slow", o.slow);
   app.add_option("--settings", o.settings_path);
+  app.add_option("--lesson", o.lesson_path);
+  app.add_option("--lessons", o.lessons_dir);
   app.add_flag("--integer-scale", o.integer_scale);
   app.add_option("--renderer", o.renderer)->check(CLI::IsMember({"auto", "software", "accelerated"}));
 }
@@ -209,6 +212,10 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
     return std::nullopt;
   }
   if (o.help || o.version) return o;
+  if (!o.lesson_path.empty() && app.count("PROGRAM") > 0) {
+    error = "give a PROGRAM or --lesson FILE, not both";
+    return std::nullopt;
+  }
   error = program_name_problem(o.program);
   if (!error.empty()) return std::nullopt;
   const char* from = "--keys";
@@ -238,6 +245,7 @@ run_request request_of(const run_options& o, std::vector<scripted_key> keys, set
   r.screen_path = o.screen_path;
   r.write_picture = &write_png;
   r.store = store;
+  r.lessons = o.lessons;
   r.notify = [](const std::string& notice) { std::fprintf(stderr, "kolvari: %s\n", notice.c_str()); };
   return r;
 }
@@ -260,9 +268,42 @@ run_result run_suite(run_options&& options, frontend& front) {
                        options.script ? std::move(*options.script) : parse_key_script(options.keys));
 }
 
+int read_teacher_lessons(run_options& o, std::string& err) {
+  std::vector<std::string> notices;
+  if (!o.lessons_dir.empty()) o.lessons = lesson_folder_sources(o.lessons_dir, false, notices);
+  else if (!o.headless && !default_lessons_folder().empty())
+    o.lessons = lesson_folder_sources(default_lessons_folder(), true, notices);
+  for (const std::string& n : notices) std::fprintf(stderr, "kolvari: %s\n", n.c_str());
+  if (o.lesson_path.empty()) return 0;
+  lesson_source file{o.lesson_path, {}};
+  std::string why;
+  std::unique_ptr<lesson_file> reading;
+  if (read_lesson_text(file.name, file.text, why)) {
+    reading = read_lesson_file(file.text);
+  } else {
+    reading = std::make_unique<lesson_file>();
+    reading->faults.push_back({1, 1, why});
+  }
+  for (const lesson_fault& f : reading->faults) err += fault_line(file.name, f) + "\n";
+  if (!reading->faults.empty()) return 65;
+  // The same file in the folder is the same lesson, not a second one of its name.
+  std::erase_if(o.lessons, [&](const lesson_source& s) { return s.text == file.text; });
+  o.program = reading->lesson.name;
+  o.lessons.insert(o.lessons.begin(), std::move(file));
+  // Only a name the suite has can keep it from running.
+  const teacher_lessons alone({o.lessons.front()});
+  if (!alone.find(o.program)) {
+    err += alone.notices().front() + "\n";
+    return 65;
+  }
+  return 0;
+}
+
 int run_app(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "export") return run_export_command({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "gallery") return run_gallery_command({args.begin() + 1, args.end()});
+  if (args.size() > 1 && args[0] == "lesson" && args[1] == "preview")
+    return preview_command({args.begin() + 2, args.end()}, std::cerr);
   if (!args.empty() && args[0] == "lesson") {
     std::vector<const lesson_description*> built_in;
     for (const program_entry& e : registry())
@@ -280,6 +321,11 @@ int run_app(const std::vector<std::string>& args) {
     const std::string text = options->help ? help_text(program_summaries()) : version_text();
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : output_status;
+  }
+  std::string lesson_faults;
+  if (const int status = read_teacher_lessons(*options, lesson_faults)) {
+    std::fputs(lesson_faults.c_str(), stderr);
+    return status;
   }
   catch_stop_signals();
   auto report = [](const run_result& r) {

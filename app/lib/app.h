@@ -42,6 +42,11 @@ struct run_options {
   // The settings file read at the start and written at the end; "" for none. A window run
   // without --settings uses the user's configuration folder.
   std::string settings_path;
+  // A teacher's lesson to start with, and the folder of those listed under "Your lessons"
+  // (headless runs read one only when given; the window reads the user's without).
+  std::string lesson_path;
+  std::string lessons_dir;
+  std::vector<lesson_source> lessons;  // what run_app read of both
 };
 
 // The options of a run, on `app`, stored into `o`; more subcommands can join `app`.
@@ -65,6 +70,10 @@ std::string version_text();
 run_result run_suite(const run_options& options, frontend& front);
 // The same, taking the options' keys instead of copying them.
 run_result run_suite(run_options&& options, frontend& front);
+
+// Reads the options' lesson file and lessons folder into `lessons`, and starts the run with
+// the file's lesson. 0, or 65 with the file's faults written to `err`.
+int read_teacher_lessons(run_options& o, std::string& err);
 
 // The whole program: returns the exit status.
 int run_app(const std::vector<std::string>& args);

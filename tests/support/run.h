@@ -66,6 +66,7 @@ struct run_setup {
   std::string shots_dir;
   bool left_handed = false, slow = false;
   std::string settings_path;
+  std::vector<lesson_source> lessons;  // teachers' lessons
 };
 
 inline headless_run run_headless(std::string program, std::string keys, run_setup setup = {}) {
@@ -82,6 +83,7 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   o.left_handed = setup.left_handed;
   o.slow = setup.slow;
   o.settings_path = setup.settings_path;
+  o.lessons = setup.lessons;
   o.headless = true;
   o.trace_path = path;
   headless_frontend front(o.clock, o.max_seconds);

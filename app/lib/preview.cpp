@@ -1,0 +1,143 @@
+#include "app/lib/preview.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "runtime/key_script.h"
+#include "runtime/keyboard.h"
+#include "runtime/services.h"
+#include "runtime/suite.h"
+#include "runtime/window/window.h"
+
+namespace kolvari {
+
+namespace {
+
+// What tells a saved file from the one read: editors that write a new file change the inode.
+struct file_stamp {
+  long long seconds = 0, nanoseconds = 0, size = -1, inode = 0;
+  bool operator==(const file_stamp&) const = default;
+};
+
+file_stamp stamp_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
+          static_cast<long long>(st.st_size), static_cast<long long>(st.st_ino)};
+}
+
+// Looks at the file between slices of every wait and ends the run when it changed, so that
+// no program has to know it is watched.
+class watching_frontend : public frontend {
+ public:
+  watching_frontend(frontend& inner, std::string path, file_stamp read)
+      : inner_(inner), path_(std::move(path)), read_(read) {}
+  double now() override { return inner_.now(); }
+  double start_clock() const override { return inner_.start_clock(); }
+  double frame_period() const override { return inner_.frame_period(); }
+  void present(const screen& s) override { inner_.present(s); }
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
+    for (;;) {
+      if (!(stamp_of(path_) == read_)) return run_end{"lesson-changed", 0};
+      const double slice = std::min(deadline, inner_.now() + look_every);
+      if (auto end = inner_.wait_until(slice, keys, wake_on_key)) return end;
+      if (slice >= deadline || (wake_on_key && !keys.empty())) return std::nullopt;
+    }
+  }
+  void sound(std::span<const note> notes) override { inner_.sound(notes); }
+  bool live_keyboard() const override { return inner_.live_keyboard(); }
+  void set_title(std::string_view title) override { inner_.set_title(title); }
+  comforts comforts_wanted(comforts in_effect) override { return inner_.comforts_wanted(in_effect); }
+  void keys_read(std::string_view program, key_reading how) override { inner_.keys_read(program, how); }
+
+ private:
+  static constexpr double look_every = 0.25;
+  frontend& inner_;
+  std::string path_;
+  file_stamp read_;
+};
+
+// The fault over the picture: its place on row 24, what is wrong from row 25 on.
+screen with_fault(screen s, const std::string& place, const std::string& message) {
+  const int width = s.columns();
+  s.locate(24, 1);
+  s.clear_to_end_of_row();
+  s.put_text(place.substr(0, static_cast<std::size_t>(width)));
+  s.locate(25, 1);
+  s.clear_to_end_of_row();
+  s.put_text(message.substr(0, static_cast<std::size_t>(width - 1)));
+  return s;
+}
+
+}  // namespace
+
+int run_preview(frontend& front, const std::string& path, const std::string& word, std::ostream& err,
+                const std::function<void(run_request&)>& adjust) {
+  screen last_picture;
+  for (;;) {
+    const file_stamp read = stamp_of(path);
+    lesson_source source{path, {}};
+    std::string why;
+    std::unique_ptr<lesson_file> reading;
+    if (read_lesson_text(path, source.text, why)) {
+      reading = read_lesson_file(source.text);
+    } else {
+      reading = std::make_unique<lesson_file>();
+      reading->faults.push_back({1, 1, why});
+    }
+    if (!reading->faults.empty()) {
+      const lesson_fault& f = reading->faults.front();
+      err << fault_line(path, f) << '\n';
+      const std::string place = path.substr(path.rfind('/') + 1) + ":" + std::to_string(f.line) + ":" +
+                                std::to_string(f.column);
+      const screen shown = with_fault(last_picture, place, f.message);
+      key_buffer keys;
+      for (;;) {
+        front.present(shown);
+        if (auto end = front.wait_until(front.now() + 0.25, keys, false)) return end->status;
+        if (!(stamp_of(path) == read)) break;
+      }
+      continue;
+    }
+    run_request r;
+    r.program = reading->lesson.name;
+    r.lessons = {source};
+    r.mode = 3;
+    if (!word.empty()) {
+      int number = 0;
+      data_list items(reading->lesson.words ? reading->lesson.words : "");
+      for (int k = 1; k <= reading->lesson.word_count; ++k)
+        if (upper_case(items.read_data_item()) == upper_case(word)) number = k;
+      if (number == 0) {
+        err << "kolvari: " << path << " has no sign " << word << '\n';
+        return usage_status;
+      }
+      r.keys = parse_key_script(std::to_string(number));
+    }
+    if (adjust) adjust(r);
+    watching_frontend watched(front, path, read);
+    const run_result result = run_programs(watched, std::move(r));
+    for (const std::string& n : result.notices) err << "kolvari: " << n << '\n';
+    last_picture = result.final_screen;
+    if (result.reason != "lesson-changed") return result.status;
+  }
+}
+
+int preview_command(const std::vector<std::string>& args, std::ostream& err) {
+  if (args.empty() || args.size() > 2) {
+    err << "kolvari: lesson preview FILE [WORD]\n";
+    return usage_status;
+  }
+  window_options w;
+  std::string error;
+  auto front = open_window(w, error);
+  if (!front) {
+    err << "kolvari: " << error << '\n';
+    return 2;
+  }
+  return run_preview(*front, args[0], args.size() > 1 ? args[1] : "", err);
+}
+
+}  // namespace kolvari

@@ -1,0 +1,138 @@
+#include "programs/teacher_lessons.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "programs/registry.h"
+#include "runtime/services.h"
+#include "runtime/suite.h"
+
+namespace kolvari {
+
+namespace {
+
+bool suite_has(std::string_view name) {
+  if (name == your_lessons_program) return true;
+  for (const program_entry& e : registry())
+    if (name == e.name) return true;
+  return false;
+}
+
+// "-flat, drop": the words as the menus list them, cut to fit the row after the title.
+std::string words_line(const lesson_description& lesson) {
+  constexpr std::size_t room = 50;
+  std::string out = "-";
+  data_list items(lesson.words ? lesson.words : "");
+  for (int k = 1; k <= lesson.word_count; ++k) {
+    std::string word = items.read_data_item();
+    for (char& c : word)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    out += (k > 1 ? ", " : "") + word;
+  }
+  if (out.size() > room) out = out.substr(0, room - 3) + "...";
+  return out;
+}
+
+}  // namespace
+
+teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
+  for (const lesson_source& source : sources) {
+    auto file = read_lesson_file(source.text);
+    if (!file->faults.empty()) {
+      std::string line = fault_line(source.name, file->faults.front());
+      if (file->faults.size() > 1)
+        line += " (and " + std::to_string(file->faults.size() - 1) + " faults more)";
+      notices_.push_back(line + "; left out of Your lessons");
+      continue;
+    }
+    lesson_description& lesson = file->lesson;
+    if (suite_has(lesson.name)) {
+      notices_.push_back(source.name + ": the suite has a program named " + lesson.name +
+                         ", which a lesson of your own cannot replace; give it a name of its own");
+      continue;
+    }
+    if (find(lesson.name)) {
+      notices_.push_back(source.name + ": a lesson named " + lesson.name +
+                         " is already listed; left out of Your lessons");
+      continue;
+    }
+    if (lessons_.size() == most_teacher_lessons) {
+      notices_.push_back(source.name + ": Your lessons lists at most " +
+                         std::to_string(most_teacher_lessons) + " lessons; left out");
+      continue;
+    }
+    // Back to the list it was chosen from; a return the suite has not would be a dead end.
+    if (std::string_view(lesson.return_program) == "ANNEX" || !suite_has(lesson.return_program))
+      lesson.return_program = your_lessons_program;
+    lessons_.push_back(&lesson);
+    files_.push_back(std::move(file));
+  }
+  std::sort(lessons_.begin(), lessons_.end(),
+            [](const lesson_description* a, const lesson_description* b) {
+              return std::string_view(a->name) < std::string_view(b->name);
+            });
+  for (const lesson_description* l : lessons_) {
+    lines_.push_back(words_line(*l));
+    choices_.push_back({.title = l->name,
+                        .lines = {lines_.back().c_str()},
+                        .program = l->name,
+                        .practice_only = l->practice_only});
+  }
+}
+
+const lesson_description* teacher_lessons::find(std::string_view name) const {
+  const std::string wanted = upper_case(name);
+  for (const lesson_description* l : lessons_)
+    if (wanted == l->name) return l;
+  return nullptr;
+}
+
+std::string default_lessons_folder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return std::string(data) + "/kolvari/lessons";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/kolvari/lessons";
+  return {};
+}
+
+std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool missing_is_empty,
+                                                 std::vector<std::string>& notices) {
+  namespace fs = std::filesystem;
+  std::vector<lesson_source> out;
+  std::error_code e;
+  if (!fs::is_directory(folder, e)) {
+    if (!(missing_is_empty && !fs::exists(folder, e)))
+      notices.push_back(folder + ": cannot be read as a lessons folder" +
+                        (e ? ": " + e.message() : std::string()));
+    return out;
+  }
+  std::vector<std::string> paths;
+  fs::directory_iterator it(folder, e), end;
+  for (; !e && it != end; it.increment(e)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".toml" || p.filename().string().front() == '.') continue;
+    // A folder of a million files is not read to its end.
+    if (paths.size() == most_folder_files) {
+      notices.push_back(folder + ": only the first " + std::to_string(most_folder_files) +
+                        " lesson files are read");
+      break;
+    }
+    paths.push_back(p.string());
+  }
+  if (e) notices.push_back(folder + ": cannot be read: " + e.message());
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) {
+    lesson_source s{path, {}};
+    std::string why;
+    if (!read_lesson_text(path, s.text, why)) {
+      notices.push_back(path + ": " + why + "; left out of Your lessons");
+      continue;
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+}  // namespace kolvari

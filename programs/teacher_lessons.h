@@ -1,0 +1,62 @@
+#pragma once
+// Teachers' lessons: lesson files a run is handed besides the built-in lessons, each as the
+// name of where it came from (a file's path, a name on the page) and its text. They are
+// listed under "Your lessons" in ANNEX and return there.
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lesson/lesson_file.h"
+#include "menu/annex.h"
+
+namespace kolvari {
+
+struct lesson_source {
+  std::string name;  // what a notice calls it
+  std::string text;
+};
+
+// The program that lists them, and where a teacher's lesson returns.
+inline constexpr const char* your_lessons_program = "YOUR-LESSONS";
+// As many as "Your lessons" has rows for, and as many files as a folder is searched for.
+inline constexpr std::size_t most_teacher_lessons = 15;
+inline constexpr std::size_t most_folder_files = 100;
+
+class teacher_lessons {
+ public:
+  teacher_lessons() = default;
+  // Reads every source. One with faults, with a name the suite has (a built-in lesson's) or
+  // with the name of one read before it is left out with a notice.
+  explicit teacher_lessons(const std::vector<lesson_source>& sources);
+  teacher_lessons(const teacher_lessons&) = delete;
+  teacher_lessons& operator=(const teacher_lessons&) = delete;
+
+  // Sorted by name.
+  const std::vector<const lesson_description*>& lessons() const { return lessons_; }
+  const lesson_description* find(std::string_view name) const;
+  // One line each, in the order of the sources.
+  const std::vector<std::string>& notices() const { return notices_; }
+  // "Your lessons"'s rows, one for each lesson.
+  const std::vector<annex_choice>& choices() const { return choices_; }
+
+ private:
+  std::vector<std::unique_ptr<lesson_file>> files_;
+  std::vector<const lesson_description*> lessons_;
+  std::vector<std::string> notices_;
+  std::deque<std::string> lines_;  // what the rows say after the dash
+  std::vector<annex_choice> choices_;
+};
+
+// `$XDG_DATA_HOME/kolvari/lessons`, else `~/.local/share/kolvari/lessons`; "" when neither
+// can be told.
+std::string default_lessons_folder();
+
+// The `.toml` files of the folder, sorted by file name. A folder that does not exist gives
+// nothing, and a notice unless `missing_is_empty`; a file that cannot be read gives a notice.
+std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool missing_is_empty,
+                                                 std::vector<std::string>& notices);
+
+}  // namespace kolvari

@@ -1,0 +1,286 @@
+// Teachers' lessons: a built-in lesson as a file runs as the built-in one does, a folder's
+// lessons are listed under "Your lessons", and faulty or clashing files are left out.
+#include "programs/teacher_lessons.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/lib/app.h"
+#include "app/lib/preview.h"
+#include "export/export_command.h"
+#include "programs/registry.h"
+#include "tests/support/env.h"
+#include "tests/support/run.h"
+
+namespace kolvari {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_headless;
+using testing::run_setup;
+
+constexpr const char* scenery = R"(format = 1
+name = "SCENERY"
+legend_lines = [{ row = 1, column = 1, text = "1=FLAT:2=DROP" }]
+
+[[signs]]
+word = "FLAT"
+HAND_A = "BU10R6D10L6"
+steps = ['head', 'draw "C0M130,140C3X" HAND_A', 'pause 2', 'draw "C0M130,140X" HAND_A']
+
+[[signs]]
+word = "DROP"
+HAND_A = "BU6R6D6L6"
+steps = ['head', 'draw "C0M150,120C3X" HAND_A', 'pause 2', 'draw "C0M150,120X" HAND_A']
+)";
+
+// DROP's hand holds a Q, line 12, column 16.
+std::string bad_scenery() {
+  std::string text = scenery;
+  text.replace(text.find("BU6R6D6L6"), 9, "BU6R6Q6L6");
+  return text;
+}
+
+std::string renamed(std::string text, const std::string& from, const std::string& to) {
+  const std::string key = "name = \"" + from + "\"";
+  const std::size_t at = text.find(key);
+  if (at != std::string::npos) text.replace(at, key.size(), "name = \"" + to + "\"");
+  return text;
+}
+
+std::string replaced_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::vector<std::string> trace_lines(const testing::headless_run& run) {
+  std::vector<std::string> out;
+  for (const testing::trace_line& l : run.trace) out.push_back(std::to_string(l.t) + " " + l.event + " " + l.args);
+  return out;
+}
+
+// Every sign in practice, then a test answered 1 throughout on a fixed clock.
+std::string every_sign_keys(int signs) {
+  std::string keys;
+  for (int k = 1; k <= signs; ++k) keys += std::to_string(k) + "{WAIT 30}";
+  return keys;
+}
+
+TEST(TeacherLessons, ABuiltInLessonDumpedAndRenamedRunsAsTheBuiltInOne) {
+  for (const program_entry& e : registry()) {
+    if (!e.lesson) continue;
+    const std::string name = e.name, mine = "MINE-" + name.substr(0, 8);
+    const lesson_source source{"mine.toml", renamed(lesson_file_text(*e.lesson), name, mine)};
+    struct run_case {
+      const char* what;
+      float mode;
+      std::string keys;
+    };
+    const run_case cases[] = {
+        {"practice", 3, every_sign_keys(e.lesson->word_count)},
+        {"test", 2, replaced_all(std::string(30, '1'), "1", "1{WAIT 9}")},
+    };
+    for (const run_case& c : cases) {
+      temp_folder built_in_shots, own_shots;
+      run_setup setup{.mode = c.mode, .clock = 12 * 3600 + 34.5, .max_seconds = 2000};
+      setup.shots_dir = built_in_shots.path();
+      const auto built_in = run_headless(name, c.keys, setup);
+      setup.shots_dir = own_shots.path();
+      setup.lessons = {source};
+      const auto own = run_headless(mine, c.keys, setup);
+      const std::string what = name + " " + c.what;
+      ASSERT_EQ(own.result.status, 0) << what;
+      EXPECT_EQ(own.result.reason, built_in.result.reason) << what;
+
+      std::vector<std::string> expected = trace_lines(built_in), actual = trace_lines(own);
+      for (std::string& l : actual) l = replaced_all(l, mine, name);
+      EXPECT_EQ(actual, expected) << what;
+      EXPECT_NE(own.args_of("start").at(0).find(mine), std::string::npos) << what;
+
+      std::vector<fs::path> shots;
+      for (const auto& f : fs::directory_iterator(built_in_shots.path())) shots.push_back(f.path().filename());
+      EXPECT_FALSE(shots.empty()) << what;
+      for (const fs::path& f : shots)
+        EXPECT_EQ(read_all(own_shots.path() / f), read_all(built_in_shots.path() / f)) << what << " " << f;
+      EXPECT_EQ(std::distance(fs::directory_iterator(own_shots.path()), fs::directory_iterator()),
+                static_cast<std::ptrdiff_t>(shots.size()))
+          << what;
+    }
+  }
+}
+
+TEST(TeacherLessons, AFoldersLessonsAreListedSortedAndTheFaultyOnesLeftOutWithALine) {
+  temp_folder folder;
+  write(folder.file("b.toml"), scenery);
+  write(folder.file("a.toml"), renamed(scenery, "SCENERY", "ZZTOP"));
+  write(folder.file("bad.toml"), renamed(bad_scenery(), "SCENERY", "BAD"));
+  write(folder.file("clash.toml"), renamed(scenery, "SCENERY", "CURTAIN1"));
+  write(folder.file("same.toml"), scenery);
+  write(folder.file("notes.txt"), "not a lesson");
+  std::vector<std::string> notices;
+  const teacher_lessons read(lesson_folder_sources(folder.path(), false, notices));
+  EXPECT_TRUE(notices.empty());
+  ASSERT_EQ(read.lessons().size(), 2u);
+  EXPECT_STREQ(read.lessons()[0]->name, "SCENERY");
+  EXPECT_STREQ(read.lessons()[1]->name, "ZZTOP");
+  EXPECT_STREQ(read.lessons()[0]->return_program, your_lessons_program);
+  ASSERT_EQ(read.notices().size(), 3u);
+  const std::string bad_at = folder.file("bad.toml") + ":";
+  EXPECT_EQ(read.notices()[0].rfind(bad_at, 0), 0u) << read.notices()[0];
+  EXPECT_NE(read.notices()[0].find(":12:16: "), std::string::npos) << read.notices()[0];
+  EXPECT_NE(read.notices()[1].find("clash.toml"), std::string::npos);
+  EXPECT_NE(read.notices()[1].find("CURTAIN1"), std::string::npos);
+  EXPECT_NE(read.notices()[2].find("same.toml"), std::string::npos);
+
+  std::vector<std::string> none;
+  EXPECT_TRUE(lesson_folder_sources(folder.file("missing"), true, none).empty());
+  EXPECT_TRUE(none.empty());
+  lesson_folder_sources(folder.file("missing"), false, none);
+  EXPECT_EQ(none.size(), 1u);
+}
+
+TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
+  temp_folder folder;
+  write(folder.file("scenery.toml"), scenery);
+  std::vector<std::string> notices;
+  run_setup setup{.clock = 3600};
+  setup.lessons = lesson_folder_sources(folder.path(), false, notices);
+  // ANNEX, Your lessons, SCENERY in practice: DROP, then Esc back to the list and back.
+  const auto practice = run_headless("FOYER", "6{ENTER}5{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}", setup);
+  const auto prints = practice.args_of("print");
+  EXPECT_NE(std::find(prints.begin(), prints.end(), "\">5.  Your lessons -lessons of your own\" eol"), prints.end());
+  EXPECT_NE(std::find(prints.begin(), prints.end(), "\">1.  SCENERY   -flat, drop\" eol"), prints.end());
+  const std::vector<std::string> hand_overs = {"ANNEX", your_lessons_program, "SCENERY", your_lessons_program,
+                                               "ANNEX"};
+  EXPECT_EQ(practice.args_of("hand_over"), hand_overs);
+  EXPECT_EQ(practice.count("pause"), 1u);
+
+  // A test without sound, every answer 1: the score, the missed words, and back on N.
+  std::string keys = "6{ENTER}5{ENTER}1{ENTER}T{ENTER}N{ENTER}";
+  // Keys the ten questions leave over are typed into the play-again answer: rubbed out.
+  for (int i = 0; i < 20; ++i) keys += "1{WAIT 9}";
+  for (int i = 0; i < 20; ++i) keys += "{BS}";
+  keys += "N{ENTER}";
+  const auto test = run_headless("FOYER", keys, setup);
+  const auto test_prints = test.args_of("print");
+  auto printed = [&](const std::string& text) {
+    return std::find(test_prints.begin(), test_prints.end(), text) != test_prints.end();
+  };
+  EXPECT_TRUE(printed("\"YOUR SCORE = \""));
+  EXPECT_TRUE(printed("\"MISSED WERE:\" eol"));
+  EXPECT_TRUE(printed("\"DROP\" eol"));
+  EXPECT_EQ(test.args_of("hand_over").back(), your_lessons_program);
+}
+
+TEST(TeacherLessons, TheCommandLinesLessonFileStartsItOrEndsWithItsFaults) {
+  temp_folder folder;
+  write(folder.file("scenery.toml"), scenery);
+  write(folder.file("bad.toml"), bad_scenery());
+  write(folder.file("clash.toml"), renamed(scenery, "SCENERY", "HEARTS"));
+  struct file_case {
+    const char* file;
+    int status;
+    const char* says;
+  };
+  const file_case cases[] = {
+      {"scenery.toml", 0, ""},
+      {"bad.toml", 65, "bad.toml:12:16: "},
+      {"clash.toml", 65, "HEARTS"},
+      {"missing.toml", 65, "missing.toml:1:1: cannot be read"},
+  };
+  for (const file_case& c : cases) {
+    run_options o;
+    o.headless = true;
+    o.lesson_path = folder.file(c.file);
+    std::string err;
+    EXPECT_EQ(read_teacher_lessons(o, err), c.status) << c.file;
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.file << ": " << err;
+    if (c.status == 0) {
+      EXPECT_EQ(o.program, "SCENERY");
+      ASSERT_EQ(o.lessons.size(), 1u);
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(parse_options({"HANDSHOW", "--lesson", "x.toml"}, error));
+}
+
+TEST(TeacherLessons, ALessonFileExportsAsGifAndSheet) {
+  temp_folder folder;
+  const std::string file = folder.file("scenery.toml");
+  write(file, scenery);
+  const std::string gif = folder.file("drop.gif"), sheet = folder.file("sheet.png");
+  ASSERT_EQ(run_export_command({file + ":DROP", "--out", gif}), 0);
+  EXPECT_EQ(read_all(gif).substr(0, 6), "GIF89a");
+  ASSERT_EQ(run_export_command({"SHEET:" + file, "--out", sheet}), 0);
+  EXPECT_EQ(read_all(sheet).substr(1, 3), "PNG");
+  EXPECT_EQ(run_export_command({file + ":3", "--out", gif}), 64);
+}
+
+// A person at the keyboard who saves the file at given times, as an editor does.
+class editing_frontend : public headless_frontend {
+ public:
+  using headless_frontend::headless_frontend;
+  std::vector<std::pair<double, std::string>> saves;
+  std::string path;
+  screen while_faulty;  // the last picture shown between the second save and the third
+  bool live_keyboard() const override { return true; }
+  void present(const screen& s) override {
+    if (saves.size() == 1) while_faulty = s;
+  }
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
+    if (!saves.empty() && now() >= saves.front().first) {
+      // A new file under the name, as editors save.
+      write(path + ".new", saves.front().second);
+      fs::rename(path + ".new", path);
+      saves.erase(saves.begin());
+    }
+    return headless_frontend::wait_until(deadline, keys, wake_on_key);
+  }
+};
+
+TEST(TeacherLessons, ThePreviewPlaysTheSignAgainWhenTheFileIsSavedAndShowsAFault) {
+  temp_folder folder;
+  const std::string file = folder.file("scenery.toml");
+  write(file, scenery);
+  std::string moved = scenery;
+  moved.replace(moved.find("M150,120C3X"), 11, "M160,125C3X");
+  editing_frontend front(0, 30);
+  front.path = file;
+  front.saves = {{5, moved}, {10, bad_scenery()}, {15, scenery}};
+  int runs = 0;
+  std::vector<std::string> traces;
+  std::ostringstream err;
+  const int status = run_preview(front, file, "drop", err, [&](run_request& r) {
+    traces.push_back(folder.file("trace" + std::to_string(++runs)));
+    r.trace_path = traces.back();
+  });
+  EXPECT_EQ(status, 3);  // the time limit ended the last
+  ASSERT_EQ(traces.size(), 3u);
+  const std::string first = read_all(traces[0]), second = read_all(traces[1]), third = read_all(traces[2]);
+  EXPECT_NE(first.find("key 50"), std::string::npos);
+  EXPECT_NE(first.find("C0M150,120C3BU6"), std::string::npos);
+  EXPECT_NE(first.find("end lesson-changed"), std::string::npos);
+  EXPECT_NE(second.find("C0M160,125C3BU6"), std::string::npos);
+  EXPECT_NE(second.find("end lesson-changed"), std::string::npos);
+  EXPECT_NE(third.find("C0M150,120C3BU6"), std::string::npos);
+  EXPECT_NE(err.str().find("scenery.toml:12:16: "), std::string::npos) << err.str();
+  EXPECT_EQ(testing::trimmed_row(front.while_faulty, 24), "scenery.toml:12:16");
+  EXPECT_NE(testing::trimmed_row(front.while_faulty, 25).find("Q"), std::string::npos)
+      << testing::trimmed_row(front.while_faulty, 25);
+}
+
+}  // namespace
+}  // namespace kolvari
