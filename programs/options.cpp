@@ -236,7 +236,7 @@ constexpr option_row picture_rows[] = {
      .label = "gallery DIR"},
     {.names = "--lessons",
      .argument = "DIR",
-     .help = "a folder of lesson files of your own, after the built-in ones",
+     .help = "a folder of your own lesson files, after the built-in ones",
      .manual = ".BI \\-\\-lessons \" DIR\"\n"
                "The lesson files of a folder of your own, shown after the built-in lessons.",
      .commands = "gallery"},
@@ -276,7 +276,7 @@ constexpr option_row lesson_rows[] = {
      .argument = "FILE [WORD]",
      .help = "the lesson's sign (or its practice) in the window,\n"
              "played again whenever the file is saved",
-     .manual = ".BI \"kolvari lesson preview \" FILE \" \fR[\fPWORD\fR]\fP\"\n"
+     .manual = ".BI \"kolvari lesson preview \" FILE \" \\fR[\\fIWORD\\fR]\"\n"
                "Opens the window on the sign\n"
                ".I WORD\n"
                "of the lesson file (or its practice) and plays it again whenever the file is saved; a\n"
@@ -398,7 +398,8 @@ std::string roff_argument(std::string_view argument, std::string_view close) {
     roman = is_roman;
     const std::size_t n = dots ? 3 : 1;
     // "..." would end a sentence, and roff would set two blanks after it.
-    parts.back() += dots ? "...\\&" : roff_escaped(argument.substr(i, n));
+    // A blank inside an argument would split roff's arguments: an unpaddable space keeps it.
+    parts.back() += dots ? "...\\&" : argument[i] == ' ' ? "\\ " : roff_escaped(argument.substr(i, n));
     i += n;
   }
   if (!close.empty()) {

@@ -307,8 +307,10 @@ TEST(Options, TheManualPagesSynopsisIsTheUsage) {
     ASSERT_TRUE(macro == ".B" || macro == ".I" || macro == ".IR" || macro == ".RI" || macro == ".RB" ||
                 macro == ".BR")
         << l;
-    // Alternating fonts join their arguments without a blank.
+    // Alternating fonts join their arguments without a blank; "\ " is a blank all the same.
+    text = std::regex_replace(text, std::regex(R"(\\ )"), "\x01");
     if (macro.size() == 3) text = std::regex_replace(std::regex_replace(text, std::regex(" "), ""), std::regex("\"\""), "");
+    text = std::regex_replace(text, std::regex("\x01"), " ");
     text = std::regex_replace(text, std::regex(R"(\\&)"), "");
     words += " " + std::regex_replace(text, std::regex(R"(\\-)"), "-");
   }
