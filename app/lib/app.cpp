@@ -1,12 +1,12 @@
 #include "app/lib/app.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,14 +16,14 @@
 #include <limits>
 #include <memory>
 
+#include "programs/registry.h"
+#include "programs/options.h"
+#include "programs/run.h"
+#include "programs/settings.h"
 #include "app/lib/version.h"
 #include "app/lib/window_module.h"
 #include "export/export_command.h"
 #include "lesson/lesson_command.h"
-#include "programs/options.h"
-#include "programs/registry.h"
-#include "programs/run.h"
-#include "programs/settings.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
 #include "runtime/signals.h"
@@ -160,8 +160,7 @@ void number_option(CLI::App& app, const char* name, const char* wanted, bool (*f
 // Reads a key file of at most most_script_bytes; pipes and devices are read as they come.
 std::string read_key_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
+  if (fd < 0) throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
   struct closer {
     int fd;
     ~closer() { ::close(fd); }
@@ -174,8 +173,7 @@ std::string read_key_file(const std::string& path) {
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
+    if (n < 0) throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
     // One byte past the bound is enough to know; an endless device stops here too.
@@ -198,11 +196,10 @@ void add_run_options(CLI::App& app, run_options& o) {
   app.add_flag("-h,--help", o.help);
   app.add_flag("--version", o.version);
   app.add_option("PROGRAM", o.program);
-  number_option(
-      app, "--mode", "a finite number that a single-precision float holds",
-      [](double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); },
-      // -0 reads as 0, so that it shows as 0
-      [&o](double v) { o.mode = static_cast<float>(v) + 0.0f; });
+  number_option(app, "--mode", "a finite number that a single-precision float holds",
+                [](double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); },
+                // -0 reads as 0, so that it shows as 0
+                [&o](double v) { o.mode = static_cast<float>(v) + 0.0f; });
   app.add_flag("--headless", o.headless);
   auto* keys = app.add_option("--keys", o.keys);
   app.add_option("--keys-file", o.keys_file)->excludes(keys);
@@ -217,17 +214,15 @@ void add_run_options(CLI::App& app, run_options& o) {
     }
     o.clock_given = true;
   });
-  number_option(
-      app, "--max-seconds", "a finite number of seconds above 0", [](double v) { return v > 0; },
-      [&o](double v) { o.max_seconds = v; });
+  number_option(app, "--max-seconds", "a finite number of seconds above 0",
+                [](double v) { return v > 0; }, [&o](double v) { o.max_seconds = v; });
   app.add_flag("--mute", o.mute);
   app.add_flag("--fullscreen", o.fullscreen);
   app.add_flag("--left-handed", o.left_handed);
   app.add_flag("--slow", o.slow);
   app.add_option("--settings", o.settings_path);
   app.add_flag("--integer-scale", o.integer_scale);
-  app.add_option("--renderer", o.renderer)
-      ->check(CLI::IsMember({"auto", "software", "accelerated"}));
+  app.add_option("--renderer", o.renderer)->check(CLI::IsMember({"auto", "software", "accelerated"}));
 }
 
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -285,14 +280,11 @@ run_request request_of(const run_options& o, std::vector<scripted_key> keys, set
   r.screen_path = o.screen_path;
   r.write_picture = &write_png;
   r.store = store;
-  r.notify = [](const std::string& notice) {
-    std::fprintf(stderr, "kolvari: %s\n", notice.c_str());
-  };
+  r.notify = [](const std::string& notice) { std::fprintf(stderr, "kolvari: %s\n", notice.c_str()); };
   return r;
 }
 
-run_result run_with_keys(const run_options& options, frontend& front,
-                         std::vector<scripted_key> keys) {
+run_result run_with_keys(const run_options& options, frontend& front, std::vector<scripted_key> keys) {
   std::optional<settings_file> store;
   if (!options.settings_path.empty()) store.emplace(options.settings_path);
   return run_programs(front, request_of(options, std::move(keys), store ? &*store : nullptr));
@@ -301,21 +293,18 @@ run_result run_with_keys(const run_options& options, frontend& front,
 }  // namespace
 
 run_result run_suite(const run_options& options, frontend& front) {
-  return run_with_keys(options, front,
-                       options.script ? *options.script : parse_key_script(options.keys));
+  return run_with_keys(options, front, options.script ? *options.script : parse_key_script(options.keys));
 }
 
 run_result run_suite(run_options&& options, frontend& front) {
   // A script of a million keys is not copied.
-  return run_with_keys(
-      options, front, options.script ? std::move(*options.script) : parse_key_script(options.keys));
+  return run_with_keys(options, front,
+                       options.script ? std::move(*options.script) : parse_key_script(options.keys));
 }
 
 int run_app(const std::vector<std::string>& args) {
-  if (!args.empty() && args[0] == "export")
-    return run_export_command({args.begin() + 1, args.end()});
-  if (!args.empty() && args[0] == "gallery")
-    return run_gallery_command({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "export") return run_export_command({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "gallery") return run_gallery_command({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "lesson") {
     std::vector<const lesson_description*> built_in;
     for (const program_entry& e : registry())
