@@ -24,9 +24,14 @@ std::vector<std::filesystem::path> module_candidates() {
   return {dir / window_module_name, dir / KOLVARI_WINDOW_MODULE_DIR / window_module_name};
 }
 
+window_opener linked_opener = nullptr;
+
 }  // namespace
 
+void open_windows_with(window_opener opener) { linked_opener = opener; }
+
 std::unique_ptr<frontend> load_window(const window_options& options, std::string& error) {
+  if (linked_opener) return linked_opener(options, error);
   std::string why = "the program's own file is not known";
   for (const std::filesystem::path& path : module_candidates()) {
     std::error_code ec;
