@@ -29,7 +29,7 @@ finished run_traced(const std::vector<std::string>& args,
 
 const std::regex window_libraries(R"(\b(libSDL2|libX11)[-.\w]*\.so)");
 
-TEST(WindowModule, RunsWithoutAWindowMapNoWindowLibrary) {
+TEST(LoadedLibraries, RunsWithoutAWindowMapNoWindowLibrary) {
   temp_folder dir;
   const std::vector<std::vector<std::string>> runs = {
       {"--headless", "--keys", "7{ENTER}", "--max-seconds", "60"},
@@ -60,7 +60,7 @@ std::string read_text(const std::string& path) {
 
 // A window run maps the module and SDL with it, and a signal the program catches still ends
 // the window's waits, although the module has a core of its own.
-TEST(WindowModule, AWindowLoadsTheModuleAndASignalEndsIt) {
+TEST(LoadedLibraries, AWindowLoadsTheModuleAndASignalEndsIt) {
   temp_folder dir;
   scoped_env video("SDL_VIDEODRIVER", "offscreen");
   scoped_env audio("SDL_AUDIODRIVER", "dummy");
@@ -84,7 +84,7 @@ TEST(WindowModule, AWindowLoadsTheModuleAndASignalEndsIt) {
 // The module is looked for beside the program and in the package's folder next to bin/, by
 // absolute path: a program without its module says so, even with the module on the loader's
 // search path.
-TEST(WindowModule, AProgramWithoutItsModuleSaysSoAndIgnoresTheSearchPath) {
+TEST(LoadedLibraries, AProgramWithoutItsModuleSaysSoAndIgnoresTheSearchPath) {
   temp_folder dir;
   const std::string copy = dir.file("kolvari");
   std::filesystem::copy_file(KOLVARI_BINARY, copy);
