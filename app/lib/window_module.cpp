@@ -28,15 +28,19 @@ window_opener linked_opener = nullptr;
 
 }  // namespace
 
-void open_windows_with(window_opener opener) { linked_opener = opener; }
+void open_windows_with(window_opener opener) {
+  linked_opener = opener;
+}
 
 std::unique_ptr<frontend> load_window(const window_options& options, std::string& error) {
   if (linked_opener) return linked_opener(options, error);
-  std::string why = "the program's own file is not known";
-  for (const std::filesystem::path& path : module_candidates()) {
+  const std::vector<std::filesystem::path> candidates = module_candidates();
+  std::string why = candidates.empty() ? "the program's own file is not known"
+                                       : std::string("no ") + window_module_name + " in";
+  for (const std::filesystem::path& path : candidates) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-      why = path.string() + " is missing";
+      why += (&path == &candidates.front() ? " " : " or ") + path.parent_path().string();
       continue;
     }
     // Kept loaded until the program ends: the window's threads and its exit handlers run in it.
@@ -50,8 +54,7 @@ std::unique_ptr<frontend> load_window(const window_options& options, std::string
       why = path.string() + " has no " + window_module_entry;
       break;
     }
-    std::unique_ptr<frontend> front(entry(&options, &error, stop_signal_note()));
-    return front;
+    return std::unique_ptr<frontend>(entry(&options, &error, stop_signal_note()));
   }
   error = "cannot open the window's module: " + why;
   return nullptr;

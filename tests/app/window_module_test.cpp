@@ -101,7 +101,8 @@ TEST(LoadedLibraries, AProgramWithoutItsModuleSaysSoAndIgnoresTheSearchPath) {
   const finished r = c.wait(60);
   std::filesystem::current_path(cwd);
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("kolvari: cannot open the window's module: " + dir.path() + "/"),
+  EXPECT_NE(r.err.find("kolvari: cannot open the window's module: no libkolvari-window.so in " +
+                       dir.path() + " or " + dir.path() + "/../lib/kolvari\n"),
             std::string::npos)
       << r.err;
   // Still a whole program without it.
