@@ -108,6 +108,13 @@ check_package() {
   desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
   appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
   "$unpacked"/usr/bin/kolvari --headless --keys "7{ENTER}" >/dev/null
+  # The installed program still opens its window, through the module the package put
+  # beside it, and only then loads SDL.
+  LD_DEBUG=libs SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$unpacked"/usr/bin/kolvari \
+    --keys "7{ENTER}" --mute --settings "$unpacked/settings" --trace "$unpacked/trace" 2>"$unpacked/libs"
+  grep -q "calling init: $unpacked/usr/bin/../lib/kolvari/libkolvari-window.so" "$unpacked/libs"
+  grep -q 'calling init: .*libSDL2' "$unpacked/libs"
+  grep -q ' present$' "$unpacked/trace"
   rm -rf "$unpacked"
 }
 

@@ -1,28 +1,54 @@
 #!/usr/bin/env bash
 # Headless start-up against hello world, side by side in one run: the CPU of a run that
-# starts FOYER and ends at once, of a static hello world and of one linked to the same
-# shared libraries as kolvari (goal: kolvari within 3 x the static one).
+# starts FOYER and ends at once, of a static hello world, of one linked to the same shared
+# libraries as kolvari, and of one linked to those and the window module's too (what a start
+# cost while the program linked the window). Goal: kolvari within 3 x the static one.
+# Task-clock milliseconds come from perf; where valgrind is installed, instruction counts
+# too, which hold still on a loaded machine.
 # usage: bench/startup.sh [KOLVARI] [RUNS]   (needs g++ and perf)
 set -euo pipefail
 kolvari=$(realpath "${1:-build/default/kolvari}")
 runs=${2:-200}
+module=$(dirname "$kolvari")/libkolvari-window.so
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '#include <cstdio>\nint main() { std::puts("hello"); }\n' >"$work/hello.cpp"
 g++ -O2 -static -o "$work/hello-static" "$work/hello.cpp"
-# The libraries kolvari names, so that the loader finds, loads and relocates what it does.
-mapfile -t needed < <(readelf -d "$kolvari" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/-l:\1/p')
-g++ -O2 -o "$work/hello-linked" "$work/hello.cpp" -Wl,--no-as-needed "${needed[@]}"
+# The libraries a file names, so that the loader finds, loads and relocates what it does.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/-l:\1/p'; }
+mapfile -t kolvari_needs < <(needed "$kolvari")
+g++ -O2 -o "$work/hello-linked" "$work/hello.cpp" -Wl,--no-as-needed "${kolvari_needs[@]}"
+mapfile -t module_needs < <(needed "$module")
+g++ -O2 -o "$work/hello-window" "$work/hello.cpp" -Wl,--no-as-needed "${kolvari_needs[@]}" \
+  "${module_needs[@]}"
 
 # Task-clock milliseconds a run, as perf counts them over `runs` runs.
 cpu_ms() {
   perf stat -x, -e task-clock -r "$runs" "$@" 2>&1 >/dev/null | awk -F, '$3 == "task-clock" {print $1}'
 }
-static_ms=$(cpu_ms "$work/hello-static")
-linked_ms=$(cpu_ms "$work/hello-linked")
-kolvari_ms=$(cpu_ms "$kolvari" --headless --keys "{ESC}")
-echo "shared libraries kolvari loads: $(ldd "$kolvari" | grep -c '=> /')"
-printf '%-38s %8.3f ms\n' "static hello world" "$static_ms" "hello world with kolvari's libraries" \
-  "$linked_ms" "kolvari --headless, FOYER ended" "$kolvari_ms"
-awk -v k="$kolvari_ms" -v s="$static_ms" -v l="$linked_ms" \
-  'BEGIN {printf "kolvari / static: %.2f x   kolvari / linked: %.2f x   (goal: 3 x static)\n", k / s, k / l}'
+# Instructions of one run, loader included.
+instructions() {
+  command -v valgrind >/dev/null || { echo 0; return; }
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+names=("static hello world" "hello world with kolvari's libraries"
+       "hello world with the window's libraries too" "kolvari --headless, FOYER ended")
+commands=("$work/hello-static" "$work/hello-linked" "$work/hello-window"
+          "$kolvari --headless --keys {ESC}")
+ms=() ins=()
+for c in "${commands[@]}"; do
+  read -ra argv <<<"$c"
+  ms+=("$(cpu_ms "${argv[@]}")")
+  ins+=("$(instructions "${argv[@]}")")
+done
+echo "shared libraries kolvari loads: $(ldd "$kolvari" | grep -c '=> /'), with a window: $(
+  ldd "$module" "$kolvari" | grep '=> /' | sort -u | wc -l)"
+printf '%-44s %9s %14s\n' "" "CPU" "instructions"
+for i in "${!names[@]}"; do
+  printf '%-44s %6.3f ms %14d\n' "${names[$i]}" "${ms[$i]}" "${ins[$i]}"
+done
+awk -v k="${ms[3]}" -v s="${ms[0]}" -v l="${ms[1]}" -v ki="${ins[3]}" -v si="${ins[0]}" \
+  'BEGIN {printf "kolvari / static: %.2f x CPU", k / s
+          if (si > 0) printf ", %.1f x instructions", ki / si
+          printf "   kolvari / linked: %.2f x CPU   (goal: 3 x static)\n", k / l}'

@@ -7,9 +7,12 @@ namespace kolvari {
 namespace {
 // A signal handler can reach nothing else: this flag is the one piece of state the process
 // shares with it.
-volatile sig_atomic_t caught = 0;
+volatile sig_atomic_t own_note = 0;
+volatile sig_atomic_t* caught = &own_note;
 
-extern "C" void on_stop_signal(int sig) { caught = sig; }
+extern "C" void on_stop_signal(int sig) {
+  *caught = sig;
+}
 }  // namespace
 
 void catch_stop_signals() {
@@ -23,9 +26,17 @@ void catch_stop_signals() {
 }
 
 std::optional<run_end> stop_signal_end() {
-  const int sig = caught;
+  const int sig = *caught;
   if (sig == 0) return std::nullopt;
   return run_end{"signal", 128 + sig};
+}
+
+volatile sig_atomic_t* stop_signal_note() {
+  return caught;
+}
+
+void read_stop_signals_from(volatile sig_atomic_t* note) {
+  caught = note;
 }
 
 }  // namespace kolvari

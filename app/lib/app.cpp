@@ -22,12 +22,12 @@
 #include "programs/settings.h"
 #include "app/lib/preview.h"
 #include "app/lib/version.h"
+#include "app/lib/window_module.h"
 #include "export/export_command.h"
 #include "lesson/lesson_command.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
 #include "runtime/signals.h"
-#include "runtime/window/window.h"
 
 namespace kolvari {
 
@@ -345,7 +345,7 @@ int run_app(const std::vector<std::string>& args) {
                : options->renderer == "accelerated" ? renderer_choice::accelerated
                                                     : renderer_choice::automatic;
   w.start_clock = options->clock_given ? options->clock : -1;
-  auto front = open_window(w, error);
+  auto front = load_window(w, error);
   if (!front) {
     std::fprintf(stderr, "kolvari: %s\n", error.c_str());
     return 2;

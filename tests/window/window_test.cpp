@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "app/lib/window_module.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
 #include "runtime/picture.h"
@@ -33,6 +34,10 @@
 namespace {
 
 using namespace kolvari;
+
+// run_app opens the window linked into the tests, which they press keys at and read, not
+// the module's copy.
+[[maybe_unused]] const bool window_linked_in = (open_windows_with(&open_window), true);
 
 // Closes the window if the run has not ended in time, so a lost key fails the test instead
 // of hanging it.
