@@ -1,4 +1,5 @@
 #include "app/lib/preview.h"
+#include "app/lib/window_module.h"
 
 #include <sys/stat.h>
 
@@ -132,7 +133,7 @@ int preview_command(const std::vector<std::string>& args, std::ostream& err) {
   }
   window_options w;
   std::string error;
-  auto front = open_window(w, error);
+  auto front = load_window(w, error);
   if (!front) {
     err << "kolvari: " << error << '\n';
     return 2;
