@@ -130,6 +130,7 @@ void test_flow::play_game() {
       if (answer > n || answer < 0) continue;
       if (answer == pick) {
         score += 1;
+        if (on_answer) on_answer(item_name(static_cast<int>(pick)), key, static_cast<int>(tries), true);
         locate_feedback(feedback::right);
         rt_.print_text("CORRECT!", line::end);
         after_right_answer(rt_, delay_counter);
@@ -146,6 +147,7 @@ void test_flow::play_game() {
       rt_.print_text("NO, IT'S ", line::stay);
       print_right_answer(static_cast<int>(pick));
       missed[static_cast<std::size_t>(question)] = item_name(static_cast<int>(pick));
+      if (on_answer) on_answer(missed[static_cast<std::size_t>(question)], key, 2, false);
       after_missed_answer(rt_, delay_counter);
       break;
     }

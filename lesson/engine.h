@@ -61,6 +61,11 @@ class test_flow {
   float delay_counter = 0;
   std::string yes_no;
 
+  // Told of each question when its verdict is given: what was asked (item_name), the key that
+  // decided, the wrong tries before it, and whether it was right.
+  std::function<void(const std::string& item, const key_text& typed, int wrong_tries, bool right)>
+      on_answer;
+
   void play_right_tune();
   void play_wrong_sweep();
   void pause_one_second();

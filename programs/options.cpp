@@ -117,6 +117,22 @@ constexpr option_row rows[] = {
      ".I F\n"
      "at the start and keeps what changed there at the end, instead of the user's settings file.\n"
      "Headless runs use a settings file only when given one."},
+    {"--progress", "F",
+     "the progress store to keep every answer in; headless runs\n"
+     "keep none unless given one",
+     ".BI \\-\\-progress \" F\"\n"
+     "Keeps every answer of a test, of QUIZABC, QUIZWORD and REVIEW in the SQLite file\n"
+     ".IR F ,\n"
+     "instead of the user's progress store,\n"
+     ".IR $XDG_DATA_HOME/kolvari/progress.sqlite .\n"
+     "Headless runs keep progress only when given a store.\n"
+     "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
+     "without keeping."},
+    {"--date", "YYYY-MM-DD",
+     "the day answers are kept under (default today)",
+     ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
+     "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
+     "today), so that a headless run can stand for any day."},
     {"--help, -h", "",
      "this help",
      ".BR \\-h \", \" \\-\\-help\n"

@@ -42,6 +42,9 @@ struct run_options {
   // The settings file read at the start and written at the end; "" for none. A window run
   // without --settings uses the user's configuration folder.
   std::string settings_path;
+  // The progress store; "" for none. A window run without --progress uses the user's.
+  std::string progress_path;
+  std::optional<int> date;  // days since 1970-01-01
 };
 
 // The options of a run, on `app`, stored into `o`; more subcommands can join `app`.

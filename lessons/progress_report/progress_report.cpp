@@ -1,0 +1,105 @@
+#include "lessons/progress_report/progress_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "lesson/engine.h"
+
+namespace kolvari {
+
+namespace {
+
+std::vector<std::string> words_of(const lesson_description& l) {
+  data_list list(l.words ? l.words : "");
+  std::vector<std::string> out;
+  for (int k = 1; k <= l.word_count; ++k) out.push_back(list.read_data_item());
+  return out;
+}
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(std::max(width, text.size()), ' ');
+  return text;
+}
+
+std::string right_aligned(int n, std::size_t width) {
+  std::string text = std::to_string(n);
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+}  // namespace
+
+progress_report::progress_report(services& rt, std::vector<const lesson_description*> lessons)
+    : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {
+  if (!session_) {
+    own_.emplace(progress::session{none_, progress::today()});
+    session_ = &*own_;
+  }
+}
+
+void progress_report::run() {
+  show();
+  for (;;) {
+    const key_text key = rt_.poll_key();
+    if (key.size() == 1 && key[0] == keys::esc) rt_.hand_over("ANNEX");
+  }
+}
+
+void progress_report::show() {
+  const progress::store& kept = session_->kept;
+  set_up_lesson_screen(rt_);
+  rt_.locate(1, 1);
+  rt_.print_text("PROGRESS ON " + progress::format_day(session_->today), line::stay);
+  rt_.locate(3, 1);
+  rt_.print_text("LESSON      LEARNED   DUE   NEW", line::stay);
+  int row = 4;
+  for (const lesson_description* l : lessons_) {
+    const progress::lesson_counts c = kept.count_lesson(l->name, words_of(*l), session_->today);
+    rt_.locate(row++, 1);
+    rt_.print_text(padded(l->name, 10) + right_aligned(c.learned, 9) + right_aligned(c.due, 6) +
+                       right_aligned(c.fresh, 6),
+                   line::stay);
+  }
+  ++row;
+  std::string missed = "MISSED MOST:";
+  const auto most = kept.missed_most(missed_shown);
+  if (most.empty()) missed += " NONE";
+  rt_.locate(row++, 1);
+  rt_.print_text(missed, line::stay);
+  for (const progress::missed_count& m : most) {
+    rt_.locate(row++, 3);
+    rt_.print_text(padded(m.what.name, 14) + std::to_string(m.missed) + " OF " + std::to_string(m.asked),
+                   line::stay);
+  }
+  rt_.locate(row, 1);
+  const std::optional<double> speed = kept.comfortable_speed();
+  char text[48];
+  if (speed)
+    std::snprintf(text, sizeof text, "COMFORTABLE SPEED: %.1f LETTERS A SECOND", *speed);
+  else
+    std::snprintf(text, sizeof text, "COMFORTABLE SPEED: NOT YET KNOWN");
+  rt_.print_text(text, line::stay);
+  const std::vector<int> per_day = kept.answers_per_day(session_->today, chart_days);
+  draw_chart(per_day);
+  const int most_in_a_day = per_day.empty() ? 0 : *std::max_element(per_day.begin(), per_day.end());
+  rt_.locate(24, 1);
+  rt_.print_text("ANSWERS A DAY, 30 DAYS (MOST " + std::to_string(most_in_a_day) + ") <ESC>",
+                 line::stay);
+}
+
+void progress_report::draw_chart(const std::vector<int>& per_day) {
+  const int most = per_day.empty() ? 0 : *std::max_element(per_day.begin(), per_day.end());
+  std::string text = "S4C3BM" + std::to_string(chart_left - 2) + "," + std::to_string(chart_bottom + 1) +
+                     "R" + std::to_string(chart_days * bar_step + 2);
+  for (std::size_t d = 0; d < per_day.size(); ++d) {
+    if (per_day[d] == 0) continue;
+    // Any answer at all shows: the lowest bar is one pixel tall.
+    const int h = std::max(1, per_day[d] * chart_height / std::max(most, 1));
+    const int x = chart_left + static_cast<int>(d) * bar_step;
+    for (int i = 0; i < bar_width; ++i)
+      text += "BM" + std::to_string(x + i) + "," + std::to_string(chart_bottom) + "U" + std::to_string(h - 1);
+  }
+  rt_.draw_macro({std::string_view(text)});
+}
+
+}  // namespace kolvari
