@@ -87,17 +87,26 @@ void progress_report::show() {
                  line::stay);
 }
 
+// One unbroken stroke, the baseline with each bar drawn up and down column by column: the
+// pen never has to cross the texts to reach the next bar.
 void progress_report::draw_chart(const std::vector<int>& per_day) {
   const int most = per_day.empty() ? 0 : *std::max_element(per_day.begin(), per_day.end());
-  std::string text = "S4C3BM" + std::to_string(chart_left - 2) + "," + std::to_string(chart_bottom + 1) +
-                     "R" + std::to_string(chart_days * bar_step + 2);
-  for (std::size_t d = 0; d < per_day.size(); ++d) {
-    if (per_day[d] == 0) continue;
-    // Any answer at all shows: the lowest bar is one pixel tall.
-    const int h = std::max(1, per_day[d] * chart_height / std::max(most, 1));
-    const int x = chart_left + static_cast<int>(d) * bar_step;
-    for (int i = 0; i < bar_width; ++i)
-      text += "BM" + std::to_string(x + i) + "," + std::to_string(chart_bottom) + "U" + std::to_string(h - 1);
+  pen& p = rt_.drawing_pen();
+  p.x = chart_left - 2;
+  p.y = chart_bottom;
+  std::string text = "S4TA0C3R2";
+  for (const int answers : per_day) {
+    if (answers == 0) {
+      text += "R" + std::to_string(bar_step);
+      continue;
+    }
+    const std::string h = std::to_string(std::max(1, answers * chart_height / std::max(most, 1)));
+    for (int column = 0; column < bar_width; ++column) {
+      text += (column % 2 == 0 ? "U" : "D") + h;
+      if (column + 1 < bar_width) text += "R1";
+    }
+    if (bar_width % 2 == 1) text += "D" + h;
+    text += "R" + std::to_string(bar_step - bar_width + 1);
   }
   rt_.draw_macro({std::string_view(text)});
 }

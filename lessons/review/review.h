@@ -16,7 +16,7 @@ namespace kolvari {
 
 class review : public program {
  public:
-  static constexpr const char* hint_line = "TYPE IT, <ENTER>  <SPACE> AGAIN  <ESC> MENU";
+  static constexpr const char* hint_line = "TYPE IT <ENTER> <SPACE> AGAIN <ESC> MENU";
   // Items never asked, brought in at a time.
   static constexpr std::size_t new_at_a_time = 3;
   // A letter confused this often comes in as a letter to review.
