@@ -104,6 +104,40 @@ std::vector<item> asked_by_review(const std::string& path, int day) {
   return out;
 }
 
+TEST(ProgressFlow, QuizabcAndQuizwordKeepEveryQuestion) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  run_on("QUIZWORD", "{WAIT 2}4{ENTER}{WAIT 30}QQ{ENTER}{WAIT 5}QQ{ENTER}{WAIT 30}", path, test_day, 3);
+  // Two Qs: the first question is decided, right at once if it asked Q, else missed.
+  run_on("QUIZABC", "{WAIT 5}Q{WAIT 5}Q", path, test_day);
+  const auto answers = progress::store::open(path).answers();
+  ASSERT_GE(answers.size(), 2u);
+  EXPECT_EQ(answers[0].asked.kind, progress::item_kind::word);
+  EXPECT_EQ(answers[0].typed, "QQ");
+  EXPECT_EQ(answers[0].result, outcome::missed);
+  EXPECT_EQ(answers[0].speed, 1.5);
+  EXPECT_EQ(answers[1].asked.kind, progress::item_kind::letter);
+  EXPECT_EQ(answers[1].typed, "Q");
+  EXPECT_EQ(answers[1].result, answers[1].asked.name == "Q" ? outcome::first_try : outcome::missed);
+}
+
+TEST(ProgressFlow, ReviewSpellsAMissedWordAgainWithItsLetters) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  progress::store::open(path).record({item::word("CAT"), "COT", outcome::missed, 1.5, test_day - 1, 0});
+  const auto run = run_on("REVIEW", "{WAIT 30}DOG{ENTER}{WAIT 30}DOT{ENTER}{WAIT 30}", path, test_day);
+  const auto prints = run.args_of("print");
+  const auto verdict = std::find(prints.begin(), prints.end(), "\"NO, IT WAS CAT\"");
+  ASSERT_NE(verdict, prints.end());
+  std::string spelled;
+  for (auto p = verdict; p != prints.end(); ++p)
+    if (p->size() == 7 && p->compare(3, 4, " eol") == 0) spelled += (*p)[1];
+  EXPECT_EQ(spelled, "CAT");
+  const auto kept = progress::store::open(path).answers();
+  EXPECT_EQ(kept.back().result, outcome::missed);
+  EXPECT_EQ(kept.back().typed, "DOT");
+}
+
 TEST(ProgressFlow, ReviewAsksTheMissedSignFirstAndTheRightOnesDaysLater) {
   temp_dir dir;
   const std::string path = dir / "p.sqlite";
