@@ -22,6 +22,13 @@ float pick_from_unit(float unit, int count) {
   return pick > static_cast<float>(count) ? static_cast<float>(count) : pick;
 }
 
+std::vector<std::string> lesson_words(const lesson_description& lesson) {
+  data_list items(lesson.words ? lesson.words : "");
+  std::vector<std::string> out;
+  for (int k = 1; k <= lesson.word_count; ++k) out.push_back(items.read_data_item());
+  return out;
+}
+
 void set_up_lesson_screen(services& rt) {
   rt.hide_key_labels();
   rt.clear_screen();

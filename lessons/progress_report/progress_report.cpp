@@ -10,13 +10,6 @@ namespace kolvari {
 
 namespace {
 
-std::vector<std::string> words_of(const lesson_description& l) {
-  data_list list(l.words ? l.words : "");
-  std::vector<std::string> out;
-  for (int k = 1; k <= l.word_count; ++k) out.push_back(list.read_data_item());
-  return out;
-}
-
 std::string padded(std::string text, std::size_t width) {
   text.resize(std::max(width, text.size()), ' ');
   return text;
@@ -54,7 +47,7 @@ void progress_report::show() {
   rt_.print_text("LESSON      LEARNED   DUE   NEW", line::stay);
   int row = 4;
   for (const lesson_description* l : lessons_) {
-    const progress::lesson_counts c = kept.count_lesson(l->name, words_of(*l), session_->today);
+    const progress::lesson_counts c = kept.count_lesson(l->name, lesson_words(*l), session_->today);
     rt_.locate(row++, 1);
     rt_.print_text(padded(l->name, 10) + right_aligned(c.learned, 9) + right_aligned(c.due, 6) +
                        right_aligned(c.fresh, 6),

@@ -14,13 +14,6 @@ namespace {
 using progress::item;
 using progress::item_kind;
 
-std::vector<std::string> words_of(const lesson_description& l) {
-  data_list list(l.words ? l.words : "");
-  std::vector<std::string> out;
-  for (int k = 1; k <= l.word_count; ++k) out.push_back(list.read_data_item());
-  return out;
-}
-
 // Letters only, as capitals: a sign's word is typed without its dash.
 std::string letters_of(std::string_view text) {
   std::string out;
@@ -54,7 +47,7 @@ std::vector<item> review::new_items() {
       candidates.push_back(letter);
   }
   for (const lesson_description* l : lessons_)
-    for (const std::string& w : words_of(*l)) candidates.push_back(item::sign(l->name, w));
+    for (const std::string& w : lesson_words(*l)) candidates.push_back(item::sign(l->name, w));
   std::erase_if(candidates, [this](const item& i) {
     return std::find(asked_.begin(), asked_.end(), i) != asked_.end();
   });
@@ -120,7 +113,7 @@ void review::show(const item& it, bool with_letters) {
   switch (it.kind) {
     case item_kind::sign: {
       const lesson_description& l = *lesson_named(it.lesson);
-      const std::vector<std::string> words = words_of(l);
+      const std::vector<std::string> words = lesson_words(l);
       const auto at = std::find(words.begin(), words.end(), it.name);
       script_player player(rt_, l.draw_head, l.circle);
       rt_.draw_macro({"S14"});
