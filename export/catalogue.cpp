@@ -18,13 +18,6 @@ const std::vector<const lesson_description*>& export_lessons() {
   return lessons;
 }
 
-std::vector<std::string> lesson_words(const lesson_description& lesson) {
-  data_list items(lesson.words ? lesson.words : "");
-  std::vector<std::string> words;
-  for (int k = 1; k <= lesson.word_count; ++k) words.push_back(items.read_data_item());
-  return words;
-}
-
 const lesson_description* find_lesson(std::string_view name) {
   const std::string wanted = upper_case(name);
   for (const lesson_description* l : export_lessons())

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/recorder.h"
+#include "lesson/engine.h"
 #include "lesson/lesson.h"
 #include "programs/teacher_lessons.h"
 
@@ -16,8 +17,6 @@ namespace kolvari {
 
 // The registry's lessons, in its order.
 const std::vector<const lesson_description*>& export_lessons();
-// The lesson's words, entry k - 1 for sign k.
-std::vector<std::string> lesson_words(const lesson_description& lesson);
 const lesson_description* find_lesson(std::string_view name);
 
 enum class export_kind { sign, letter, spell, alphabet, sheet };

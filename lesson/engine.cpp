@@ -22,6 +22,13 @@ float pick_from_unit(float unit, int count) {
   return pick > static_cast<float>(count) ? static_cast<float>(count) : pick;
 }
 
+std::vector<std::string> lesson_words(const lesson_description& lesson) {
+  data_list items(lesson.words ? lesson.words : "");
+  std::vector<std::string> out;
+  for (int k = 1; k <= lesson.word_count; ++k) out.push_back(items.read_data_item());
+  return out;
+}
+
 void set_up_lesson_screen(services& rt) {
   rt.hide_key_labels();
   rt.clear_screen();
@@ -130,6 +137,7 @@ void test_flow::play_game() {
       if (answer > n || answer < 0) continue;
       if (answer == pick) {
         score += 1;
+        if (on_answer) on_answer(item_name(static_cast<int>(pick)), key, static_cast<int>(tries), true);
         locate_feedback(feedback::right);
         rt_.print_text("CORRECT!", line::end);
         after_right_answer(rt_, delay_counter);
@@ -146,6 +154,7 @@ void test_flow::play_game() {
       rt_.print_text("NO, IT'S ", line::stay);
       print_right_answer(static_cast<int>(pick));
       missed[static_cast<std::size_t>(question)] = item_name(static_cast<int>(pick));
+      if (on_answer) on_answer(missed[static_cast<std::size_t>(question)], key, 2, false);
       after_missed_answer(rt_, delay_counter);
       break;
     }

@@ -15,6 +15,9 @@ namespace kolvari {
 // floor(unit x N) + 1 for a unit in [0, 1): a whole number from 1 to N, never above N.
 float pick_from_unit(float unit, int count);
 
+// The lesson's test words, word k at index k - 1.
+std::vector<std::string> lesson_words(const lesson_description& lesson);
+
 // The start-up of every lesson screen: key labels off, cleared, graphics, blue with set 7.
 void set_up_lesson_screen(services& rt);
 
@@ -60,6 +63,11 @@ class test_flow {
   missed_list missed;
   float delay_counter = 0;
   std::string yes_no;
+
+  // Told of each question when its verdict is given: what was asked (item_name), the key that
+  // decided, the wrong tries before it, and whether it was right.
+  std::function<void(const std::string& item, const key_text& typed, int wrong_tries, bool right)>
+      on_answer;
 
   void play_right_tune();
   void play_wrong_sweep();

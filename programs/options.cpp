@@ -146,6 +146,22 @@ constexpr option_row run_rows[] = {
      ".IR ~/.local/share/kolvari/lessons ;\n"
      "headless runs read a folder only when given one. A file with faults, or one that names a\n"
      "built-in lesson, is left out with one line that says why."},
+    {"--progress", "F",
+     "the progress store to keep every answer in; headless runs\n"
+     "keep none unless given one",
+     ".BI \\-\\-progress \" F\"\n"
+     "Keeps every answer of a test, of QUIZABC, QUIZWORD and REVIEW in the SQLite file\n"
+     ".IR F ,\n"
+     "instead of the user's progress store,\n"
+     ".IR $XDG_DATA_HOME/kolvari/progress.sqlite .\n"
+     "Headless runs keep progress only when given a store.\n"
+     "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
+     "without keeping."},
+    {"--date", "YYYY-MM-DD",
+     "the day answers are kept under (default today)",
+     ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
+     "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
+     "today), so that a headless run can stand for any day."},
     {"--help, -h", "",
      "this help",
      ".BR \\-h \", \" \\-\\-help\n"
@@ -285,6 +301,22 @@ constexpr option_row lesson_rows[] = {
      .usage = in_usage::or_previous},
 };
 
+// The progress command's options.
+constexpr option_row progress_rows[] = {
+    {.names = "--csv",
+     .help = "every answer kept, as CSV on stdout, for a spreadsheet",
+     .manual = ".B \\-\\-csv\n"
+               "Every answer kept, one a line as CSV on standard output, for a teacher's spreadsheet.",
+     .commands = "progress",
+     .usage = in_usage::required},
+    {.names = "--progress",
+     .argument = "F",
+     .help = "the store to read (default the user's)",
+     .manual = ".BI \\-\\-progress \" F\"\n"
+               "The store to read (default the user's).",
+     .commands = "progress"},
+};
+
 // In the order --help and the manual page give them.
 constexpr option_block blocks[] = {
     {"Options:", ".\\\" OPTIONS: from the table of options\n", run_rows},
@@ -292,6 +324,8 @@ constexpr option_block blocks[] = {
      ".\\\" PICTURES: from the table of options\n", picture_rows},
     {"Lesson files (kolvari lesson ...; docs/lesson-files.md tells the format):",
      ".\\\" LESSON FILES: from the table of options\n", lesson_rows},
+    {"Progress (kolvari progress --csv [--progress F]):",
+     ".\\\" PROGRESS: from the table of options\n", progress_rows},
 };
 
 constexpr std::size_t help_column = 20;

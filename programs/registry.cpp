@@ -11,11 +11,14 @@
 #include "lessons/curtain3/curtain3.h"
 #include "lessons/hearts/hearts.h"
 #include "lessons/moods/moods.h"
+#include "lessons/progress_report/progress_report.h"
 #include "lessons/quizabc/quizabc.h"
 #include "lessons/quizword/quizword.h"
+#include "lessons/review/review.h"
 #include "lessons/traits/traits.h"
 #include "menu/foyer.h"
 #include "programs/teacher_lessons.h"
+#include "progress/session.h"
 
 namespace kolvari {
 
@@ -26,16 +29,62 @@ program_maker maker() {
   return [](services& rt) { return std::make_unique<P>(rt); };
 }
 
+// Each question of a test is kept, when the run keeps progress.
+program_maker recorded_lesson(const lesson_description& lesson) {
+  return [&lesson](services& rt) -> std::unique_ptr<program> {
+    auto made = std::make_unique<lesson_engine>(rt, lesson);
+    if (auto* kept = rt.handed.find<progress::session>())
+      made->on_answer = [kept, &rt, &lesson](const std::string& word, const key_text& typed, int wrong,
+                                             bool right) {
+        kept->record(progress::item::sign(lesson.name, word), typed, progress::outcome_of(wrong, right),
+                     rt.clock_seconds());
+      };
+    return made;
+  };
+}
+
+program_maker recorded_quizabc() {
+  return [](services& rt) -> std::unique_ptr<program> {
+    auto made = std::make_unique<quizabc>(rt);
+    if (auto* kept = rt.handed.find<progress::session>())
+      made->on_answer = [kept, &rt](const std::string& letter, const key_text& typed, int wrong,
+                                    bool right) {
+        kept->record(progress::item::letter(letter.empty() ? '?' : letter[0]), typed,
+                     progress::outcome_of(wrong, right), rt.clock_seconds());
+      };
+    return made;
+  };
+}
+
+program_maker recorded_quizword() {
+  return [](services& rt) -> std::unique_ptr<program> {
+    auto made = std::make_unique<quizword>(rt);
+    if (auto* kept = rt.handed.find<progress::session>())
+      made->on_answer = [kept, &rt](const word_answer& a) {
+        kept->record(progress::item::word(a.word), a.typed, progress::outcome_of(a.wrong_tries, a.right),
+                     rt.clock_seconds(), a.speed);
+      };
+    return made;
+  };
+}
+
+std::vector<const lesson_description*> lessons_of_registry();
+
+template <class P>
+program_maker over_lessons() {
+  return [](services& rt) { return std::make_unique<P>(rt, lessons_of_registry()); };
+}
+
 program_entry lesson_program(const lesson_description& lesson, const char* teaches,
                              std::optional<annex_choice> in_annex = std::nullopt) {
-  return {lesson.name, teaches, lesson_maker(lesson), &lesson, std::move(in_annex)};
+  return {lesson.name, teaches, recorded_lesson(lesson), &lesson, std::move(in_annex)};
 }
 
 const std::vector<program_entry>& entries() {
   static const std::vector<program_entry> table = {
       {"FOYER", "the main menu", maker<foyer>()},
       {"HANDSHOW", "the hand of any letter you press", maker<handshow>()},
-      {"QUIZABC", "a test of the manual alphabet", maker<quizabc>()},
+      {"QUIZABC", "a test of the manual alphabet", recorded_quizabc()},
       lesson_program(curtain1_lesson(),
                      "produce, direct, theater, stage, manage, performance, performer"),
       lesson_program(curtain2_lesson(),
@@ -61,12 +110,31 @@ const std::vector<program_entry>& entries() {
                        .lines = {"-love, angry, sad, happy, hurt, proud, afraid, sorry"}}),
       {.name = "QUIZWORD",
        .teaches = "reading fingerspelling: a word spelled hand by hand, typed back",
-       .make = maker<quizword>(),
+       .make = recorded_quizword(),
        .in_annex = annex_choice{.title = "Spelling",
                                 .lines = {"-Read fingerspelling: watch a word, then type it"}},
        .keeps = quizword::kept_keys},
+      {.name = "REVIEW",
+       .teaches = "what your progress says is due: signs, letters and spelled words",
+       .make = over_lessons<review>(),
+       .in_annex = annex_choice{.title = "Review",
+                                .lines = {"-what is due again: signs, letters, words"},
+                                .practice_only = true}},
+      {.name = "PROGRESS",
+       .teaches = "what you have learned: per lesson, the words missed, answers a day",
+       .make = over_lessons<progress_report>(),
+       .in_annex = annex_choice{.title = "Progress",
+                                .lines = {"-signs learned and due, answers a day"},
+                                .practice_only = true}},
   };
   return table;
+}
+
+std::vector<const lesson_description*> lessons_of_registry() {
+  std::vector<const lesson_description*> out;
+  for (const program_entry& e : entries())
+    if (e.lesson) out.push_back(e.lesson);
+  return out;
 }
 
 }  // namespace

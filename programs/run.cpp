@@ -10,6 +10,7 @@
 #include <stdio_ext.h>
 
 #include "programs/registry.h"
+#include "progress/session.h"
 #include "runtime/signals.h"
 #include "runtime/suite.h"
 #include "runtime/trace.h"
@@ -186,6 +187,11 @@ run_result run_programs(frontend& front, run_request&& request) {
   asked.left_handed |= request.asked.left_handed;
   asked.slow |= request.asked.slow;
   rt.kept = kept.kept;
+  progress::store answers =
+      request.progress_path.empty() ? progress::store() : progress::store::open(request.progress_path);
+  if (auto why = answers.take_notice()) notify(*why);
+  progress::session learner{answers, request.date ? *request.date : progress::today()};
+  rt.handed.hand(learner);
   // `ended`: the comforts in effect, or about to be when a front end reports a toggle.
   auto keep = [&](const comforts& ended) {
     if (!request.store) return;
@@ -202,6 +208,8 @@ run_result run_programs(frontend& front, run_request&& request) {
   };
   rt.on_hold = [&](const screen& s) {
     out.shot(s);
+    // A store that fails at an answer (locked, a full disk) says so once, at the next hold.
+    if (auto why = answers.take_notice()) notify(*why);
     if (request.on_hold) request.on_hold(rt);
     if (request.keep_at_every_hold) keep(rt.comforts_in_effect());
   };
@@ -217,6 +225,7 @@ run_result run_programs(frontend& front, run_request&& request) {
     result.reason = e.reason;
     result.status = e.status;
   }
+  if (auto why = answers.take_notice()) notify(*why);
   result.mode = rt.mode;
   result.seconds = rt.now();
   result.final_screen = rt.current_screen();

@@ -10,6 +10,7 @@
 
 #include "programs/settings.h"
 #include "programs/teacher_lessons.h"
+#include "progress/day.h"
 #include "runtime/comforts.h"
 #include "runtime/frontend.h"
 #include "runtime/key_script.h"
@@ -74,6 +75,9 @@ struct run_request {
   std::vector<lesson_source> lessons;
 
   settings_store* store = nullptr;  // none: nothing is read or kept
+  // Where every answer is kept; "" keeps none. The day answers are kept under: none for today.
+  std::string progress_path;
+  std::optional<progress::day> date;
   bool keep_at_every_hold = false;  // for a front end whose runs rarely reach their end
 
   // The front end's own work at every hold, after the shot.

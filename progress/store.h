@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "progress/day.h"
@@ -39,7 +40,11 @@ struct item {
   }
   static item letter(char l) { return {item_kind::letter, "", std::string(1, l)}; }
   static item word(std::string spelled) { return {item_kind::word, "", std::move(spelled)}; }
-  auto operator<=>(const item&) const = default;
+  bool operator==(const item&) const = default;
+  // Not <=>: the page's standard library has no three-way comparison of strings.
+  bool operator<(const item& o) const {
+    return std::tie(kind, lesson, name) < std::tie(o.kind, o.lesson, o.name);
+  }
 };
 
 enum class outcome { first_try, second_try, missed };

@@ -14,6 +14,7 @@
 #include "runtime/draw_macro.h"
 #include "runtime/frontend.h"
 #include "runtime/key_script.h"
+#include "runtime/handles.h"
 #include "runtime/kept.h"
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
@@ -104,6 +105,7 @@ class services {
   [[noreturn]] void end_program();
   float mode = 0;  // MODE
   kept_values kept;  // what programs keep for the learner from run to run
+  handles handed;    // what the run gives the programs that ask, such as a progress store
 
   // For the suite and the front ends.
   void program_starting(std::string_view name);

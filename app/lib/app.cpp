@@ -21,6 +21,8 @@
 #include "programs/run.h"
 #include "programs/settings.h"
 #include "app/lib/preview.h"
+#include "progress/day.h"
+#include "progress/store.h"
 #include "app/lib/version.h"
 #include "app/lib/window_module.h"
 #include "export/export_command.h"
@@ -182,6 +184,12 @@ void add_run_options(CLI::App& app, run_options& o) {
   app.add_option("--settings", o.settings_path);
   app.add_option("--lesson", o.lesson_path);
   app.add_option("--lessons", o.lessons_dir);
+  app.add_option("--progress", o.progress_path);
+  app.add_option_function<std::string>("--date", [&o](const std::string& text) {
+    const auto d = progress::parse_day(text);
+    if (!d) throw CLI::ValidationError("--date", "needs a date YYYY-MM-DD, not " + excerpt(text));
+    o.date = *d;
+  });
   app.add_flag("--integer-scale", o.integer_scale);
   app.add_option("--renderer", o.renderer)->check(CLI::IsMember({"auto", "software", "accelerated"}));
 }
@@ -246,6 +254,8 @@ run_request request_of(const run_options& o, std::vector<scripted_key> keys, set
   r.write_picture = &write_png;
   r.store = store;
   r.lessons = o.lessons;
+  r.progress_path = o.progress_path;
+  r.date = o.date;
   r.notify = [](const std::string& notice) { std::fprintf(stderr, "kolvari: %s\n", notice.c_str()); };
   return r;
 }
@@ -299,7 +309,49 @@ int read_teacher_lessons(run_options& o, std::string& err) {
   return 0;
 }
 
+namespace {
+
+// `kolvari progress --csv`: every answer of the store, for a teacher's spreadsheet.
+int progress_command(const std::vector<std::string>& args) {
+  bool csv = false;
+  std::string path;
+  CLI::App app("KOLVARI for Theater: progress", "kolvari progress");
+  app.set_help_flag();
+  app.add_flag("--csv", csv)->required();
+  app.add_option("--progress", path);
+  try {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "kolvari progress: %s (kolvari --help shows the options)\n",
+                 excerpt(e.what()).c_str());
+    return usage_status;
+  }
+  if (path.empty()) {
+    const auto kept = progress::default_store_path();
+    if (!kept) {
+      std::fprintf(stderr, "kolvari progress: no store: neither XDG_DATA_HOME nor HOME is set\n");
+      return usage_status;
+    }
+    path = kept->string();
+  }
+  progress::store kept = progress::store::open(path);
+  if (auto why = kept.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
+  progress::write_csv(std::cout, kept.answers());
+  std::cout.flush();
+  return std::cout ? 0 : output_status;
+}
+
+// `progress` names the CSV command when --csv follows; else it is the program PROGRESS.
+bool is_progress_command(const std::vector<std::string>& args) {
+  return !args.empty() && args[0] == "progress" &&
+         std::find(args.begin() + 1, args.end(), "--csv") != args.end();
+}
+
+}  // namespace
+
 int run_app(const std::vector<std::string>& args) {
+  if (is_progress_command(args)) return progress_command({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "export") return run_export_command({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "gallery") return run_gallery_command({args.begin() + 1, args.end()});
   if (args.size() > 1 && args[0] == "lesson" && args[1] == "preview")
@@ -337,6 +389,8 @@ int run_app(const std::vector<std::string>& args) {
     return report(run_suite(std::move(*options), front));
   }
   if (options->settings_path.empty()) options->settings_path = default_settings_path();
+  if (options->progress_path.empty())
+    if (auto kept = progress::default_store_path()) options->progress_path = kept->string();
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;

@@ -47,6 +47,9 @@ struct run_options {
   std::string lesson_path;
   std::string lessons_dir;
   std::vector<lesson_source> lessons;  // what run_app read of both
+  // The progress store; "" for none. A window run without --progress uses the user's.
+  std::string progress_path;
+  std::optional<int> date;  // days since 1970-01-01
 };
 
 // The options of a run, on `app`, stored into `o`; more subcommands can join `app`.

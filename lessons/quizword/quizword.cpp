@@ -25,7 +25,8 @@ bool is_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Capitals without blanks: what an answer and a word are compared as.
+}  // namespace
+
 std::string squeezed(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -34,8 +35,6 @@ std::string squeezed(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 int letters_in(std::string_view word) {
   return static_cast<int>(std::count_if(word.begin(), word.end(), is_letter));
@@ -179,6 +178,7 @@ bool quizword::ask_word() {
       after_miss();
       return false;
     }
+    if (on_answer) on_answer({word, answer, word_speed, static_cast<int>(tries), true});
     rt_.locate(feedback_row, verdict_column);
     rt_.print_text("CORRECT!", line::end);
     if (practice) {
@@ -199,14 +199,15 @@ void quizword::after_miss() {
     words_done += 1;
     print_status();
   }
+  if (on_answer) on_answer({word, answer, word_speed, 2, false});
   if (on_miss) on_miss({word, answer, word_speed, confused_letters(word, answer)});
   if (rt_.mode == 1) play_wrong_sweep(rt_);
   show_word(replay_speed(), true);
   count_delay(rt_, delay_counter, 1, 2000);
 }
 
-void quizword::show_word(float letters_per_second, bool with_letters) {
-  shown_speed = showing_speed = letters_per_second;
+void spell_word(services& rt, std::string_view word, float letters_per_second, bool with_letters,
+                const std::function<void()>& texts) {
   const double letter_time = 1.0 / letters_per_second;
   const double stand = letter_time * 0.75, gap = letter_time - stand;
   int previous = 0, offset = 0;
@@ -214,19 +215,23 @@ void quizword::show_word(float letters_per_second, bool with_letters) {
     const int k = c - 'A' + 1;
     if (k >= 1 && k <= letter_count) {
       // A second hand in the same place would look like one letter held long.
-      offset = k == previous && offset == 0 ? double_letter_offset : 0;
-      show_letter(rt_, k, with_letters ? std::string(1, c) : " ", stand,
-                  [this] { print_texts(); }, offset);
+      offset = k == previous && offset == 0 ? quizword::double_letter_offset : 0;
+      show_letter(rt, k, with_letters ? std::string(1, c) : " ", stand, texts, offset);
     } else {
-      rt_.clear_screen();  // a blank, as the fingerspeller spells it
+      rt.clear_screen();  // a blank, as the fingerspeller spells it
     }
-    print_texts();
-    rt_.pause_seconds(stand);
-    rt_.clear_screen();
-    print_texts();
-    rt_.hold_seconds(gap);
+    texts();
+    rt.pause_seconds(stand);
+    rt.clear_screen();
+    texts();
+    rt.hold_seconds(gap);
     previous = k;
   }
+}
+
+void quizword::show_word(float letters_per_second, bool with_letters) {
+  shown_speed = showing_speed = letters_per_second;
+  spell_word(rt_, word, letters_per_second, with_letters, [this] { print_texts(); });
   showing_speed = 0;
   // The answer is typed under the speed that + and - change.
   if (letters_per_second != speed) print_status();

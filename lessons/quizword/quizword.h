@@ -49,6 +49,24 @@ struct missed_word {
   std::vector<letter_confusion> confused;
 };
 
+// Every word answered, for whoever keeps the learner's progress.
+struct word_answer {
+  std::string word;
+  std::string typed;  // the try that decided
+  float speed;        // of the word's first showing
+  int wrong_tries;    // before the right one; 2 when missed
+  bool right;
+};
+
+// Spells `word` at `letters_per_second`: each hand stands three quarters of a letter's time,
+// then the gap, a blank with the texts, the last quarter; `texts` puts the caller's texts
+// back at every picture. `with_letters` prints each letter under its hand. The second of two
+// equal letters stands to the right.
+void spell_word(services& rt, std::string_view word, float letters_per_second, bool with_letters,
+                const std::function<void()>& texts);
+// Capitals without blanks: what an answer and a word are compared as.
+std::string squeezed(std::string_view text);
+
 class quizword : public program {
  public:
   static constexpr const char* hint_line = "TYPE THE WORD  <SPACE> AGAIN  <ESC> MENU";
@@ -77,6 +95,8 @@ class quizword : public program {
   word_length length = word_length::any_length;
   // Told of every word missed, when the verdict is given and before the replay.
   std::function<void(const missed_word&)> on_miss;
+  // Told of every word when its verdict is given, right or missed.
+  std::function<void(const word_answer&)> on_answer;
 
  private:
   enum class answer_end { typed, replay };

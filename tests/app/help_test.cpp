@@ -334,7 +334,8 @@ TEST(Options, TheReadmesUsageBlockIsTheUsage) {
 TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
   const std::string readme = read_source("README.md");
   const std::vector<std::string> pictures = part(readme, "## Pictures for teachers", "## "),
-                                 lessons = part(readme, "## Lesson files for teachers", "## ");
+                                 lessons = part(readme, "## Lesson files for teachers", "## "),
+                                 progress = part(readme, "## Progress that stays", "## ");
   auto mentions = [](const std::vector<std::string>& lines, const std::string& what) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
   };
@@ -345,6 +346,10 @@ TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
       const std::string name(first_name(r));
       if (takes(r, "lesson")) {
         EXPECT_TRUE(mentions(lessons, "`lesson " + name)) << name;
+        continue;
+      }
+      if (takes(r, "progress")) {
+        EXPECT_TRUE(mentions(progress, "`" + name)) << name;
         continue;
       }
       EXPECT_TRUE(mentions(pictures, "`" + std::string(r.label.empty() ? r.names : r.label))) << name;

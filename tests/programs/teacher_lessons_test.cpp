@@ -159,9 +159,9 @@ TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
   run_setup setup{.clock = 3600};
   setup.lessons = lesson_folder_sources(folder.path(), false, notices);
   // ANNEX, Your lessons, SCENERY in practice: DROP, then Esc back to the list and back.
-  const auto practice = run_headless("FOYER", "6{ENTER}5{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}", setup);
+  const auto practice = run_headless("FOYER", "6{ENTER}7{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}", setup);
   const auto prints = practice.args_of("print");
-  EXPECT_NE(std::find(prints.begin(), prints.end(), "\">5.  Your lessons -lessons of your own\" eol"), prints.end());
+  EXPECT_NE(std::find(prints.begin(), prints.end(), "\">7.  Your lessons -lessons of your own\" eol"), prints.end());
   EXPECT_NE(std::find(prints.begin(), prints.end(), "\">1.  SCENERY   -flat, drop\" eol"), prints.end());
   const std::vector<std::string> hand_overs = {"ANNEX", your_lessons_program, "SCENERY", your_lessons_program,
                                                "ANNEX"};
@@ -169,7 +169,7 @@ TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
   EXPECT_EQ(practice.count("pause"), 1u);
 
   // A test without sound, every answer 1: the score, the missed words, and back on N.
-  std::string keys = "6{ENTER}5{ENTER}1{ENTER}T{ENTER}N{ENTER}";
+  std::string keys = "6{ENTER}7{ENTER}1{ENTER}T{ENTER}N{ENTER}";
   // Keys the ten questions leave over are typed into the play-again answer: rubbed out.
   for (int i = 0; i < 20; ++i) keys += "1{WAIT 9}";
   for (int i = 0; i < 20; ++i) keys += "{BS}";

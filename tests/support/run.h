@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -67,6 +68,8 @@ struct run_setup {
   bool left_handed = false, slow = false;
   std::string settings_path;
   std::vector<lesson_source> lessons;  // teachers' lessons
+  std::string progress_path;
+  std::optional<int> date;
 };
 
 inline headless_run run_headless(std::string program, std::string keys, run_setup setup = {}) {
@@ -84,6 +87,8 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   o.slow = setup.slow;
   o.settings_path = setup.settings_path;
   o.lessons = setup.lessons;
+  o.progress_path = setup.progress_path;
+  o.date = setup.date;
   o.headless = true;
   o.trace_path = path;
   headless_frontend front(o.clock, o.max_seconds);

@@ -1,0 +1,107 @@
+#include "lessons/progress_report/progress_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "lesson/engine.h"
+
+namespace kolvari {
+
+namespace {
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(std::max(width, text.size()), ' ');
+  return text;
+}
+
+std::string right_aligned(int n, std::size_t width) {
+  std::string text = std::to_string(n);
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+}  // namespace
+
+progress_report::progress_report(services& rt, std::vector<const lesson_description*> lessons)
+    : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {
+  if (!session_) {
+    own_.emplace(progress::session{none_, progress::today()});
+    session_ = &*own_;
+  }
+}
+
+void progress_report::run() {
+  show();
+  for (;;) {
+    const key_text key = rt_.poll_key();
+    if (key.size() == 1 && key[0] == keys::esc) rt_.hand_over("ANNEX");
+  }
+}
+
+void progress_report::show() {
+  const progress::store& kept = session_->kept;
+  set_up_lesson_screen(rt_);
+  rt_.locate(1, 1);
+  rt_.print_text("PROGRESS ON " + progress::format_day(session_->today), line::stay);
+  rt_.locate(3, 1);
+  rt_.print_text("LESSON      LEARNED   DUE   NEW", line::stay);
+  int row = 4;
+  for (const lesson_description* l : lessons_) {
+    const progress::lesson_counts c = kept.count_lesson(l->name, lesson_words(*l), session_->today);
+    rt_.locate(row++, 1);
+    rt_.print_text(padded(l->name, 10) + right_aligned(c.learned, 9) + right_aligned(c.due, 6) +
+                       right_aligned(c.fresh, 6),
+                   line::stay);
+  }
+  ++row;
+  std::string missed = "MISSED MOST:";
+  const auto most = kept.missed_most(missed_shown);
+  if (most.empty()) missed += " NONE";
+  rt_.locate(row++, 1);
+  rt_.print_text(missed, line::stay);
+  for (const progress::missed_count& m : most) {
+    rt_.locate(row++, 3);
+    rt_.print_text(padded(m.what.name, 14) + std::to_string(m.missed) + " OF " + std::to_string(m.asked),
+                   line::stay);
+  }
+  rt_.locate(row, 1);
+  const std::optional<double> speed = kept.comfortable_speed();
+  char text[48];
+  if (speed)
+    std::snprintf(text, sizeof text, "COMFORTABLE SPEED: %.1f LETTERS A SECOND", *speed);
+  else
+    std::snprintf(text, sizeof text, "COMFORTABLE SPEED: NOT YET KNOWN");
+  rt_.print_text(text, line::stay);
+  const std::vector<int> per_day = kept.answers_per_day(session_->today, chart_days);
+  draw_chart(per_day);
+  const int most_in_a_day = per_day.empty() ? 0 : *std::max_element(per_day.begin(), per_day.end());
+  rt_.locate(24, 1);
+  rt_.print_text("ANSWERS A DAY, 30 DAYS (MOST " + std::to_string(most_in_a_day) + ") <ESC>",
+                 line::stay);
+}
+
+// One unbroken stroke, the baseline with each bar drawn up and down column by column: the
+// pen never has to cross the texts to reach the next bar.
+void progress_report::draw_chart(const std::vector<int>& per_day) {
+  const int most = per_day.empty() ? 0 : *std::max_element(per_day.begin(), per_day.end());
+  pen& p = rt_.drawing_pen();
+  p.x = chart_left - 2;
+  p.y = chart_bottom;
+  std::string text = "S4TA0C3R2";
+  for (const int answers : per_day) {
+    if (answers == 0) {
+      text += "R" + std::to_string(bar_step);
+      continue;
+    }
+    const std::string h = std::to_string(std::max(1, answers * chart_height / std::max(most, 1)));
+    for (int column = 0; column < bar_width; ++column) {
+      text += (column % 2 == 0 ? "U" : "D") + h;
+      if (column + 1 < bar_width) text += "R1";
+    }
+    if (bar_width % 2 == 1) text += "D" + h;
+    text += "R" + std::to_string(bar_step - bar_width + 1);
+  }
+  rt_.draw_macro({std::string_view(text)});
+}
+
+}  // namespace kolvari

@@ -1,0 +1,31 @@
+#pragma once
+// The progress a run keeps: its store and its day, as the entry point hands them to the
+// programs that ask. Programs record through it; the time of day comes from the run's clock.
+#include <cmath>
+#include <string>
+
+#include "progress/day.h"
+#include "progress/store.h"
+
+namespace kolvari::progress {
+
+struct session {
+  store& kept;
+  day today = 0;
+
+  // `clock_seconds` is the run's time of day; a clock past midnight keeps the run's day.
+  void record(item asked, std::string typed, outcome result, double clock_seconds,
+              double speed = 0) {
+    double s = std::fmod(clock_seconds, 86400.0);
+    if (!(s >= 0)) s = 0;
+    kept.record({std::move(asked), std::move(typed), result, speed, today, static_cast<int>(s)});
+  }
+};
+
+// A test's tries as the store counts them: wrong tries before the right one, or missed.
+inline outcome outcome_of(int wrong_tries, bool right) {
+  if (!right) return outcome::missed;
+  return wrong_tries == 0 ? outcome::first_try : outcome::second_try;
+}
+
+}  // namespace kolvari::progress
