@@ -97,7 +97,11 @@ void run_page() {
     r.keep_at_every_hold = true;
     r.on_hold = [&front](services&) { front.hold_starts(); };
     r.on_start = [&front](services& rt, const std::function<void()>& keep) {
-      front.comforts_changed = [&keep](const comforts&) { keep(); };
+      // Told before the core takes the change: applied first, so that what is kept is it.
+      front.comforts_changed = [&rt, &keep](const comforts& c) {
+        rt.set_comforts(c);
+        keep();
+      };
       front.keys_taken = keys_taken;
       front.show_comforts(rt.comforts_in_effect());
     };
