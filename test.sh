@@ -17,6 +17,9 @@ export SDL_AUDIODRIVER=dummy
 export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$PWD
 # Given each time, so that a build folder made before it was used takes it too.
 configure() { cmake --preset "$1" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null; }
+# Builds and fuzzers run beside tests that keep real time (the window's, the page's): they
+# yield the processor to them.
+background() { nice -n 10 "$@"; }
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -77,7 +80,7 @@ summary() {
 
 build_and_test() {
   configure "$1"
-  cmake --build --preset "$1"
+  background cmake --build --preset "$1"
   # The window's tests keep time in real time: a few at once, in a phase of their own.
   ctest --preset "$1" -j "$(nproc)" -E '^Window'
 }
@@ -103,7 +106,7 @@ window_on_x() {
 }
 build_web() {
   configure web
-  cmake --build --preset web
+  background cmake --build --preset web
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
 # The package is an optimised Release build with the hardening flags, which no test build
@@ -111,7 +114,7 @@ build_web() {
 build_package() {
   rm -f build/play/kolvari_*.deb
   configure play
-  cmake --build --preset play --target package
+  background cmake --build --preset play --target package
 }
 # The due days the tests hold ours to are the reference's own: made again, they must not change.
 fsrs_oracle() {
@@ -149,7 +152,7 @@ fuzz() {
   [[ -n ${fuzz_options[$name]:-} ]] && read -ra options <<<"${fuzz_options[$name]}"
   # A finding is kept as build/ci-clang/NAME-crash-... and fails the run.
   local status=0
-  ASAN_OPTIONS=quarantine_size_mb=64 "$fuzzer" -runs="${fuzz_runs[$name]:-20000}" "${options[@]}" \
+  ASAN_OPTIONS=quarantine_size_mb=64 background "$fuzzer" -runs="${fuzz_runs[$name]:-20000}" "${options[@]}" \
     -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=256 -artifact_prefix="build/ci-clang/$name-" \
     "$corpus" 2>&1 | tail -n 2 || status=$?
   rm -rf "$corpus"
