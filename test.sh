@@ -169,7 +169,9 @@ phase web-build build_web
 phase package-build build_package
 phase fsrs-oracle fsrs_oracle
 after="ci-gcc web-build" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
-after=ci-gcc phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
+# The gallery's print check drives Chromium through the page's node_modules, which web-build
+# installs afresh.
+after="ci-gcc web-build" phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
 after=package-build phase package check_package
 for source in tests/fuzz/*_fuzz.cpp; do
   fuzzer=$(basename "$source" .cpp)
