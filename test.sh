@@ -17,38 +17,55 @@ export SDL_AUDIODRIVER=dummy
 export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$PWD
 # Given each time, so that a build folder made before it was used takes it too.
 configure() { cmake --preset "$1" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null; }
+# Builds and fuzzers run beside tests that keep real time (the window's, the page's): they
+# yield the processor to them.
+background() { nice -n 10 "$@"; }
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 phases=()
-# phase NAME COMMAND...: runs COMMAND in the background, its output in NAME's log.
+# [after="PHASE..."] phase NAME COMMAND...: runs COMMAND in the background once the phases
+# named have passed (skipped when one of them did not), its output in NAME's log.
 phase() {
-  local name=$1
+  local name=$1 needs=${after:-}
   shift
   phases+=("$name")
   {
-    local start=$SECONDS status
+    local dep status
+    for dep in $needs; do
+      until [[ -e "$logs/$dep.status" ]]; do sleep 0.5; done
+      if [[ $(cat "$logs/$dep.status") != 0 ]]; then
+        echo "skipped: $dep did not pass"
+        echo skipped >"$logs/$name.status.new" && mv "$logs/$name.status.new" "$logs/$name.status"
+        exit 0
+      fi
+    done
+    local start=$SECONDS
+    echo "$start" >"$logs/$name.started"
     # In a subshell of its own, so that the first failing command ends the phase.
     set +e
     (set -e; "$@")
     status=$?
     echo "$((SECONDS - start))" >"$logs/$name.seconds"
-    echo "$status" >"$logs/$name.status"
+    # Whole or not at all: a phase that waits for this one reads it as soon as it is there.
+    echo "$status" >"$logs/$name.status.new" && mv "$logs/$name.status.new" "$logs/$name.status"
   } >"$logs/$name.log" 2>&1 &
 }
 failed=()
 # Waits for every phase started; a failed one's log is printed.
 finish_phases() {
   wait
-  local name
+  local name status verdict
   for name in "${phases[@]}"; do
-    [[ -e "$logs/$name.reported" ]] && continue
-    touch "$logs/$name.reported"
-    local status
     status=$(cat "$logs/$name.status" 2>/dev/null || echo 1)
-    printf '%-28s %4ss  %s\n' "$name" "$(cat "$logs/$name.seconds" 2>/dev/null || echo '?')" \
-      "$([[ $status == 0 ]] && echo ok || echo "FAILED ($status)")" >>"$logs/summary"
-    if [[ $status != 0 ]]; then
+    case $status in
+      0) verdict=ok ;;
+      skipped) verdict=skipped ;;
+      *) verdict="FAILED ($status)" ;;
+    esac
+    printf '%-28s %4ss  from %4ss  %s\n' "$name" "$(cat "$logs/$name.seconds" 2>/dev/null || echo '-')" \
+      "$(cat "$logs/$name.started" 2>/dev/null || echo '-')" "$verdict" >>"$logs/summary"
+    if [[ $status != 0 && $status != skipped ]]; then
       failed+=("$name")
       echo "== $name failed; its log:" >&2
       cat "$logs/$name.log" >&2
@@ -56,14 +73,15 @@ finish_phases() {
   done
 }
 summary() {
-  echo "== phase times" >&2
+  echo "== phase times (and when each began)" >&2
   cat "$logs/summary" >&2
+  echo "in all: ${SECONDS}s" >&2
 }
 
 build_and_test() {
   configure "$1"
-  cmake --build --preset "$1"
-  # The window's tests keep time in real time: later, a few at once.
+  background cmake --build --preset "$1"
+  # The window's tests keep time in real time: a few at once, in a phase of their own.
   ctest --preset "$1" -j "$(nproc)" -E '^Window'
 }
 window_tests() {
@@ -75,14 +93,20 @@ window_tests() {
     ctest --preset "$1" -j 3 -R '^Window'
   fi
 }
-window_passes() {
-  for preset in ci-gcc ci-clang asan; do window_tests "$preset"; done
-  echo "-- the window on an X display (Xvfb)"
-  xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 ctest --preset ci-gcc -j 3 -R '^Window'
+# The ci-gcc build's window tests on an X display, beside its offscreen pass: ctest keeps its
+# logs in a folder of its own that includes the build's tests.
+window_on_x() {
+  local tests status=0
+  tests=$(mktemp -d)
+  echo "include(\"$PWD/build/ci-gcc/CTestTestfile.cmake\")" >"$tests/CTestTestfile.cmake"
+  xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 \
+    ctest --test-dir "$tests" --output-on-failure -j 3 -R '^Window' || status=$?
+  rm -rf "$tests"
+  return "$status"
 }
 build_web() {
   configure web
-  cmake --build --preset web
+  background cmake --build --preset web
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
 # The package is an optimised Release build with the hardening flags, which no test build
@@ -90,7 +114,7 @@ build_web() {
 build_package() {
   rm -f build/play/kolvari_*.deb
   configure play
-  cmake --build --preset play --target package
+  background cmake --build --preset play --target package
 }
 # The due days the tests hold ours to are the reference's own: made again, they must not change.
 fsrs_oracle() {
@@ -135,36 +159,32 @@ fuzz() {
   [[ -n ${fuzz_options[$name]:-} ]] && read -ra options <<<"${fuzz_options[$name]}"
   # A finding is kept as build/ci-clang/NAME-crash-... and fails the run.
   local status=0
-  ASAN_OPTIONS=quarantine_size_mb=64 "$fuzzer" -runs="${fuzz_runs[$name]:-20000}" "${options[@]}" \
+  ASAN_OPTIONS=quarantine_size_mb=64 background "$fuzzer" -runs="${fuzz_runs[$name]:-20000}" "${options[@]}" \
     -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=256 -artifact_prefix="build/ci-clang/$name-" \
     "$corpus" 2>&1 | tail -n 2 || status=$?
   rm -rf "$corpus"
   return "$status"
 }
 
-echo "== building and testing: ci-gcc, ci-clang, asan, the page, the package" >&2
-for preset in ci-gcc ci-clang asan; do phase "$preset" build_and_test "$preset"; done
+echo "== building; each build's tests, the window's, the page's, the package's and fuzzing as soon as it is there" >&2
+for preset in ci-gcc ci-clang asan; do
+  phase "$preset" build_and_test "$preset"
+  after=$preset phase "window-$preset" window_tests "$preset"
+done
+after=ci-gcc phase window-xvfb window_on_x
 phase web-build build_web
 phase package-build build_package
+phase fsrs-oracle fsrs_oracle
+after="ci-gcc web-build" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+# The gallery's print check drives Chromium through the page's node_modules, which web-build
+# installs afresh.
+after="ci-gcc web-build" phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
+after=package-build phase package check_package
+for source in tests/fuzz/*_fuzz.cpp; do
+  fuzzer=$(basename "$source" .cpp)
+  after=ci-clang phase "$fuzzer" fuzz "$fuzzer"
+done
 finish_phases
-
-if [[ ${#failed[@]} -eq 0 ]]; then
-  # The window's pace checks hold only on a quiet machine: its passes run alone, in turn.
-  echo "== the window (offscreen and on Xvfb)" >&2
-  phase window window_passes
-  finish_phases
-fi
-if [[ ${#failed[@]} -eq 0 ]]; then
-  echo "== the page, the package, fuzzing" >&2
-  phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
-  phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
-  phase package check_package
-  phase fsrs-oracle fsrs_oracle
-  for fuzzer in build/ci-clang/*_fuzz; do
-    [[ -x "$fuzzer" ]] && phase "$(basename "$fuzzer")" fuzz "$(basename "$fuzzer")"
-  done
-  finish_phases
-fi
 
 summary
 if [[ ${#failed[@]} -ne 0 ]]; then

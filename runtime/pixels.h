@@ -16,6 +16,15 @@ struct indexed_image {
 
 indexed_image screen_image(const screen& s);
 
+// The smallest rectangle that holds every pixel in which `now` differs from `shown`: all of
+// `now` when their sizes or palettes differ, w = 0 when nothing does. A front end that keeps
+// what it showed sends on only this.
+struct image_area {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const image_area&) const = default;
+};
+image_area changed_area(const indexed_image& shown, const indexed_image& now);
+
 // Where the text cursor stands, in cells from 1, and its colour. Never part of the image.
 struct text_cursor {
   bool shown = false;

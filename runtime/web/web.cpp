@@ -17,10 +17,11 @@ EM_JS(double, js_time_of_day, (), {
   return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
 });
 EM_JS(double, js_frame_period, (), { return kolvari_page.frame_period(); });
-EM_JS(void, js_present, (const std::uint8_t* rgba, int w, int h, int surround, int cursor_row,
-                         int cursor_column, int cursor_colour), {
-  kolvari_page.present(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h),
-                       surround, cursor_row, cursor_column, cursor_colour);
+// Only the rectangle that changed crosses over: its pixels, where it goes and the screen's size.
+EM_JS(void, js_present, (const std::uint8_t* rgba, int x, int y, int w, int h, int width, int height,
+                         int surround, int cursor_row, int cursor_column, int cursor_colour), {
+  const part = w > 0 ? new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h) : null;
+  kolvari_page.present(part, x, y, width, height, surround, cursor_row, cursor_column, cursor_colour);
 });
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_comforts_toggled, (), { return kolvari_page.comforts_toggled(); });
@@ -77,20 +78,23 @@ double web_frontend::now() { return (emscripten_get_now() - start_ms_) / 1000.0;
 double web_frontend::frame_period() const { return js_frame_period(); }
 
 void web_frontend::present(const screen& s) {
-  const indexed_image img = screen_image(s);
-  rgba_.resize(img.index.size() * 4);
-  for (std::size_t i = 0; i < img.index.size(); ++i) {
-    const rgb c = img.palette[img.index[i]];
-    rgba_[4 * i] = c.r;
-    rgba_[4 * i + 1] = c.g;
-    rgba_[4 * i + 2] = c.b;
-    rgba_[4 * i + 3] = 255;
+  indexed_image img = screen_image(s);
+  const image_area part = changed_area(shown_, img);
+  rgba_.resize(static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h) * 4);
+  std::uint8_t* out = rgba_.data();
+  for (int y = part.y; y < part.y + part.h; ++y) {
+    const std::uint8_t* in = img.index.data() + static_cast<std::size_t>(y) * img.width + part.x;
+    for (int x = 0; x < part.w; ++x, out += 4) {
+      const rgb c = img.palette[in[x]];
+      out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = 255;
+    }
   }
   const screen_surround around = surround_of(s);
   const int row = around.cursor.shown ? around.cursor.row : 0;
   const int column = around.cursor.shown ? around.cursor.column : 0;
-  js_present(rgba_.data(), img.width, img.height, rgb_number(around.frame), row, column,
-             rgb_number(around.cursor.colour));
+  js_present(rgba_.data(), part.x, part.y, part.w, part.h, img.width, img.height,
+             rgb_number(around.frame), row, column, rgb_number(around.cursor.colour));
+  shown_ = std::move(img);
 }
 
 void web_frontend::take_keys(key_buffer& keys) {

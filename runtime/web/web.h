@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/frontend.h"
+#include "runtime/pixels.h"
 
 namespace kolvari {
 
@@ -53,6 +54,7 @@ class web_frontend final : public frontend {
   bool comforts_shown_ = false;
   comforts shown_comforts_;
   std::string keys_offered_;
+  indexed_image shown_;  // what the page's screen holds
   std::vector<std::uint8_t> rgba_;
   std::vector<float> samples_;
 };

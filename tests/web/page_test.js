@@ -95,6 +95,9 @@ test("2 Enter P Enter 3: every hold of CURTAIN1's sign as headless, Esc to FOYER
   for (let n = 1; n <= sign.shots.length; ++n)
     assert.equal(difference(await canvas_at_hold(page, n), sign.shots[n - 1]), "", `hold ${n}`);
   assert.equal(await page.title(), title_of("CURTAIN1"));
+  // Each present scaled only what changed: together, the whole screen scaled.
+  await settled(page, "CURTAIN1");
+  await expect_view(page);
   await page.keyboard.press("Escape");
   await settled(page, "FOYER");
   await expect_screen(page, back.screen, "FOYER after Esc");
