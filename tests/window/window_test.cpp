@@ -878,8 +878,9 @@ TEST(WindowOnX, LostDisplayEndsTheRunKeepingWhatWasSet) {
   for (const char* renderer : {"software", "accelerated"}) {
     SCOPED_TRACE(renderer);
     std::filesystem::remove_all(dir + "/config");
-    // QUIZWORD's speed up twice a second after the window is up, then the server gone a few
-    // seconds later (the trace is written only at the end: nothing tells the time better).
+    // QUIZWORD's speed up twice a second after the window is up, then the server gone seconds
+    // later, with room for a loaded machine (the trace is written only at the end: nothing
+    // tells the time better).
     // What SDL holds on the dead connection is left to the end of the process, on purpose.
     const int status = run_script(dir, R"sh(
       rm -f display
@@ -890,7 +891,7 @@ TEST(WindowOnX, LostDisplayEndsTheRunKeepingWhatWasSet) {
         SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$1" QUIZWORD --renderer "$2" --trace trace \
         --screen screen.png --keys '1{ENTER}{WAIT 1}++' 2>err & k=$!
       timeout 60 xdotool search --sync --pid $k >/dev/null
-      sleep 4; kill $x; wait $k
+      sleep 8; kill $x; wait $k
     )sh",
                                   {KOLVARI_BINARY, renderer});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2)
