@@ -31,24 +31,6 @@ constexpr int status_no_output = 73;
 constexpr int status_software = 70;
 constexpr int print_columns = 4;
 
-// The parser's own words may quote an argument as it was given: control bytes escaped, cut
-// short, so that the message stays one line.
-std::string one_line(std::string_view text) {
-  std::string out;
-  for (const char ch : text.substr(0, 100)) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 32 && c <= 126) {
-      out += ch;
-    } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      out += code;
-    }
-  }
-  if (text.size() > 100) out += "...";
-  return out;
-}
-
 int refuse(const std::string& message) {
   std::fprintf(stderr, "kolvari: %s\n", message.c_str());
   return status_usage;
@@ -75,7 +57,7 @@ bool parse(CLI::App& app, std::string_view command, const std::vector<std::strin
     }
     return false;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s\n", app.get_name().c_str(), one_line(e.what()).c_str());
+    std::fprintf(stderr, "%s: %s\n", app.get_name().c_str(), unquoted_excerpt(e.what()).c_str());
     status = status_usage;
     return false;
   }

@@ -49,6 +49,22 @@ std::string excerpt(std::string_view text, std::size_t most) {
   return q;
 }
 
+std::string unquoted_excerpt(std::string_view text, std::size_t most) {
+  std::string out;
+  for (const char ch : text.substr(0, most)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 32 && c <= 126) {
+      out += ch;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      out += code;
+    }
+  }
+  if (text.size() > most) out += "...";
+  return out;
+}
+
 bool read_decimal(std::string_view text, double& value) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;

@@ -68,6 +68,8 @@ double parse_clock(std::string_view text);
 // A piece of text fit for a one-line message: at most `most` characters, control and other
 // bytes escaped, "..." where it was cut.
 std::string excerpt(std::string_view text, std::size_t most = 60);
+// The same without quotes, for a parser's own words that quote what they name themselves.
+std::string unquoted_excerpt(std::string_view text, std::size_t most = 100);
 
 // A plain decimal number (digits with an optional sign, point and exponent; no hex, no
 // "inf" or "nan"), finite; nullopt-like false when the text is anything else.

@@ -205,18 +205,7 @@ std::optional<run_options> parse_options(const std::vector<std::string>& args, s
   } catch (const CLI::ParseError& e) {
     // The parser's own words may quote every argument it did not expect, control bytes and
     // all: cut short, with those bytes escaped, and its own quotes left as they are.
-    const std::string_view what = e.what();
-    for (const char ch : what.substr(0, 100)) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c >= 32 && c <= 126) {
-        error += ch;
-      } else {
-        char code[8];
-        std::snprintf(code, sizeof code, "\\x%02X", c);
-        error += code;
-      }
-    }
-    if (what.size() > 100) error += "...";
+    error += unquoted_excerpt(e.what());
     return std::nullopt;
   }
   if (o.help || o.version) return o;
