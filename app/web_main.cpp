@@ -96,12 +96,19 @@ std::vector<lesson_source> kept_lessons() {
 std::string take_lesson(const std::string& source, const std::string& text, std::string& message) {
   page_show_faults("");
   const auto reading = read_lesson_file(text);
-  const std::vector<std::string> problems = teacher_lesson_problems(source, *reading);
+  std::vector<std::string> problems = teacher_lesson_problems(source, *reading);
+  // Past the list's room it would be kept but never listed, and could not start.
+  if (problems.empty()) {
+    const teacher_lessons kept(kept_lessons());
+    if (!kept.find(reading->lesson.name) && kept.lessons().size() >= most_teacher_lessons)
+      problems.push_back(source + ": Your lessons has room for " + std::to_string(most_teacher_lessons) +
+                         " lessons, all taken; only a lesson of one of their names can replace one");
+  }
   if (!problems.empty()) {
     std::string lines;
     for (const std::string& p : problems) lines += p + "\n";
     page_show_faults(lines);
-    message = source + " cannot be used: it has faults, listed below.";
+    message = source + " cannot be used: what is wrong is listed below.";
     return {};
   }
   const std::string name = reading->lesson.name;

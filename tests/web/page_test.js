@@ -622,6 +622,30 @@ test("a lesson file with faults, opened or dropped: each fault as file:line:colu
   await p.close();
 });
 
+test("Your lessons full: a new lesson is not taken, one of a kept name replaces it", async (browser, url) => {
+  const names = Array.from({ length: 15 }, (_, i) => `KEPT${String(i + 1).padStart(2, "0")}`);
+  const named = (name) => stagecraft.replace('name = "STAGECRAFT"', `name = "${name}"`);
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  await page.evaluate(([key, kept]) => localStorage.setItem(key, JSON.stringify(kept)),
+                      ["kolvari-lessons", Object.fromEntries(names.map((n) => [n, [`${n}.toml`, named(n)]]))]);
+  await page.reload();
+  await settled(page, "FOYER");
+  await page.setInputFiles("#lesson-file", stagecraft_file);
+  await page.waitForSelector("#faults", { state: "visible", timeout: 10000 });
+  assert.match(await page.textContent("#faults"), /^stagecraft\.toml: Your lessons has room for 15 lessons/);
+  assert.deepEqual(await kept_lessons(page), names, "nothing more kept");
+  assert.equal(await page.title(), title_of("FOYER"));
+  const last = named("KEPT15").replace("1=THEATER:2=STAGE", "1=THEATER:2=STAGE:again");
+  await page.setInputFiles("#lesson-file", { name: "kept15.toml", mimeType: "text/plain", buffer: Buffer.from(last) });
+  await settled(page, "KEPT15");
+  assert.deepEqual(await kept_lessons(page), names);
+  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem("kolvari-lessons")).KEPT15[1]), last);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test("a share link: the lesson shown and kept with nothing asked; CURTAIN1's file fits a chat message", async (browser, url) => {
   const p = await open_page(browser, url);
   await settled(p.page, "FOYER");
