@@ -87,7 +87,8 @@ class page_store : public settings_store {
 
 std::vector<lesson_source> kept_lessons() {
   std::vector<lesson_source> out;
-  for (page_lesson& l : page_kept_lessons()) out.push_back({std::move(l.source), std::move(l.text)});
+  for (page_lesson& l : page_kept_lessons())
+    out.push_back({std::move(l.source), std::move(l.text)});
   return out;
 }
 
@@ -101,8 +102,9 @@ std::string take_lesson(const std::string& source, const std::string& text, std:
   if (problems.empty()) {
     const teacher_lessons kept(kept_lessons());
     if (!kept.find(reading->lesson.name) && kept.lessons().size() >= most_teacher_lessons)
-      problems.push_back(source + ": Your lessons has room for " + std::to_string(most_teacher_lessons) +
-                         " lessons, all taken; only a lesson of one of their names can replace one");
+      problems.push_back(
+          source + ": Your lessons has room for " + std::to_string(most_teacher_lessons) +
+          " lessons, all taken; only a lesson of one of their names can replace one");
   }
   if (!problems.empty()) {
     std::string lines;

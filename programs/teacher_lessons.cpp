@@ -37,7 +37,8 @@ std::string words_line(const lesson_description& lesson) {
 
 }  // namespace
 
-std::vector<std::string> teacher_lesson_problems(std::string_view source, const lesson_file& reading) {
+std::vector<std::string> teacher_lesson_problems(std::string_view source,
+                                                 const lesson_file& reading) {
   std::vector<std::string> out;
   for (const lesson_fault& f : reading.faults) out.push_back(fault_line(source, f));
   if (out.empty() && suite_has(reading.lesson.name))
@@ -52,7 +53,8 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     const std::vector<std::string> problems = teacher_lesson_problems(source.name, *file);
     if (!file->faults.empty()) {
       std::string line = problems.front();
-      if (problems.size() > 1) line += " (and " + std::to_string(problems.size() - 1) + " faults more)";
+      if (problems.size() > 1)
+        line += " (and " + std::to_string(problems.size() - 1) + " faults more)";
       notices_.push_back(line + "; left out of Your lessons");
       continue;
     }

@@ -162,10 +162,12 @@ TEST(TeacherLessons, ProblemsListEveryFaultOrANameTheSuiteHas) {
       {scenery, {}},
       {two_faults, {"page.toml:7:17: ", "page.toml:12:16: "}},
       {renamed(scenery, "SCENERY", "ANNEX"), {"page.toml: the suite has a program named ANNEX"}},
-      {renamed(scenery, "SCENERY", your_lessons_program), {"page.toml: the suite has a program named YOUR-LESSONS"}},
+      {renamed(scenery, "SCENERY", your_lessons_program),
+       {"page.toml: the suite has a program named YOUR-LESSONS"}},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> problems = teacher_lesson_problems("page.toml", *read_lesson_file(c.text));
+    const std::vector<std::string> problems =
+        teacher_lesson_problems("page.toml", *read_lesson_file(c.text));
     ASSERT_EQ(problems.size(), c.starts.size()) << c.text;
     for (std::size_t i = 0; i < problems.size(); ++i)
       EXPECT_EQ(problems[i].rfind(c.starts[i], 0), 0u) << problems[i];
@@ -179,9 +181,12 @@ TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
   run_setup setup{.clock = 3600};
   setup.lessons = lesson_folder_sources(folder.path(), false, notices);
   // ANNEX, Your lessons, SCENERY in practice: DROP, then Esc back to the list and back.
-  const auto practice = run_headless("FOYER", "6{ENTER}5{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}", setup);
+  const auto practice =
+      run_headless("FOYER", "6{ENTER}5{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}", setup);
   const auto prints = practice.args_of("print");
-  EXPECT_NE(std::find(prints.begin(), prints.end(), "\">5.  Your lessons -lessons of your own\" eol"), prints.end());
+  EXPECT_NE(
+      std::find(prints.begin(), prints.end(), "\">5.  Your lessons -lessons of your own\" eol"),
+      prints.end());
   EXPECT_NE(std::find(prints.begin(), prints.end(), "\">1.  SCENERY   -flat, drop\" eol"), prints.end());
   const std::vector<std::string> hand_overs = {"ANNEX", your_lessons_program, "SCENERY", your_lessons_program,
                                                "ANNEX"};
