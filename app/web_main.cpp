@@ -2,14 +2,19 @@
 // &left-handed and &slow turn those comforts on for the run, &trace writes the run's trace
 // to the console; the names are those of the table of options. The learner's comforts and
 // the programs' kept values are kept in the page's storage, in the settings file's words.
+// Teachers' lessons come from a file opened or dropped on the page, or a share link
+// (#lesson=...); each is checked, kept in the page's storage and listed in "Your lessons".
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/run.h"
 #include "programs/settings.h"
+#include "programs/teacher_lessons.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 #include "runtime/web/web.h"
@@ -45,7 +50,7 @@ start read_page_parameters() {
 // The keys each program takes, for the page's on-screen keys: the core says whether a program
 // polls keys or reads a line, and only the program knows which keys mean something there.
 // Enter and Esc are offered always.
-std::string keys_taken(std::string_view program, key_reading how) {
+std::string keys_taken(std::string_view program, key_reading how, const teacher_lessons& teachers) {
   constexpr const char* digits = "1234567890";
   constexpr const char* letters = "qwertyuiopasdfghjklzxcvbnm";
   const std::string name = upper_case(program);
@@ -53,9 +58,12 @@ std::string keys_taken(std::string_view program, key_reading how) {
   if (name == "HANDSHOW" || name == "QUIZABC") return poll ? letters : "yn";
   if (name == "QUIZWORD") return poll ? std::string(letters) + " {BS}+-" : std::string(digits) + "yn";
   if (name == "WORDHAND") return std::string(digits) + letters + " {BS}";
-  if (name == "FOYER" || name == "ANNEX") return std::string(digits) + "ptyn";
+  if (name == "FOYER" || name == "ANNEX" || name == your_lessons_program)
+    return std::string(digits) + "ptyn";
   for (const program_entry& e : registry())
     if (e.lesson && name == e.name) return poll ? digits : "yn";
+  for (const lesson_description* l : teachers.lessons())
+    if (name == l->name) return poll ? digits : "yn";
   // A program this table does not know gets every key it might take.
   return std::string(digits) + letters + " {BS}+-";
 }
@@ -77,15 +85,81 @@ class page_store : public settings_store {
   }
 };
 
+std::vector<lesson_source> kept_lessons() {
+  std::vector<lesson_source> out;
+  for (page_lesson& l : page_kept_lessons())
+    out.push_back({std::move(l.source), std::move(l.text)});
+  return out;
+}
+
+// Checks a lesson the learner brought and keeps it: its name to start with, or "" with its
+// faults shown on the page.
+std::string take_lesson(const std::string& source, const std::string& text, std::string& message) {
+  page_show_faults("");
+  const auto reading = read_lesson_file(text);
+  std::vector<std::string> problems = teacher_lesson_problems(source, *reading);
+  // Past the list's room it would be kept but never listed, and could not start.
+  if (problems.empty()) {
+    const teacher_lessons kept(kept_lessons());
+    if (!kept.find(reading->lesson.name) && kept.lessons().size() >= most_teacher_lessons)
+      problems.push_back(
+          source + ": Your lessons has room for " + std::to_string(most_teacher_lessons) +
+          " lessons, all taken; only a lesson of one of their names can replace one");
+  }
+  if (!problems.empty()) {
+    std::string lines;
+    for (const std::string& p : problems) lines += p + "\n";
+    page_show_faults(lines);
+    message = source + " cannot be used: what is wrong is listed below.";
+    return {};
+  }
+  const std::string name = reading->lesson.name;
+  message = page_keep_lesson(name, {source, text})
+                ? ""
+                : "The browser has no room to keep " + name + "; it runs until the page is left.";
+  page_offer_share(name, text);
+  return name;
+}
+
 void run_page() {
   web_frontend front;
   page_store store;
+  start s = read_page_parameters();
+  // A lesson brought that the browser had no room to keep: it lasts the visit.
+  std::optional<lesson_source> brought;
+  std::string link_problem;
+  if (auto link = page_link_lesson(link_problem)) {
+    std::string message;
+    const std::string name = take_lesson(link->source, link->text, message);
+    if (name.empty()) {
+      s = {};
+      s.complaint = "The lesson of this share link has faults; FOYER starts instead.";
+    } else {
+      s.program = name;
+      s.mode = 3;
+      s.complaint = message;
+      if (!message.empty()) brought = lesson_source{link->source, link->text};
+    }
+    page_forget_link();
+  } else if (!link_problem.empty()) {
+    s = {};
+    s.complaint = link_problem + " FOYER starts instead.";
+    page_forget_link();
+  }
   for (;;) {
-    const start s = read_page_parameters();
     page_message(s.complaint);
     run_request r;
     r.program = s.program;
     r.mode = s.mode;
+    r.lessons = kept_lessons();
+    if (brought) r.lessons.push_back(*brought);
+    const teacher_lessons listed(r.lessons);
+    // A kept lesson that no longer reads, as a newer suite may find: say so, keep it as it is.
+    if (!listed.notices().empty()) {
+      std::string lines;
+      for (const std::string& n : listed.notices()) lines += n + "\n";
+      page_show_faults(lines);
+    }
     // The URL turns a comfort on for this visit; it is kept only when the learner changes it.
     r.asked = s.comfort;
     if (page_parameter(url_name("--trace"))) r.trace_path = "-";
@@ -93,14 +167,34 @@ void run_page() {
     // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
     r.keep_at_every_hold = true;
     r.on_hold = [&front](services&) { front.hold_starts(); };
-    r.on_start = [&front](services& rt, const std::function<void(const comforts&)>& keep) {
+    r.on_start = [&front, &listed](services& rt, const std::function<void(const comforts&)>& keep) {
       front.comforts_changed = [&keep](const comforts& toggled) { keep(toggled); };
-      front.keys_taken = keys_taken;
+      front.keys_taken = [&listed](std::string_view program, key_reading how) {
+        return keys_taken(program, how, listed);
+      };
       front.show_comforts(rt.comforts_in_effect());
+    };
+    // A lesson opened now starts the suite again, with it, in practice.
+    std::optional<start> next;
+    front.lesson_opened = [&next, &brought](const std::string& source, const std::string& text) {
+      std::string message;
+      const std::string name = take_lesson(source, text, message);
+      page_message(message);
+      if (name.empty()) return false;
+      next = start{name, 3, {}, message};
+      if (!message.empty()) brought = lesson_source{source, text};
+      return true;
     };
     run_programs(front, std::move(r));
     front.comforts_changed = nullptr;
+    front.lesson_opened = nullptr;
+    front.keys_taken = nullptr;
+    if (next) {
+      s = *next;
+      continue;
+    }
     page_suite_ended();
+    s = read_page_parameters();
   }
 }
 

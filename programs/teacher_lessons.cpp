@@ -37,22 +37,32 @@ std::string words_line(const lesson_description& lesson) {
 
 }  // namespace
 
+std::vector<std::string> teacher_lesson_problems(std::string_view source,
+                                                 const lesson_file& reading) {
+  std::vector<std::string> out;
+  for (const lesson_fault& f : reading.faults) out.push_back(fault_line(source, f));
+  if (out.empty() && suite_has(reading.lesson.name))
+    out.push_back(std::string(source) + ": the suite has a program named " + reading.lesson.name +
+                  ", which a lesson of your own cannot replace; give it a name of its own");
+  return out;
+}
+
 teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
   for (const lesson_source& source : sources) {
     auto file = read_lesson_file(source.text);
+    const std::vector<std::string> problems = teacher_lesson_problems(source.name, *file);
     if (!file->faults.empty()) {
-      std::string line = fault_line(source.name, file->faults.front());
-      if (file->faults.size() > 1)
-        line += " (and " + std::to_string(file->faults.size() - 1) + " faults more)";
+      std::string line = problems.front();
+      if (problems.size() > 1)
+        line += " (and " + std::to_string(problems.size() - 1) + " faults more)";
       notices_.push_back(line + "; left out of Your lessons");
       continue;
     }
-    lesson_description& lesson = file->lesson;
-    if (suite_has(lesson.name)) {
-      notices_.push_back(source.name + ": the suite has a program named " + lesson.name +
-                         ", which a lesson of your own cannot replace; give it a name of its own");
+    if (!problems.empty()) {
+      notices_.push_back(problems.front());
       continue;
     }
+    lesson_description& lesson = file->lesson;
     if (find(lesson.name)) {
       notices_.push_back(source.name + ": a lesson named " + lesson.name +
                          " is already listed; left out of Your lessons");

@@ -25,6 +25,11 @@ inline constexpr const char* your_lessons_program = "YOUR-LESSONS";
 inline constexpr std::size_t most_teacher_lessons = 15;
 inline constexpr std::size_t most_folder_files = 100;
 
+// What keeps a lesson out of a run, one line each: every fault of its file, or a name the
+// suite has; none when it can run.
+std::vector<std::string> teacher_lesson_problems(std::string_view source,
+                                                 const lesson_file& reading);
+
 class teacher_lessons {
  public:
   teacher_lessons() = default;

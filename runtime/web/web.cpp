@@ -56,6 +56,40 @@ EM_JS(char*, js_parameter, (const char* name), {
 });
 EM_JS(void, js_message, (const char* text), { kolvari_page.message(UTF8ToString(text)); });
 EM_ASYNC_JS(void, js_suite_ended, (), { await kolvari_page.suite_ended(); });
+EM_JS(int, js_lesson_waiting, (), { return kolvari_page.lesson_waiting(); });
+// Each of these gives a text for the caller to free, or 0.
+EM_JS(char*, js_take_lesson, (int part), {
+  const v = kolvari_page.take_lesson(part);
+  if (v === null) return 0;
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+EM_JS(int, js_kept_lesson_count, (), { return kolvari_page.kept_lessons().length; });
+EM_JS(char*, js_kept_lesson, (int i, int part), {
+  const v = kolvari_page.kept_lessons()[i][part];
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+EM_JS(int, js_keep_lesson, (const char* name, const char* source, const char* text), {
+  return kolvari_page.keep_lesson(UTF8ToString(name), UTF8ToString(source), UTF8ToString(text));
+});
+EM_ASYNC_JS(int, js_link_read, (), { return await kolvari_page.link_read(); });
+EM_JS(char*, js_link_part, (int part), {
+  const v = kolvari_page.link_part(part);
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+EM_JS(void, js_forget_link, (), { kolvari_page.forget_link(); });
+EM_JS(void, js_show_faults, (const char* lines), { kolvari_page.show_faults(UTF8ToString(lines)); });
+EM_JS(void, js_offer_share, (const char* name, const char* text), {
+  kolvari_page.offer_share(UTF8ToString(name), UTF8ToString(text));
+});
 // clang-format on
 
 namespace kolvari {
@@ -63,6 +97,13 @@ namespace kolvari {
 namespace {
 
 int rgb_number(rgb c) { return c.r << 16 | c.g << 8 | c.b; }
+
+// A text the page handed over with malloc.
+std::string taken(char* text) {
+  std::string out(text ? text : "");
+  std::free(text);
+  return out;
+}
 
 // Keys as the page hands them over: a character code below 256, else 256 + a scan code;
 // a key the keyboard repeats while it is held has this bit as well.
@@ -115,6 +156,10 @@ std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& key
     js_hold();
   }
   for (;;) {
+    if (js_lesson_waiting()) {
+      std::string source = taken(js_take_lesson(0)), text = taken(js_take_lesson(1));
+      if (lesson_opened && lesson_opened(source, text)) return run_end{"lesson-opened", 0};
+    }
     take_keys(keys);
     if (wake_on_key && !keys.empty()) return std::nullopt;
     // A comfort toggled returns at once, so that the title says so at once.
@@ -182,13 +227,39 @@ void page_message(std::string_view text) { js_message(std::string(text).c_str())
 
 void page_suite_ended() { js_suite_ended(); }
 
-std::string page_stored_settings() {
-  char* text = js_stored_settings();
-  std::string out(text ? text : "");
-  std::free(text);
+std::string page_stored_settings() { return taken(js_stored_settings()); }
+
+void page_store_settings(std::string_view text) { js_store_settings(std::string(text).c_str()); }
+
+std::vector<page_lesson> page_kept_lessons() {
+  std::vector<page_lesson> out;
+  const int n = js_kept_lesson_count();
+  for (int i = 0; i < n; ++i) out.push_back({taken(js_kept_lesson(i, 0)), taken(js_kept_lesson(i, 1))});
   return out;
 }
 
-void page_store_settings(std::string_view text) { js_store_settings(std::string(text).c_str()); }
+bool page_keep_lesson(std::string_view name, const page_lesson& lesson) {
+  return js_keep_lesson(std::string(name).c_str(), lesson.source.c_str(), lesson.text.c_str()) != 0;
+}
+
+std::optional<page_lesson> page_link_lesson(std::string& problem) {
+  switch (js_link_read()) {
+    case 0:
+      return std::nullopt;
+    case 1:
+      return page_lesson{taken(js_link_part(0)), taken(js_link_part(1))};
+    default:
+      problem = taken(js_link_part(1));
+      return std::nullopt;
+  }
+}
+
+void page_forget_link() { js_forget_link(); }
+
+void page_show_faults(std::string_view lines) { js_show_faults(std::string(lines).c_str()); }
+
+void page_offer_share(std::string_view name, std::string_view text) {
+  js_offer_share(std::string(name).c_str(), std::string(text).c_str());
+}
 
 }  // namespace kolvari

@@ -45,6 +45,10 @@ class web_frontend final : public frontend {
   // The next wait is a hold of the screen; the page counts it for tests.
   void hold_starts() { hold_coming_ = true; }
 
+  // A lesson file the learner opened or dropped on the page, handed over at the next wait:
+  // true ends the run (the page starts again with it), false goes on waiting.
+  std::function<bool(const std::string& source, const std::string& text)> lesson_opened;
+
  private:
   void take_keys(key_buffer& keys);
 
@@ -69,5 +73,24 @@ void page_suite_ended();
 // The settings text the page keeps between visits ("" when none), and keeping a new one.
 std::string page_stored_settings();
 void page_store_settings(std::string_view text);
+
+// A teacher's lesson as the page keeps it: where it came from (a file's name, a link) and
+// its text.
+struct page_lesson {
+  std::string source, text;
+};
+// The lessons kept between visits, and keeping one under its name (replacing one of that
+// name); false when the browser has no room for it.
+std::vector<page_lesson> page_kept_lessons();
+bool page_keep_lesson(std::string_view name, const page_lesson& lesson);
+// The lesson of the page's share link (#lesson=...), decompressed: nullopt without one;
+// `problem` says what is wrong with a link that holds none.
+std::optional<page_lesson> page_link_lesson(std::string& problem);
+// Takes the share link out of the page's address, so that a reload starts as usual.
+void page_forget_link();
+// The faults of a lesson, one a line, shown on the page ("" takes them away); and a share
+// link for a lesson kept.
+void page_show_faults(std::string_view lines);
+void page_offer_share(std::string_view name, std::string_view text);
 
 }  // namespace kolvari

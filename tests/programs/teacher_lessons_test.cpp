@@ -152,6 +152,28 @@ TEST(TeacherLessons, AFoldersLessonsAreListedSortedAndTheFaultyOnesLeftOutWithAL
   EXPECT_EQ(none.size(), 1u);
 }
 
+// The page shows every fault of a file it is given, where a run's notice gives the first.
+TEST(TeacherLessons, ProblemsListEveryFaultOrANameTheSuiteHas) {
+  const std::string two_faults = replaced_all(bad_scenery(), "BU10R6D10L6", "BU10R6Q10L6");
+  const struct {
+    std::string text;
+    std::vector<std::string> starts;
+  } cases[] = {
+      {scenery, {}},
+      {two_faults, {"page.toml:7:17: ", "page.toml:12:16: "}},
+      {renamed(scenery, "SCENERY", "ANNEX"), {"page.toml: the suite has a program named ANNEX"}},
+      {renamed(scenery, "SCENERY", your_lessons_program),
+       {"page.toml: the suite has a program named YOUR-LESSONS"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> problems =
+        teacher_lesson_problems("page.toml", *read_lesson_file(c.text));
+    ASSERT_EQ(problems.size(), c.starts.size()) << c.text;
+    for (std::size_t i = 0; i < problems.size(); ++i)
+      EXPECT_EQ(problems[i].rfind(c.starts[i], 0), 0u) << problems[i];
+  }
+}
+
 TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
   temp_folder folder;
   write(folder.file("scenery.toml"), scenery);

@@ -4,6 +4,7 @@
 const assert = require("assert/strict");
 const path = require("path");
 const fs = require("fs");
+const child_process = require("child_process");
 const { serve, launch, open_page, read_canvas, difference, headless } = require("./harness");
 
 const args = process.argv.slice(2);
@@ -545,6 +546,155 @@ test("a page whose wasm cannot be loaded says so", async (browser, url) => {
     await p.page.waitForFunction(() => /could not be started/.test(document.getElementById("message").textContent),
                                  null, { timeout: 20000 });
     await p.close();
+  }
+});
+
+// --- Teachers' lessons on the page.
+const stagecraft_file = path.join(__dirname, "stagecraft.toml");
+const stagecraft = fs.readFileSync(stagecraft_file, "utf8");
+// The suite's own run of the lesson file is the reference, every pixel of it.
+const stagecraft_shots = (k) => headless(kolvari, ["--lesson", stagecraft_file, "--mode", "3", "--keys", String(k)]).shots;
+// The holds of sign `k` of STAGECRAFT, from the page's next hold on, as the reference shows them.
+async function expect_stagecraft_sign(page, k, what) {
+  const shots = stagecraft_shots(k);
+  assert.ok(shots.length >= 2, "the sign holds more than once");
+  const before = await page.evaluate(() => kolvari_page.holds);
+  await page.keyboard.press(String(k));
+  for (let n = 1; n <= shots.length; ++n)
+    assert.equal(difference(await canvas_at_hold(page, before + n), shots[n - 1]), "", `${what}: sign ${k}, hold ${n}`);
+}
+const kept_lessons = (page) => page.evaluate(() => Object.keys(JSON.parse(localStorage.getItem("kolvari-lessons") || "{}")));
+
+test("a lesson file opened: kept, its sign as the suite draws it, under Your lessons after a reload", async (browser, url) => {
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  await page.setInputFiles("#lesson-file", stagecraft_file);
+  await settled(page, "STAGECRAFT");
+  assert.deepEqual(await kept_lessons(page), ["STAGECRAFT"]);
+  assert.equal(await page.textContent("#message"), "");
+  assert.equal(await page.isVisible("#faults"), false);
+  await page.waitForSelector("#share", { state: "visible" });
+  assert.match(await page.inputValue("#share-link"), /#lesson=[A-Za-z0-9_-]+$/);
+  await expect_stagecraft_sign(page, 1, "opened");
+  // Kept: after a reload it is in ANNEX's Your lessons, the choice before Main Menu, then
+  // its own choice 1.
+  await page.reload();
+  await settled(page, "FOYER");
+  for (const key of ["6", "Enter", "7", "Enter"]) await page.keyboard.press(key);
+  await settled(page, "YOUR-LESSONS");
+  for (const key of ["1", "Enter", "P", "Enter"]) await page.keyboard.press(key);
+  await settled(page, "STAGECRAFT");
+  await expect_stagecraft_sign(page, 2, "after a reload");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("a lesson file with faults, opened or dropped: each fault as file:line:column, nothing kept", async (browser, url) => {
+  const broken = stagecraft.replace("'pause 1',", "'pause 1', 'jump 3',");
+  const line = broken.split("\n").findIndex((l) => l.includes("jump")) + 1;
+  const column = broken.split("\n")[line - 1].indexOf("jump") + 1;
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  const faults_for = async (name) => {
+    await page.waitForSelector("#faults", { state: "visible", timeout: 10000 });
+    const faults = await page.textContent("#faults");
+    assert.match(faults, new RegExp(`^${name}:${line}:${column}: `), faults);
+    assert.match(await page.textContent("#message"), new RegExp(`${name} cannot be used`));
+  };
+  await page.setInputFiles("#lesson-file", { name: "broken.toml", mimeType: "text/plain", buffer: Buffer.from(broken) });
+  await faults_for("broken.toml");
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], "dropped.toml"));
+    document.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, broken);
+  await page.waitForFunction(() => document.getElementById("faults").textContent.startsWith("dropped.toml"));
+  await faults_for("dropped.toml");
+  assert.deepEqual(await kept_lessons(page), [], "nothing kept");
+  assert.equal(await page.title(), title_of("FOYER"), "the suite goes on where it was");
+  // Dropped whole, the lesson starts.
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], "stagecraft.toml"));
+    document.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, stagecraft);
+  await settled(page, "STAGECRAFT");
+  assert.equal(await page.isVisible("#faults"), false, "the faults go with a good file");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("Your lessons full: a new lesson is not taken, one of a kept name replaces it", async (browser, url) => {
+  const names = Array.from({ length: 15 }, (_, i) => `KEPT${String(i + 1).padStart(2, "0")}`);
+  const named = (name) => stagecraft.replace('name = "STAGECRAFT"', `name = "${name}"`);
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  await page.evaluate(([key, kept]) => localStorage.setItem(key, JSON.stringify(kept)),
+                      ["kolvari-lessons", Object.fromEntries(names.map((n) => [n, [`${n}.toml`, named(n)]]))]);
+  await page.reload();
+  await settled(page, "FOYER");
+  await page.setInputFiles("#lesson-file", stagecraft_file);
+  await page.waitForSelector("#faults", { state: "visible", timeout: 10000 });
+  assert.match(await page.textContent("#faults"), /^stagecraft\.toml: Your lessons has room for 15 lessons/);
+  assert.deepEqual(await kept_lessons(page), names, "nothing more kept");
+  assert.equal(await page.title(), title_of("FOYER"));
+  const last = named("KEPT15").replace("1=THEATER:2=STAGE", "1=THEATER:2=STAGE:again");
+  await page.setInputFiles("#lesson-file", { name: "kept15.toml", mimeType: "text/plain", buffer: Buffer.from(last) });
+  await settled(page, "KEPT15");
+  assert.deepEqual(await kept_lessons(page), names);
+  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem("kolvari-lessons")).KEPT15[1]), last);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("a share link: the lesson shown and kept with nothing asked; CURTAIN1's file fits a chat message", async (browser, url) => {
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  const link = await p.page.evaluate((text) => kolvari_page.share_link(text), stagecraft);
+  const curtain1 = child_process.spawnSync(kolvari, ["lesson", "dump", "CURTAIN1"], { encoding: "utf8" }).stdout;
+  assert.match(curtain1, /name = "CURTAIN1"/);
+  const curtain1_link = await p.page.evaluate((text) => kolvari_page.share_link(text), curtain1);
+  console.log(`     share link of CURTAIN1's file (${curtain1.length} bytes): ${curtain1_link.length} characters`);
+  assert.ok(curtain1_link.length < 2000, `CURTAIN1's link is ${curtain1_link.length} characters`);
+  await p.close();
+
+  const q = await open_page(browser, link);
+  const { page } = q;
+  await settled(page, "STAGECRAFT");
+  assert.deepEqual(await kept_lessons(page), ["STAGECRAFT"]);
+  assert.equal(await page.evaluate(() => location.hash), "", "the link is taken out of the address");
+  await expect_stagecraft_sign(page, 2, "from the link");
+  assert.deepEqual(q.errors, []);
+  await q.close();
+});
+
+test("a damaged share link says so on the page and starts FOYER", async (browser, url) => {
+  const foyer = headless(kolvari, []).screen;
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  const packed = (text) => p.page.evaluate((t) => kolvari_page.share_link(t).then((l) => "#" + l.split("#")[1]), text);
+  const cases = [
+    { what: "not base64url", hash: "#lesson=no+such/link!", message: /share link is damaged/ },
+    { what: "not deflated", hash: "#lesson=AAAAAAAA", message: /share link is damaged/ },
+    { what: "cut short", hash: (await packed(stagecraft)).slice(0, 60), message: /share link is damaged/ },
+    { what: "too long", hash: "#lesson=" + "A".repeat(300 * 1024), message: /share link is damaged.*longer/ },
+    { what: "unpacks past 1 MB", hash: await packed(" ".repeat(3 << 20)), message: /share link is damaged.*1 MB/ },
+    { what: "a lesson with faults", hash: await packed(stagecraft.replace("format = 1", "format = 7")),
+      message: /share link has faults/, faults: /^share link:\d+:\d+: / },
+  ];
+  await p.close();
+  for (const c of cases) {
+    const q = await open_page(browser, url + c.hash);
+    await settled(q.page, "FOYER");
+    await expect_screen(q.page, foyer, c.what);
+    assert.match(await q.page.textContent("#message"), c.message, c.what);
+    if (c.faults) assert.match(await q.page.textContent("#faults"), c.faults, c.what);
+    assert.deepEqual(await kept_lessons(q.page), [], c.what);
+    assert.deepEqual(q.errors, [], c.what);
+    await q.close();
   }
 });
 
