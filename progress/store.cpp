@@ -1,5 +1,7 @@
 #include "progress/store.h"
 
+#include "progress/letters.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -375,15 +377,15 @@ void store::record(const answer& a) {
       insert.step();
       if (a.asked.kind == item_kind::word && a.result == outcome::missed) {
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
-        const std::string shown = upper_letters(a.asked.name), typed = upper_letters(a.typed);
-        for (std::size_t i = 0; i < std::min(shown.size(), typed.size()); ++i) {
-          if (shown[i] == typed[i]) continue;
+        // Lined up as the program that asked lines them up, so a letter missed out is no
+        // confusion of every letter after it.
+        for (const letter_pair& p : progress::confused_letters(upper_letters(a.asked.name), upper_letters(a.typed))) {
           statement confused(
               db_, "INSERT INTO confusions(answer, position, shown, typed) VALUES (?, ?, ?, ?)");
           confused.bind(1, id)
-              .bind(2, static_cast<sqlite3_int64>(i + 1))
-              .bind(3, std::string(1, shown[i]))
-              .bind(4, std::string(1, typed[i]));
+              .bind(2, static_cast<sqlite3_int64>(p.at))
+              .bind(3, std::string(1, p.shown))
+              .bind(4, std::string(1, p.typed));
           confused.step();
         }
       }

@@ -102,8 +102,8 @@ class store {
   // The one line saying why nothing is kept, the first time it is asked after it arose.
   std::optional<std::string> take_notice();
 
-  // Keeps the answer, and for a missed spelled word the letters confused, position by
-  // position; committed before it returns. Nothing happens when the store is not keeping.
+  // Keeps the answer, and for a missed spelled word the letters confused, lined up as
+  // confused_letters() lines them up; committed before it returns. Nothing happens when the store is not keeping.
   void record(const answer& a);
 
   // Every answer, in the order they were given.

@@ -231,6 +231,7 @@ TEST(ProgressStore, KeepsTheLettersConfusedInAMissedWord) {
   s.record({item::word("MAKE UP"), "nake yp", outcome::missed, 2, monday, 0});
   s.record({item::word("MOOD"), "NOOD", outcome::missed, 2, monday, 0});
   s.record({item::word("MASK"), "MASKS", outcome::missed, 2, monday, 0});     // no letter differs
+  s.record({item::word("VILLAIN"), "VILAIN", outcome::missed, 2, monday, 0});  // one left out
   s.record({item::word("MIME"), "NINE", outcome::second_try, 2, monday, 0});  // not missed
   const auto pairs = s.confused_letters(1);
   ASSERT_EQ(pairs.size(), 2u);
