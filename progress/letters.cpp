@@ -4,7 +4,6 @@
 #include <string>
 
 namespace kolvari::progress {
-namespace {
 
 std::string squeezed(std::string_view text) {
   std::string out;
@@ -14,8 +13,6 @@ std::string squeezed(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 std::vector<letter_pair> confused_letters(std::string_view shown, std::string_view typed) {
   const std::string a = squeezed(shown), b = squeezed(typed);

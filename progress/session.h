@@ -22,6 +22,23 @@ struct session {
   }
 };
 
+// The session a run handed a program, or, for a program made without one, a session of
+// today that keeps nothing.
+class session_or_none {
+ public:
+  explicit session_or_none(session* handed) : handed_(handed) {}
+  session_or_none(const session_or_none&) = delete;
+  session_or_none& operator=(const session_or_none&) = delete;
+
+  session& operator*() { return handed_ ? *handed_ : own_; }
+  session* operator->() { return &**this; }
+
+ private:
+  session* handed_;
+  store none_;
+  session own_{none_, today()};
+};
+
 // A test's tries as the store counts them: wrong tries before the right one, or missed.
 inline outcome outcome_of(int wrong_tries, bool right) {
   if (!right) return outcome::missed;

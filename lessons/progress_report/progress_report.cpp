@@ -23,12 +23,7 @@ std::string right_aligned(int n, std::size_t width) {
 }  // namespace
 
 progress_report::progress_report(services& rt, std::vector<const lesson_description*> lessons)
-    : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {
-  if (!session_) {
-    own_.emplace(progress::session{none_, progress::today()});
-    session_ = &*own_;
-  }
-}
+    : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {}
 
 void progress_report::run() {
   show();

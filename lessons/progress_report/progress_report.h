@@ -2,7 +2,6 @@
 // PROGRESS: what the learner's answers add up to, on the 320 x 200 screen: per lesson the
 // signs learned, due and new; the words missed most; a bar of answers for each of the last
 // 30 days; QUIZWORD's comfortable speed. ESC goes back to ANNEX.
-#include <optional>
 #include <vector>
 
 #include "lesson/lesson.h"
@@ -28,9 +27,7 @@ class progress_report : public program {
 
   services& rt_;
   std::vector<const lesson_description*> lessons_;
-  progress::store none_;
-  std::optional<progress::session> own_;
-  progress::session* session_;
+  progress::session_or_none session_;
 };
 
 }  // namespace kolvari

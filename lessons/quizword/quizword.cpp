@@ -28,15 +28,6 @@ bool is_letter(char c) {
 
 }  // namespace
 
-std::string squeezed(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == ' ') continue;
-    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-  }
-  return out;
-}
-
 int letters_in(std::string_view word) {
   return static_cast<int>(std::count_if(word.begin(), word.end(), is_letter));
 }
@@ -289,7 +280,7 @@ void quizword::change_speed(float by) {
 }
 
 bool quizword::answer_is_right() const {
-  return squeezed(answer) == squeezed(word);
+  return progress::squeezed(answer) == progress::squeezed(word);
 }
 
 }  // namespace kolvari

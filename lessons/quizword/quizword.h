@@ -64,9 +64,6 @@ struct word_answer {
 // equal letters stands to the right.
 void spell_word(services& rt, std::string_view word, float letters_per_second, bool with_letters,
                 const std::function<void()>& texts);
-// Capitals without blanks: what an answer and a word are compared as.
-std::string squeezed(std::string_view text);
-
 class quizword : public program {
  public:
   static constexpr const char* hint_line = "TYPE THE WORD  <SPACE> AGAIN  <ESC> MENU";

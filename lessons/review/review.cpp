@@ -6,6 +6,7 @@
 #include "lesson/engine.h"
 #include "lesson/figure.h"
 #include "lessons/quizword/quizword.h"
+#include "progress/letters.h"
 
 namespace kolvari {
 
@@ -17,7 +18,7 @@ using progress::item_kind;
 // Letters only, as capitals: a sign's word is typed without its dash.
 std::string letters_of(std::string_view text) {
   std::string out;
-  for (const char c : squeezed(text))
+  for (const char c : progress::squeezed(text))
     if (c >= 'A' && c <= 'Z') out += c;
   return out;
 }
@@ -25,12 +26,7 @@ std::string letters_of(std::string_view text) {
 }  // namespace
 
 review::review(services& rt, std::vector<const lesson_description*> lessons)
-    : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {
-  if (!session_) {
-    own_.emplace(progress::session{none_, progress::today()});
-    session_ = &*own_;
-  }
-}
+    : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {}
 
 const lesson_description* review::lesson_named(const std::string& name) const {
   for (const lesson_description* l : lessons_)

@@ -43,9 +43,7 @@ class review : public program {
 
   services& rt_;
   std::vector<const lesson_description*> lessons_;
-  progress::store none_;
-  std::optional<progress::session> own_;
-  progress::session* session_;
+  progress::session_or_none session_;
   std::vector<progress::item> asked_;  // in this run
   std::string answer_;
   std::string status_;

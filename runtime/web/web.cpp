@@ -206,6 +206,9 @@ void web_frontend::show_comforts(const comforts& c) {
 }
 
 void web_frontend::keys_read(std::string_view program, key_reading how) {
+  if (program == read_by_ && how == read_how_) return;
+  read_by_ = program;
+  read_how_ = how;
   std::string offered = keys_taken ? keys_taken(program, how) : std::string{};
   offered += "{ENTER}{ESC}";
   if (offered == keys_offered_) return;

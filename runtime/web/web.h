@@ -58,6 +58,10 @@ class web_frontend final : public frontend {
   bool comforts_shown_ = false;
   comforts shown_comforts_;
   std::string keys_offered_;
+  // Programs poll every few milliseconds: the keys are worked out again only when who reads,
+  // or how, changes.
+  std::string read_by_;
+  std::optional<key_reading> read_how_;
   indexed_image shown_;  // what the page's screen holds
   std::vector<std::uint8_t> rgba_;
   std::vector<float> samples_;

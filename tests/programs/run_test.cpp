@@ -12,6 +12,7 @@
 
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
+#include "tests/support/toggling.h"
 
 namespace kolvari {
 namespace {
@@ -19,24 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Counts what a run asks of its front end; the learner toggles comforts at given times.
-class watching_frontend : public headless_frontend {
+class watching_frontend : public testing::toggling_frontend {
  public:
   int presents = 0, waits = 0, sounds = 0;
-  std::vector<std::pair<double, comforts>> flips;
   void present(const screen&) override { ++presents; }
   std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
     ++waits;
     return headless_frontend::wait_until(deadline, keys, wake_on_key);
   }
   void sound(std::span<const note>) override { ++sounds; }
-  comforts comforts_wanted(comforts in_effect) override {
-    while (!flips.empty() && now() >= flips.front().first) {
-      in_effect.left_handed ^= flips.front().second.left_handed;
-      in_effect.slow ^= flips.front().second.slow;
-      flips.erase(flips.begin());
-    }
-    return in_effect;
-  }
 };
 
 // Settings kept in memory, with every load and save remembered.

@@ -23,6 +23,7 @@
 #include "lessons/quizword/quizword.h"
 #include "runtime/headless/headless.h"
 #include "tests/support/run.h"
+#include "tests/support/toggling.h"
 #include "tests/support/env.h"
 
 namespace kolvari {
@@ -370,19 +371,7 @@ TEST_F(Settings, ASaveKilledLeavesNoTemporaryFileBehind) {
   EXPECT_EQ(load_settings(path, notice).comfort, (comforts{true, true}));
 }
 
-// A front end where the learner toggles comforts: at each time, these are flipped.
-class toggling_frontend : public headless_frontend {
- public:
-  std::vector<std::pair<double, comforts>> flips;
-  comforts comforts_wanted(comforts in_effect) override {
-    while (!flips.empty() && now() >= flips.front().first) {
-      in_effect.left_handed ^= flips.front().second.left_handed;
-      in_effect.slow ^= flips.front().second.slow;
-      flips.erase(flips.begin());
-    }
-    return in_effect;
-  }
-};
+using testing::toggling_frontend;
 
 run_result run_with(const run_options& o, std::vector<std::pair<double, comforts>> flips = {}) {
   toggling_frontend front;
