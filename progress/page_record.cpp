@@ -27,7 +27,9 @@ std::string number_text(double v) {
 
 // The whole text a finite number, as the browser writes numbers.
 std::optional<double> number_of(const std::string& text) {
-  if (text.empty() || text.size() > 32) return std::nullopt;
+  if (text.empty() || text.size() > 32 ||
+      text.find_first_not_of("0123456789.-+eE") != std::string::npos)
+    return std::nullopt;
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
