@@ -59,7 +59,8 @@ std::optional<std::string> store::take_notice() {
   return notice_;
 }
 
-bool store::ensure_open_for_writing() { return keeping_; }
+// The page never has a file to open or make.
+bool store::ensure_open_for_writing() { return keeping_ && !create_on_write_ && db_ == nullptr; }
 
 void store::record(const answer& a) {
   take_failure();
