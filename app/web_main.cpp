@@ -106,21 +106,27 @@ std::string not_kept(const std::string& why) {
 // damaged record is left out, and stays as it is.
 progress::store page_answers() {
   std::vector<page_field> fields;
-  for (const progress::record_field& f : progress::record_fields) fields.push_back({f.name, f.number});
+  for (const progress::record_field& f : progress::record_fields)
+    fields.push_back({f.name, f.number});
   page_progress read = page_read_progress(fields);
   if (!read.problem.empty()) return progress::store::held({}, {}, not_kept(read.problem));
   std::vector<progress::answer> kept;
   std::size_t damaged = 0;
   for (const auto& r : read.records) {
     auto a = r ? progress::answer_of(*r) : std::nullopt;
-    if (a) kept.push_back(std::move(*a));
-    else ++damaged;
+    if (a)
+      kept.push_back(std::move(*a));
+    else
+      ++damaged;
   }
   std::optional<std::string> notice;
   if (damaged)
     notice = std::to_string(damaged) + (damaged == 1 ? " answer" : " answers") +
              " kept on this page cannot be read and " + (damaged == 1 ? "is" : "are") +
              " left out; the rest count.";
+  else if (read.cut)
+    notice = "Only the first " + std::to_string(read.records.size()) +
+             " answers kept on this page count; the later ones are kept but not read.";
   progress::answer_keeper keeper;
   keeper.keep = [](const progress::answer& a) { page_keep_progress(progress::record_of(a)); };
   keeper.failure = []() -> std::optional<std::string> {

@@ -39,7 +39,9 @@ store store::held(std::vector<answer> kept, answer_keeper keeper,
   return s;
 }
 
-store store::open(const std::filesystem::path&) { return store(); }
+store store::open(const std::filesystem::path&) {
+  return store();
+}
 
 void store::give_up(const std::string& why, bool) {
   keeping_ = false;
@@ -60,7 +62,9 @@ std::optional<std::string> store::take_notice() {
 }
 
 // The page never has a file to open or make.
-bool store::ensure_open_for_writing() { return keeping_ && !create_on_write_ && db_ == nullptr; }
+bool store::ensure_open_for_writing() {
+  return keeping_ && !create_on_write_ && db_ == nullptr;
+}
 
 void store::record(const answer& a) {
   take_failure();
@@ -78,13 +82,21 @@ const answer_log& log_of(const std::unique_ptr<answer_log>& held) {
 }
 }  // namespace
 
-std::vector<answer> store::answers() const { return log_of(held_).answers(); }
-std::vector<item_state> store::states() const { return log_of(held_).states(); }
-std::vector<item> store::due(day on) const { return log_of(held_).due(on); }
+std::vector<answer> store::answers() const {
+  return log_of(held_).answers();
+}
+std::vector<item_state> store::states() const {
+  return log_of(held_).states();
+}
+std::vector<item> store::due(day on) const {
+  return log_of(held_).due(on);
+}
 std::vector<item> store::fresh(const std::vector<item>& candidates, std::size_t at_most) const {
   return log_of(held_).fresh(candidates, at_most);
 }
-std::optional<day> store::next_due() const { return log_of(held_).next_due(); }
+std::optional<day> store::next_due() const {
+  return log_of(held_).next_due();
+}
 lesson_counts store::count_lesson(const std::string& lesson, const std::vector<std::string>& words,
                                   day on) const {
   return log_of(held_).count_lesson(lesson, words, on);
@@ -101,6 +113,8 @@ std::optional<double> store::comfortable_speed(int least_words) const {
 std::vector<confusion> store::confused_letters(int least) const {
   return log_of(held_).confused_letters(least);
 }
-std::optional<std::filesystem::path> default_store_path() { return std::nullopt; }
+std::optional<std::filesystem::path> default_store_path() {
+  return std::nullopt;
+}
 
 }  // namespace kolvari::progress

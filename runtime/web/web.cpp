@@ -94,6 +94,7 @@ EM_ASYNC_JS(int, js_progress_read, (const char* names, const char* numbers), {
   return await kolvari_page.progress_read(UTF8ToString(names), UTF8ToString(numbers));
 });
 EM_JS(int, js_progress_count, (), { return kolvari_page.progress_count(); });
+EM_JS(int, js_progress_cut, (), { return kolvari_page.progress_cut(); });
 EM_JS(char*, js_progress_field, (int i, int k), {
   const v = kolvari_page.progress_field(i, k);
   if (v === null) return 0;
@@ -305,6 +306,7 @@ page_progress page_read_progress(const std::vector<page_field>& fields) {
     return read;
   }
   const int n = js_progress_count();
+  read.cut = js_progress_cut() != 0;
   read.records.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     std::vector<std::string> values;

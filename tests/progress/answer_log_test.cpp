@@ -48,15 +48,16 @@ std::vector<answer> learner() {
   const char* moods[] = {"EMBARRASSED", "RELIEVED", "JEALOUS", "STAGE"};
   for (int d = 0; d < 21; d += 3) {
     for (int i = 0; i < 6; ++i) {
-      const outcome o = (i + d) % 5 == 0 ? outcome::missed
+      const outcome o = (i + d) % 5 == 0   ? outcome::missed
                         : (i + d) % 4 == 0 ? outcome::second_try
                                            : outcome::first_try;
       out.push_back({item::sign("CURTAIN1", curtain1[i]), std::to_string(i + 1), o, 0,
                      first_day + d, 3600 * (i + 1)});
     }
     for (int i = 0; i < 4; ++i)
-      out.push_back({item::sign("MOODS", moods[i]), "2", i == d % 4 ? outcome::missed : outcome::first_try,
-                     0, first_day + d + 1, 40000 + i});
+      out.push_back({item::sign("MOODS", moods[i]), "2",
+                     i == d % 4 ? outcome::missed : outcome::first_try, 0, first_day + d + 1,
+                     40000 + i});
   }
   for (const char l : std::string("QWERTYQQ"))
     out.push_back({item::letter(l), std::string(1, l == 'Q' ? 'O' : l),
@@ -67,12 +68,12 @@ std::vector<answer> learner() {
     outcome result;
     double speed;
   } words[] = {
-      {"MAKE UP", "nake yp", outcome::missed, 2},   {"MOOD", "NOOD", outcome::missed, 2},
-      {"MASK", "MASKS", outcome::missed, 2.5},      {"VILLAIN", "VILAIN", outcome::missed, 2},
-      {"MIME", "NINE", outcome::second_try, 1.5},   {"CAT", "CAT", outcome::first_try, 1.5},
-      {"DOG", "DOG", outcome::first_try, 1.5},      {"COW", "COW", outcome::first_try, 1.5},
-      {"PIG", "PIG", outcome::first_try, 1.7},      {"HEN", "HEN", outcome::first_try, 1.4},
-      {"MOOD", "NOOD", outcome::missed, 3},         {"ACT", "ACT", outcome::first_try, 0},
+      {"MAKE UP", "nake yp", outcome::missed, 2}, {"MOOD", "NOOD", outcome::missed, 2},
+      {"MASK", "MASKS", outcome::missed, 2.5},    {"VILLAIN", "VILAIN", outcome::missed, 2},
+      {"MIME", "NINE", outcome::second_try, 1.5}, {"CAT", "CAT", outcome::first_try, 1.5},
+      {"DOG", "DOG", outcome::first_try, 1.5},    {"COW", "COW", outcome::first_try, 1.5},
+      {"PIG", "PIG", outcome::first_try, 1.7},    {"HEN", "HEN", outcome::first_try, 1.4},
+      {"MOOD", "NOOD", outcome::missed, 3},       {"ACT", "ACT", outcome::first_try, 0},
   };
   for (const auto& w : words)
     out.push_back({item::word(w.word), w.typed, w.result, w.speed, first_day + 10, 70000});
@@ -107,12 +108,13 @@ TEST(AnswerLog, AnswersEveryQueryAsTheSqliteStoreDoes) {
   candidates.push_back(item::letter('A'));
   for (std::size_t at_most : {0u, 2u, 10u})
     EXPECT_EQ(file.fresh(candidates, at_most), log.fresh(candidates, at_most)) << at_most;
-  const std::vector<std::string> curtain1 = {"PRODUCE", "DIRECT", "THEATER", "STAGE", "MANAGE",
-                                             "PERFORMANCE", "PERFORMER", "STAGE"};
+  const std::vector<std::string> curtain1 = {"PRODUCE", "DIRECT",      "THEATER",   "STAGE",
+                                             "MANAGE",  "PERFORMANCE", "PERFORMER", "STAGE"};
   const std::vector<std::string> moods = {"EMBARRASSED", "RELIEVED", "JEALOUS", "STAGE", "SAD"};
   for (day on = first_day - 3; on <= first_day + 60; on += 3) {
     EXPECT_EQ(file.due(on), log.due(on)) << format_day(on);
-    EXPECT_EQ(file.count_lesson("CURTAIN1", curtain1, on), log.count_lesson("CURTAIN1", curtain1, on));
+    EXPECT_EQ(file.count_lesson("CURTAIN1", curtain1, on),
+              log.count_lesson("CURTAIN1", curtain1, on));
     EXPECT_EQ(file.count_lesson("MOODS", moods, on), log.count_lesson("MOODS", moods, on));
     for (int days : {0, 1, 7, 30})
       EXPECT_EQ(file.answers_per_day(on, days), log.answers_per_day(on, days)) << days;
@@ -131,30 +133,42 @@ TEST(AnswerLog, AnswersEveryQueryAsTheSqliteStoreDoes) {
 }
 
 TEST(PageRecord, AnAnswerReadsBackAsTheStoreKeepsIt) {
-  for (const answer& a : learner())
-    EXPECT_EQ(answer_of(record_of(a)), as_kept(a)) << a.asked.name;
+  for (const answer& a : learner()) EXPECT_EQ(answer_of(record_of(a)), as_kept(a)) << a.asked.name;
 }
 
 TEST(PageRecord, ARecordNotAsWrittenIsNotRead) {
-  const std::vector<std::string> good = record_of(
-      {item::word("MOOD"), "NOOD", outcome::missed, 1.5, first_day, 600});
+  const std::vector<std::string> good =
+      record_of({item::word("MOOD"), "NOOD", outcome::missed, 1.5, first_day, 600});
   ASSERT_TRUE(answer_of(good));
   const struct {
     std::size_t field;
     std::string value;
   } spoiled[] = {
       {0, "2"},  // a newer schema
-      {0, "1.5"},           {0, ""},          {1, "card"},       {1, "SIGN"},
-      {5, "first try"},     {6, "-1"},        {6, "fast"},       {6, "Infinity"},
-      {6, "NaN"},           {6, "1e999"},     {7, "2026-02-30"}, {7, "yesterday"},
-      {8, "86400"},         {8, "-1"},        {8, "12.5"},       {8, "0x10"},
+      {0, "1.5"},
+      {0, ""},
+      {1, "card"},
+      {1, "SIGN"},
+      {5, "first try"},
+      {6, "-1"},
+      {6, "fast"},
+      {6, "Infinity"},
+      {6, "NaN"},
+      {6, "1e999"},
+      {7, "2026-02-30"},
+      {7, "yesterday"},
+      {8, "86400"},
+      {8, "-1"},
+      {8, "12.5"},
+      {8, "0x10"},
       {2, std::string(longest_record_text + 1, 'A')},
       {4, std::string(100000, 'x')},
   };
   for (const auto& s : spoiled) {
     std::vector<std::string> fields = good;
     fields[s.field] = s.value;
-    EXPECT_FALSE(answer_of(fields)) << record_fields[s.field].name << " = " << s.value.substr(0, 20);
+    EXPECT_FALSE(answer_of(fields))
+        << record_fields[s.field].name << " = " << s.value.substr(0, 20);
   }
   std::vector<std::string> shorter = good;
   shorter.pop_back();
