@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 ccache \
   libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
   xvfb xauth xdotool x11-utils openbox dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs \
-  poppler-utils imagemagick
+  poppler-utils imagemagick sqlite3
 # Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null || scripts/setup.sh npm
 export SDL_AUDIODRIVER=dummy

@@ -4,12 +4,16 @@
 // the programs' kept values are kept in the page's storage, in the settings file's words.
 // Teachers' lessons come from a file opened or dropped on the page, or a share link
 // (#lesson=...); each is checked, kept in the page's storage and listed in "Your lessons".
+// Every answer is kept in the browser's database, one record an answer, read before the
+// suite starts; &date=YYYY-MM-DD, for tests, stands the page on another day, as --date.
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "progress/page_record.h"
+#include "progress/store.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/run.h"
@@ -27,6 +31,7 @@ struct start {
   float mode = 0;
   comforts comfort;
   std::string complaint;  // what was wrong with the URL, for the page
+  std::optional<progress::day> date;
 };
 
 // Read as the command line reads its arguments: the same checks, the same words, and what
@@ -41,6 +46,10 @@ start read_page_parameters() {
   if (const auto mode = page_parameter(url_name("--mode"))) {
     const std::string problem = read_mode(*mode, s.mode);
     if (!problem.empty()) complain("The mode " + problem + ".");
+  }
+  if (const auto date = page_parameter(url_name("--date"))) {
+    s.date = progress::parse_day(*date);
+    if (!s.date) complain("The date " + excerpt(*date) + " is no date YYYY-MM-DD; today counts.");
   }
   s.comfort.left_handed = page_parameter(url_name("--left-handed")).has_value();
   s.comfort.slow = page_parameter(url_name("--slow")).has_value();
@@ -85,6 +94,51 @@ class page_store : public settings_store {
   }
 };
 
+// One line, whatever the browser said.
+std::string not_kept(const std::string& why) {
+  std::string line = "Progress is not kept: the page's store " + why.substr(0, 200) + ".";
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return line;
+}
+
+// The answers the browser's database kept, and a store that adds each new one to it. A
+// damaged record is left out, and stays as it is.
+progress::store page_answers() {
+  std::vector<page_field> fields;
+  for (const progress::record_field& f : progress::record_fields)
+    fields.push_back({f.name, f.number});
+  page_progress read = page_read_progress(fields);
+  if (!read.problem.empty()) return progress::store::held({}, {}, not_kept(read.problem));
+  std::vector<progress::answer> kept;
+  std::size_t damaged = 0;
+  for (const auto& r : read.records) {
+    auto a = r ? progress::answer_of(*r) : std::nullopt;
+    if (a)
+      kept.push_back(std::move(*a));
+    else
+      ++damaged;
+  }
+  std::optional<std::string> notice;
+  if (damaged)
+    notice = std::to_string(damaged) + (damaged == 1 ? " answer" : " answers") +
+             " kept on this page cannot be read and " + (damaged == 1 ? "is" : "are") +
+             " left out; the rest count.";
+  else if (read.cut)
+    notice = "Only the first " + std::to_string(read.records.size()) +
+             " answers kept on this page count; the later ones are kept but not read.";
+  progress::answer_keeper keeper;
+  keeper.keep = [](const progress::answer& a) { page_keep_progress(progress::record_of(a)); };
+  keeper.failure = []() -> std::optional<std::string> {
+    auto why = page_progress_failure();
+    if (!why) return std::nullopt;
+    const std::string line = not_kept(*why);
+    page_message(line);
+    return line;
+  };
+  return progress::store::held(std::move(kept), std::move(keeper), std::move(notice));
+}
+
 std::vector<lesson_source> kept_lessons() {
   std::vector<lesson_source> out;
   for (page_lesson& l : page_kept_lessons())
@@ -124,7 +178,10 @@ std::string take_lesson(const std::string& source, const std::string& text, std:
 void run_page() {
   web_frontend front;
   page_store store;
+  progress::store answers = page_answers();
   start s = read_page_parameters();
+  // Said with what the URL brings, at the first start.
+  std::string progress_notice = answers.take_notice().value_or("");
   // A lesson brought that the browser had no room to keep: it lasts the visit.
   std::optional<lesson_source> brought;
   std::string link_problem;
@@ -147,7 +204,9 @@ void run_page() {
     page_forget_link();
   }
   for (;;) {
-    page_message(s.complaint);
+    page_message(s.complaint + (s.complaint.empty() || progress_notice.empty() ? "" : " ") +
+                 progress_notice);
+    progress_notice.clear();
     run_request r;
     r.program = s.program;
     r.mode = s.mode;
@@ -162,6 +221,8 @@ void run_page() {
     }
     // The URL turns a comfort on for this visit; it is kept only when the learner changes it.
     r.asked = s.comfort;
+    r.answers = &answers;
+    r.date = s.date;
     if (page_parameter(url_name("--trace"))) r.trace_path = "-";
     r.store = &store;
     // Kept at every hold, so that nothing waits for an end that a page rarely reaches.

@@ -161,7 +161,8 @@ constexpr option_row run_rows[] = {
      "the day answers are kept under (default today)",
      ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
      "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
-     "today), so that a headless run can stand for any day."},
+     "today), so that a headless run can stand for any day.",
+     "date"},
     {"--help, -h", "",
      "this help",
      ".BR \\-h \", \" \\-\\-help\n"

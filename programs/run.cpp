@@ -187,8 +187,10 @@ run_result run_programs(frontend& front, run_request&& request) {
   asked.left_handed |= request.asked.left_handed;
   asked.slow |= request.asked.slow;
   rt.kept = kept.kept;
-  progress::store answers =
-      request.progress_path.empty() ? progress::store() : progress::store::open(request.progress_path);
+  progress::store opened = request.answers || request.progress_path.empty()
+                               ? progress::store()
+                               : progress::store::open(request.progress_path);
+  progress::store& answers = request.answers ? *request.answers : opened;
   if (auto why = answers.take_notice()) notify(*why);
   progress::session learner{answers, request.date ? *request.date : progress::today()};
   rt.handed.hand(learner);

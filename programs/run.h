@@ -11,6 +11,7 @@
 #include "programs/settings.h"
 #include "programs/teacher_lessons.h"
 #include "progress/day.h"
+#include "progress/store.h"
 #include "runtime/comforts.h"
 #include "runtime/frontend.h"
 #include "runtime/key_script.h"
@@ -77,6 +78,7 @@ struct run_request {
   settings_store* store = nullptr;  // none: nothing is read or kept
   // Where every answer is kept; "" keeps none. The day answers are kept under: none for today.
   std::string progress_path;
+  progress::store* answers = nullptr;  // a store the caller holds, instead of progress_path
   std::optional<progress::day> date;
   bool keep_at_every_hold = false;  // for a front end whose runs rarely reach their end
 

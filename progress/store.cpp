@@ -1,5 +1,6 @@
 #include "progress/store.h"
 
+#include "progress/answer_log.h"
 #include "progress/letters.h"
 
 #include <fcntl.h>
@@ -8,12 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <iterator>
-#include <map>
-#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -139,15 +136,6 @@ outcome outcome_from(const std::string& code) {
   return from_code(outcome_codes, code, outcome::missed);
 }
 
-std::string upper_letters(const std::string& text) {
-  std::string letters;
-  for (const char c : text) {
-    if (std::isalpha(static_cast<unsigned char>(c)))
-      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return letters;
-}
-
 sqlite3* open_connection(const std::filesystem::path& path, int flags) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -252,6 +240,8 @@ store& store::operator=(store&& other) noexcept {
     create_on_write_ = std::exchange(other.create_on_write_, false);
     notice_ = std::move(other.notice_);
     notice_taken_ = other.notice_taken_;
+    held_ = std::move(other.held_);
+    keeper_ = std::move(other.keeper_);
   }
   return *this;
 }
@@ -375,11 +365,10 @@ void store::record(const answer& a) {
           .bind(7, format_day(a.on))
           .bind(8, std::clamp(a.second, 0, 86399));
       insert.step();
-      if (a.asked.kind == item_kind::word && a.result == outcome::missed) {
+      const std::vector<letter_pair> pairs = confusions_of(a);
+      if (!pairs.empty()) {
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
-        // Lined up as the program that asked lines them up, so a letter missed out is no
-        // confusion of every letter after it.
-        for (const letter_pair& p : progress::confused_letters(upper_letters(a.asked.name), upper_letters(a.typed))) {
+        for (const letter_pair& p : pairs) {
           statement confused(
               db_, "INSERT INTO confusions(answer, position, shown, typed) VALUES (?, ?, ?, ?)");
           confused.bind(1, id)
@@ -424,90 +413,30 @@ std::vector<answer> store::answers() const {
   return all;
 }
 
+// The queries are the answer log's, over every answer; what SQL counts faster stays SQL.
 std::vector<item_state> store::states() const {
-  std::vector<answer> all = answers();
-  // A run dated earlier than answers kept before it still schedules in calendar order.
-  std::stable_sort(all.begin(), all.end(),
-                   [](const answer& a, const answer& b) { return a.on < b.on; });
-  std::map<item, item_state> by_item;
-  for (const answer& a : all) {
-    auto [it, first] = by_item.try_emplace(a.asked);
-    item_state& st = it->second;
-    if (first) st.what = a.asked;
-    const scheduled next = review(st.kept, a.on - st.last_asked, grade_of(a.result));
-    st.kept = next.after;
-    st.last_asked = a.on;
-    st.due = a.on + next.interval;
-    st.last = a.result;
-    ++st.asked;
-    if (a.result == outcome::missed) ++st.missed;
-  }
-  std::vector<item_state> result;
-  for (auto& [key, st] : by_item) result.push_back(std::move(st));
-  return result;
+  return answer_log(answers()).states();
 }
 
 std::vector<item> store::due(day on) const {
-  std::vector<item_state> all = states();
-  std::erase_if(all, [on](const item_state& s) { return s.due > on; });
-  std::stable_sort(all.begin(), all.end(), [](const item_state& a, const item_state& b) {
-    return a.due != b.due ? a.due < b.due : a.kept.stability < b.kept.stability;
-  });
-  std::vector<item> items;
-  for (const item_state& s : all) items.push_back(s.what);
-  return items;
+  return answer_log(answers()).due(on);
 }
 
 std::vector<item> store::fresh(const std::vector<item>& candidates, std::size_t at_most) const {
-  std::set<item> asked;
-  for (const item_state& s : states()) asked.insert(s.what);
-  std::vector<item> items;
-  for (const item& c : candidates) {
-    if (items.size() >= at_most) break;
-    if (!asked.contains(c) && std::find(items.begin(), items.end(), c) == items.end())
-      items.push_back(c);
-  }
-  return items;
+  return answer_log(answers()).fresh(candidates, at_most);
 }
 
 std::optional<day> store::next_due() const {
-  std::optional<day> first;
-  for (const item_state& s : states()) {
-    if (!first || s.due < *first) first = s.due;
-  }
-  return first;
+  return answer_log(answers()).next_due();
 }
 
 lesson_counts store::count_lesson(const std::string& lesson, const std::vector<std::string>& words,
                                   day on) const {
-  std::map<item, item_state> by_item;
-  for (item_state& s : states()) by_item.emplace(s.what, std::move(s));
-  lesson_counts counts;
-  std::set<std::string> seen;
-  for (const std::string& w : words) {
-    if (!seen.insert(w).second) continue;
-    const auto it = by_item.find(item::sign(lesson, w));
-    if (it == by_item.end()) {
-      ++counts.fresh;
-      continue;
-    }
-    if (it->second.last != outcome::missed) ++counts.learned;
-    if (it->second.due <= on) ++counts.due;
-  }
-  return counts;
+  return answer_log(answers()).count_lesson(lesson, words, on);
 }
 
 std::vector<missed_count> store::missed_most(std::size_t at_most) const {
-  std::vector<missed_count> missed;
-  for (const item_state& s : states()) {
-    if (s.missed > 0 && s.what.kind != item_kind::letter)
-      missed.push_back({s.what, s.missed, s.asked});
-  }
-  std::stable_sort(missed.begin(), missed.end(), [](const missed_count& a, const missed_count& b) {
-    return a.missed > b.missed;
-  });
-  if (missed.size() > at_most) missed.resize(at_most);
-  return missed;
+  return answer_log(answers()).missed_most(at_most);
 }
 
 std::vector<int> store::answers_per_day(day last, int days) const {
@@ -529,19 +458,7 @@ std::vector<int> store::answers_per_day(day last, int days) const {
 }
 
 std::optional<double> store::comfortable_speed(int least_words) const {
-  std::map<int, std::pair<int, int>> by_half;  // half letters a second -> right, asked
-  for (const answer& a : answers()) {
-    if (a.asked.kind != item_kind::word || !(a.speed > 0) || !std::isfinite(a.speed)) continue;
-    auto& [right, asked] = by_half[static_cast<int>(std::lround(a.speed * 2))];
-    ++asked;
-    if (a.result == outcome::first_try) ++right;
-  }
-  std::optional<double> fastest;
-  for (const auto& [half, tally] : by_half) {
-    const auto [right, asked] = tally;
-    if (asked >= least_words && right * 5 >= asked * 4) fastest = half / 2.0;
-  }
-  return fastest;
+  return answer_log(answers()).comfortable_speed(least_words);
 }
 
 std::vector<confusion> store::confused_letters(int least) const {

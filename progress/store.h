@@ -12,7 +12,12 @@
 // given. A store that cannot be kept (damaged, locked, unwritable, made by a newer version,
 // not ours) gives one notice and then keeps nothing, and its file is never changed. A store
 // whose file does not exist yet is made, with its folder, at the first answer.
+//
+// The page has no files: its store holds the answers the browser's database kept, read
+// before the run, and hands each new one to the page to keep (see `held`).
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -87,10 +92,24 @@ struct confusion {
   int count = 0;
 };
 
+class answer_log;
+
+// Where the page's store keeps each new answer: `keep` starts keeping it and does not wait
+// for it; `failure` says, once, why one of them could not be kept.
+struct answer_keeper {
+  std::function<void(const answer&)> keep;
+  std::function<std::optional<std::string>()> failure;
+};
+
 class store {
  public:
   // The store at `path`; a store that keeps nothing when it cannot be opened for keeping.
   static store open(const std::filesystem::path& path);
+  // The page's store: the answers read from where `keeper` keeps them, in memory, and each
+  // new one handed to it; keeps nothing without `keeper.keep`. `notice` is the first to say.
+  // Built for the page only.
+  static store held(std::vector<answer> kept, answer_keeper keeper,
+                    std::optional<std::string> notice);
   // A store that keeps nothing and knows nothing, for runs without one.
   store();
   ~store();
@@ -103,7 +122,8 @@ class store {
   std::optional<std::string> take_notice();
 
   // Keeps the answer, and for a missed spelled word the letters confused, lined up as
-  // confused_letters() lines them up; committed before it returns. Nothing happens when the store is not keeping.
+  // confused_letters() lines them up; committed before it returns (the page's store starts
+  // keeping it and goes on). Nothing happens when the store is not keeping.
   void record(const answer& a);
 
   // Every answer, in the order they were given.
@@ -138,6 +158,11 @@ class store {
   // trusted is not read either.
   void give_up(const std::string& why, bool still_readable = true);
   bool ensure_open_for_writing();
+
+  // The answers a store without a file holds, and where it keeps new ones (the page).
+  void take_failure();
+  std::unique_ptr<answer_log> held_;
+  answer_keeper keeper_;
 
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;

@@ -90,6 +90,39 @@ EM_JS(void, js_show_faults, (const char* lines), { kolvari_page.show_faults(UTF8
 EM_JS(void, js_offer_share, (const char* name, const char* text), {
   kolvari_page.offer_share(UTF8ToString(name), UTF8ToString(text));
 });
+EM_ASYNC_JS(int, js_progress_read, (const char* names, const char* numbers), {
+  return await kolvari_page.progress_read(UTF8ToString(names), UTF8ToString(numbers));
+});
+EM_JS(int, js_progress_count, (), { return kolvari_page.progress_count(); });
+EM_JS(int, js_progress_cut, (), { return kolvari_page.progress_cut(); });
+EM_JS(char*, js_progress_field, (int i, int k), {
+  const v = kolvari_page.progress_field(i, k);
+  if (v === null) return 0;
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+EM_JS(void, js_progress_forget, (), { kolvari_page.progress_forget(); });
+EM_JS(char*, js_progress_problem, (), {
+  const v = kolvari_page.progress_problem();
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+EM_JS(void, js_progress_keep, (const char* const* values, int count), {
+  const v = [];
+  for (let i = 0; i < count; ++i) v.push(UTF8ToString(HEAPU32[(values >> 2) + i]));
+  kolvari_page.progress_keep(v);
+});
+EM_JS(char*, js_progress_failure, (), {
+  const v = kolvari_page.progress_failure();
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
 // clang-format on
 
 namespace kolvari {
@@ -260,6 +293,46 @@ std::optional<page_lesson> page_link_lesson(std::string& problem) {
 void page_forget_link() { js_forget_link(); }
 
 void page_show_faults(std::string_view lines) { js_show_faults(std::string(lines).c_str()); }
+
+page_progress page_read_progress(const std::vector<page_field>& fields) {
+  std::string names, numbers;
+  for (const page_field& f : fields) {
+    names += (names.empty() ? "" : ",") + f.name;
+    numbers += f.number ? 'n' : 's';
+  }
+  page_progress read;
+  if (!js_progress_read(names.c_str(), numbers.c_str())) {
+    read.problem = taken(js_progress_problem());
+    return read;
+  }
+  const int n = js_progress_count();
+  read.cut = js_progress_cut() != 0;
+  read.records.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    std::vector<std::string> values;
+    for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
+      char* v = js_progress_field(i, k);
+      if (!v) break;
+      values.push_back(taken(v));
+    }
+    if (values.size() == fields.size()) read.records.emplace_back(std::move(values));
+    else read.records.emplace_back(std::nullopt);
+  }
+  js_progress_forget();
+  return read;
+}
+
+void page_keep_progress(const std::vector<std::string>& values) {
+  std::vector<const char*> texts;
+  for (const std::string& v : values) texts.push_back(v.c_str());
+  js_progress_keep(texts.data(), static_cast<int>(texts.size()));
+}
+
+std::optional<std::string> page_progress_failure() {
+  std::string why = taken(js_progress_failure());
+  if (why.empty()) return std::nullopt;
+  return why;
+}
 
 void page_offer_share(std::string_view name, std::string_view text) {
   js_offer_share(std::string(name).c_str(), std::string(text).c_str());

@@ -97,4 +97,24 @@ void page_forget_link();
 void page_show_faults(std::string_view lines);
 void page_offer_share(std::string_view name, std::string_view text);
 
+// The page's progress database (IndexedDB, `kolvari-progress`): one record an answer, each of
+// the fields named, in order, a text or a number. Read whole, before the first run: every
+// record as its fields' texts (numbers as the browser writes them), nothing for a record of
+// other fields or types or with a text too long; `problem` says why nothing can be kept, and
+// `cut` that there were more records than the page reads.
+struct page_field {
+  std::string name;
+  bool number = false;
+};
+struct page_progress {
+  std::vector<std::optional<std::vector<std::string>>> records;
+  std::string problem;
+  bool cut = false;
+};
+page_progress page_read_progress(const std::vector<page_field>& fields);
+// Adds one record, in its own transaction, strict where the browser can; not waited for.
+void page_keep_progress(const std::vector<std::string>& values);
+// Why a record could not be kept, once; nothing otherwise.
+std::optional<std::string> page_progress_failure();
+
 }  // namespace kolvari

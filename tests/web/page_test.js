@@ -698,6 +698,239 @@ test("a damaged share link says so on the page and starts FOYER", async (browser
   }
 });
 
+// --- Progress on the page: answers kept in IndexedDB, counted as the SQLite store counts them.
+
+const progress_day = "2026-12-20", next_day = "2026-12-21";
+
+// The answers the page's database holds, in the order they were kept.
+const page_records = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const open = indexedDB.open("kolvari-progress");
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    const all = db.transaction("answers").objectStore("answers").getAll();
+    all.onsuccess = () => { db.close(); resolve(all.result); };
+    all.onerror = () => reject(all.error);
+  };
+}));
+
+// Adds records to the page's database as they are, with nothing checked.
+const put_records = (page, records) => page.evaluate((rs) => new Promise((resolve, reject) => {
+  const open = indexedDB.open("kolvari-progress");
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    const tx = db.transaction("answers", "readwrite");
+    for (const r of rs) tx.objectStore("answers").add(r);
+    tx.oncomplete = () => { db.close(); resolve(); };
+    tx.onerror = () => reject(tx.error);
+  };
+}), records);
+
+const sign_record = (word, outcome, typed, second) => ({
+  version: 1, kind: "sign", lesson: "CURTAIN1", item: word, typed, outcome, speed: 0, day: progress_day, second,
+});
+
+// A SQLite store, as the program makes it, holding just these answers of the page.
+function sqlite_store_of(records) {
+  const dir = fs.mkdtempSync(path.join(require("os").tmpdir(), "kolvari-web-store-"));
+  const file = path.join(dir, "progress.sqlite");
+  headless(kolvari, ["CURTAIN1", "--mode", "2", "--keys", "{WAIT 3}3", "--progress", file, "--date", progress_day]);
+  const quoted = (v) => (typeof v === "number" ? String(v) : `'${String(v).replace(/'/g, "''")}'`);
+  const rows = records.map((r) => `(${[r.kind, r.lesson, r.item, r.typed, r.outcome].map(quoted).join(", ")}, ` +
+                                    `${r.speed > 0 ? r.speed : "NULL"}, ${quoted(r.day)}, ${r.second})`);
+  const sql = "DELETE FROM confusions; DELETE FROM answers;" +
+    (rows.length ? `INSERT INTO answers(kind, lesson, item, typed, outcome, speed, day, second) VALUES ${rows.join(", ")};` : "");
+  const run = child_process.spawnSync("sqlite3", [file, sql], { encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
+  return { file, dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
+
+// A lesson's test on the page, with the trace in the console: each question answered right,
+// but those in `misses` (counted from 1) answered wrong twice.
+async function play_test(page, lines, signs, misses) {
+  const question_starts = () => lines.filter((l) => / print "PRESS THE NUMBER/.test(l)).length;
+  const decided = () => lines.filter((l) => / print "(CORRECT!|NO, IT'S )"/.test(l)).length;
+  for (let q = 1; q <= 10; ++q) {
+    for (let t = 0; question_starts() < q; ++t) {
+      assert.ok(t < 400, `question ${q} did not come`);
+      await page.waitForTimeout(50);
+    }
+    const at = lines.findIndex((l, i) => / print "PRESS THE NUMBER/.test(l) &&
+      lines.slice(0, i + 1).filter((m) => / print "PRESS THE NUMBER/.test(m)).length === q);
+    const first = lines.slice(0, at).filter((l) => / (pause|hold) /.test(l)).length + 1;
+    if (misses.includes(q)) {
+      await page.keyboard.press("0");
+      await page.keyboard.press("0");
+    } else {
+      await page.keyboard.press(String(await which_sign(page, signs, first)));
+    }
+    for (let t = 0; decided() < q; ++t) {
+      assert.ok(t < 600, `question ${q} was not decided`);
+      await page.waitForTimeout(50);
+    }
+  }
+}
+
+async function open_traced(browser_or_context, url) {
+  const page = await browser_or_context.newPage();
+  const lines = [];
+  page.on("console", (m) => { if (m.type() === "log") lines.push(m.text()); });
+  await page.goto(url + (url.includes("?") ? "&" : "?") + "trace");
+  return { page, lines };
+}
+
+test("progress: a test answered on the page is kept; PROGRESS and REVIEW count it as headless", async (browser, url) => {
+  const signs = practice_signs("CURTAIN1", 7);
+  const p = await open_page(browser, url + "?program=FOYER");
+  await settled(p.page, "FOYER");
+  const { page, lines } = await open_traced(p.context, url + `?program=CURTAIN1&mode=2&date=${progress_day}`);
+  await play_test(page, lines, signs, [3, 7]);
+  let records = [];
+  for (let t = 0; records.length < 10 && t < 100; ++t) {
+    records = await page_records(page);
+    if (records.length < 10) await page.waitForTimeout(50);
+  }
+  assert.equal(records.length, 10, "an answer a question");
+  const missed = records.filter((r) => r.outcome === "missed");
+  assert.deepEqual(records.map((r) => r.outcome !== "missed"), [true, true, false, true, true, true, false, true, true, true]);
+  assert.deepEqual(missed.map((r) => r.typed), ["0", "0"], "the second wrong key decided");
+  for (const r of records)
+    assert.deepEqual(Object.keys(r).sort(), ["day", "item", "kind", "lesson", "outcome", "second", "speed", "typed", "version"]);
+  assert.ok(records.every((r) => r.version === 1 && r.kind === "sign" && r.lesson === "CURTAIN1" && r.day === progress_day));
+
+  const store = sqlite_store_of(records);
+  try {
+    const report = headless(kolvari, ["PROGRESS", "--progress", store.file, "--date", progress_day]).screen;
+    await page.goto(url + `?program=PROGRESS&date=${progress_day}`);
+    await settled(page, "PROGRESS");
+    await expect_screen(page, report, "PROGRESS after a reload, as headless over the same answers");
+    assert.equal(await page.textContent("#message"), "");
+
+    // The next day REVIEW asks a missed sign first, on the page as headless.
+    const review = headless(kolvari, ["REVIEW", "--progress", store.file, "--date", next_day,
+                                      "--keys", "{WAIT 60}X{ENTER}{WAIT 60}X{ENTER}"]);
+    const csv = child_process.spawnSync(kolvari, ["progress", "--csv", "--progress", store.file], { encoding: "utf8" });
+    const asked = csv.stdout.trim().split("\r\n").pop();
+    assert.ok(missed.some((r) => asked.includes(`,${r.item},`)), `REVIEW asked first: ${asked}`);
+    await page.goto(url + `?program=REVIEW&date=${next_day}`);
+    assert.equal(difference(await canvas_at_hold(page, 1), review.shots[0]), "",
+                 "REVIEW's first sign on the page as headless");
+  } finally {
+    store.remove();
+  }
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("progress: damaged records are left out with one notice, the rest counted and nothing lost", async (browser, url) => {
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  const good = [sign_record("STAGE", "missed", "0", 100), sign_record("THEATER", "first", "3", 200),
+                sign_record("PRODUCE", "second", "1", 300)];
+  const damaged = [
+    "not a record", null, [1, 2, 3],
+    { ...sign_record("DIRECT", "first", "2", 10), speed: "fast" },
+    { ...sign_record("DIRECT", "first", "2", 10), item: "D".repeat(100000) },
+    { ...sign_record("DIRECT", "first", "2", 10), version: 2 },
+    { ...sign_record("DIRECT", "first", "2", 10), outcome: "won" },
+    { ...sign_record("DIRECT", "first", "2", 10), day: "2026-13-01" },
+    { ...sign_record("DIRECT", "first", "2", 10), second: 86400 },
+    { ...sign_record("DIRECT", "first", "2", 10), extra: 1 },
+    (({ typed, ...rest }) => rest)(sign_record("DIRECT", "first", "2", 10)),
+  ];
+  await put_records(page, [good[0], ...damaged.slice(0, 6), good[1], ...damaged.slice(6), good[2]]);
+  const store = sqlite_store_of(good);
+  try {
+    const report = headless(kolvari, ["PROGRESS", "--progress", store.file, "--date", progress_day]).screen;
+    await page.goto(url + `?program=PROGRESS&date=${progress_day}`);
+    await settled(page, "PROGRESS");
+    await expect_screen(page, report, "PROGRESS counts the sound records");
+  } finally {
+    store.remove();
+  }
+  assert.equal(await page.textContent("#message"),
+               `${damaged.length} answers kept on this page cannot be read and are left out; the rest count.`);
+  assert.equal((await page_records(page)).length, good.length + damaged.length, "nothing is deleted");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("progress: two pages answering at once both keep every answer", async (browser, url) => {
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  const pages = [];
+  for (let i = 0; i < 2; ++i) pages.push(await open_traced(p.context, url + `?program=CURTAIN1&mode=2&date=${progress_day}`));
+  const decided = (lines) => lines.filter((l) => / print "NO, IT'S "/.test(l)).length;
+  for (let round = 1; round <= 3; ++round)
+    for (const { page, lines } of pages) {
+      await page.keyboard.press("0");
+      await page.keyboard.press("0");
+      for (let t = 0; decided(lines) < round; ++t) {
+        assert.ok(t < 600, `round ${round} was not decided`);
+        await page.waitForTimeout(50);
+      }
+    }
+  let records = [];
+  for (let t = 0; records.length < 6 && t < 100; ++t) {
+    records = await page_records(p.page);
+    if (records.length < 6) await p.page.waitForTimeout(50);
+  }
+  assert.equal(records.length, 6, "three answers of each page");
+  assert.ok(records.every((r) => r.outcome === "missed" && r.typed === "0"));
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("progress: a browser that cannot keep it says so once, and the suite runs", async (browser, url) => {
+  const cases = [
+    { what: "no IndexedDB", message: "Progress is not kept: the page's store cannot be opened (SecurityError).",
+      before: (page) => page.addInitScript(() => {
+        IDBFactory.prototype.open = () => { throw new DOMException("blocked", "SecurityError"); };
+      }) },
+    { what: "a newer version's database",
+      message: "Progress is not kept: the page's store was written by a newer version of KOLVARI.",
+      newer: true },
+    { what: "no room", message: "Progress is not kept: the page's store is full.", answer: true,
+      before: (page) => page.addInitScript(() => {
+        IDBObjectStore.prototype.add = () => { throw new DOMException("full", "QuotaExceededError"); };
+      }) },
+  ];
+  for (const c of cases) {
+    const p = await open_page(browser, url + "?program=CURTAIN1&mode=2", { before: c.before });
+    const { page } = p;
+    if (c.newer) {
+      await settled(page, "CURTAIN1");
+      await page.evaluate(() => new Promise((resolve) => {
+        const open = indexedDB.open("kolvari-progress", 9);
+        open.onupgradeneeded = () => open.result.createObjectStore("later");
+        open.onsuccess = () => { open.result.close(); resolve(); };
+      }));
+      await page.reload();
+    }
+    await page.waitForFunction(() => kolvari_page.holds >= 1, null, { timeout: 20000 });
+    if (c.answer) {
+      assert.equal(await page.textContent("#message"), "", `${c.what}: nothing said before an answer`);
+      await page.keyboard.press("0");
+      await page.keyboard.press("0");
+      await page.waitForFunction((m) => document.getElementById("message").textContent === m, c.message,
+                                 { timeout: 20000 });
+    }
+    assert.equal(await page.textContent("#message"), c.message, c.what);
+    assert.equal(await page.title(), title_of("CURTAIN1"), `${c.what}: the suite runs`);
+    if (c.newer) {
+      const names = await page.evaluate(() => new Promise((resolve) => {
+        const open = indexedDB.open("kolvari-progress");
+        open.onsuccess = () => { resolve([open.result.version, [...open.result.objectStoreNames]]); open.result.close(); };
+      }));
+      assert.deepEqual(names, [9, ["answers", "later"]], `${c.what}: left as it was`);
+    }
+    assert.deepEqual(p.errors, [], c.what);
+    await p.close();
+  }
+});
+
 (async () => {
   const server = await serve(page_dir);
   const browser = await launch();

@@ -1,0 +1,120 @@
+// The page's store: it has no SQLite and no files. It holds in memory the answers the page
+// read from the browser's database before the run and answers from them as the SQLite store
+// answers from its file; each new answer is handed to the page to keep. Built for the page
+// only.
+#include <algorithm>
+
+#include "progress/answer_log.h"
+#include "progress/page_record.h"
+#include "progress/store.h"
+
+namespace kolvari::progress {
+
+grade grade_of(outcome o) {
+  constexpr grade grades[] = {grade::good, grade::hard, grade::again};
+  return grades[static_cast<std::size_t>(o)];
+}
+std::string kind_name(item_kind k) {
+  constexpr const char* names[] = {"sign", "letter", "word"};
+  return names[static_cast<std::size_t>(k)];
+}
+std::string outcome_name(outcome o) {
+  constexpr const char* names[] = {"first try", "second try", "missed"};
+  return names[static_cast<std::size_t>(o)];
+}
+
+store::store() = default;
+store::store(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+store::~store() = default;
+store::store(store&& other) noexcept = default;
+store& store::operator=(store&& other) noexcept = default;
+
+store store::held(std::vector<answer> kept, answer_keeper keeper,
+                  std::optional<std::string> notice) {
+  store s;
+  s.held_ = std::make_unique<answer_log>(std::move(kept));
+  s.keeping_ = static_cast<bool>(keeper.keep);
+  s.keeper_ = std::move(keeper);
+  s.notice_ = std::move(notice);
+  return s;
+}
+
+store store::open(const std::filesystem::path&) {
+  return store();
+}
+
+void store::give_up(const std::string& why, bool) {
+  keeping_ = false;
+  if (!notice_) notice_ = why;
+}
+
+// A write the page started earlier may have failed since.
+void store::take_failure() {
+  if (!keeper_.failure) return;
+  if (auto why = keeper_.failure()) give_up(*why);
+}
+
+std::optional<std::string> store::take_notice() {
+  take_failure();
+  if (!notice_ || notice_taken_) return std::nullopt;
+  notice_taken_ = true;
+  return notice_;
+}
+
+// The page never has a file to open or make.
+bool store::ensure_open_for_writing() {
+  return keeping_ && !create_on_write_ && db_ == nullptr;
+}
+
+void store::record(const answer& a) {
+  take_failure();
+  if (!ensure_open_for_writing() || !held_) return;
+  const answer kept = as_kept(a);
+  held_->add(kept);
+  keeper_.keep(kept);
+}
+
+namespace {
+// What a store moved from answers from: nothing asked, every candidate new.
+const answer_log& log_of(const std::unique_ptr<answer_log>& held) {
+  static const answer_log none;
+  return held ? *held : none;
+}
+}  // namespace
+
+std::vector<answer> store::answers() const {
+  return log_of(held_).answers();
+}
+std::vector<item_state> store::states() const {
+  return log_of(held_).states();
+}
+std::vector<item> store::due(day on) const {
+  return log_of(held_).due(on);
+}
+std::vector<item> store::fresh(const std::vector<item>& candidates, std::size_t at_most) const {
+  return log_of(held_).fresh(candidates, at_most);
+}
+std::optional<day> store::next_due() const {
+  return log_of(held_).next_due();
+}
+lesson_counts store::count_lesson(const std::string& lesson, const std::vector<std::string>& words,
+                                  day on) const {
+  return log_of(held_).count_lesson(lesson, words, on);
+}
+std::vector<missed_count> store::missed_most(std::size_t at_most) const {
+  return log_of(held_).missed_most(at_most);
+}
+std::vector<int> store::answers_per_day(day last, int days) const {
+  return log_of(held_).answers_per_day(last, days);
+}
+std::optional<double> store::comfortable_speed(int least_words) const {
+  return log_of(held_).comfortable_speed(least_words);
+}
+std::vector<confusion> store::confused_letters(int least) const {
+  return log_of(held_).confused_letters(least);
+}
+std::optional<std::filesystem::path> default_store_path() {
+  return std::nullopt;
+}
+
+}  // namespace kolvari::progress

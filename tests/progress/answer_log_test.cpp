@@ -1,0 +1,185 @@
+// The answer log, which the page's store answers from: every query equal to the SQLite
+// store's over the same answers; and the page's records, read back only as they were written.
+#include "progress/answer_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "progress/page_record.h"
+#include "progress/store.h"
+
+namespace kolvari::progress {
+
+// Printed by gtest when they differ.
+bool operator==(const item_state& a, const item_state& b) {
+  return a.what == b.what && a.kept.stability == b.kept.stability &&
+         a.kept.difficulty == b.kept.difficulty && a.last_asked == b.last_asked && a.due == b.due &&
+         a.last == b.last && a.asked == b.asked && a.missed == b.missed;
+}
+bool operator==(const lesson_counts& a, const lesson_counts& b) {
+  return a.learned == b.learned && a.due == b.due && a.fresh == b.fresh;
+}
+bool operator==(const missed_count& a, const missed_count& b) {
+  return a.what == b.what && a.missed == b.missed && a.asked == b.asked;
+}
+bool operator==(const confusion& a, const confusion& b) {
+  return a.shown == b.shown && a.typed == b.typed && a.count == b.count;
+}
+bool operator==(const answer& a, const answer& b) {
+  return a.asked == b.asked && a.typed == b.typed && a.result == b.result && a.speed == b.speed &&
+         a.on == b.on && a.second == b.second;
+}
+
+namespace {
+
+const day first_day = *parse_day("2026-03-02");
+
+// Three weeks of a learner: two lessons' tests with misses and second tries, a sign asked in
+// both lessons, letters, spelled words read wrong at several speeds, a run dated earlier than
+// the answers before it, and times out of the day's range.
+std::vector<answer> learner() {
+  std::vector<answer> out;
+  const char* curtain1[] = {"PRODUCE", "DIRECT", "THEATER", "STAGE", "MANAGE", "PERFORMANCE"};
+  const char* moods[] = {"EMBARRASSED", "RELIEVED", "JEALOUS", "STAGE"};
+  for (int d = 0; d < 21; d += 3) {
+    for (int i = 0; i < 6; ++i) {
+      const outcome o = (i + d) % 5 == 0   ? outcome::missed
+                        : (i + d) % 4 == 0 ? outcome::second_try
+                                           : outcome::first_try;
+      out.push_back({item::sign("CURTAIN1", curtain1[i]), std::to_string(i + 1), o, 0,
+                     first_day + d, 3600 * (i + 1)});
+    }
+    for (int i = 0; i < 4; ++i)
+      out.push_back({item::sign("MOODS", moods[i]), "2",
+                     i == d % 4 ? outcome::missed : outcome::first_try, 0, first_day + d + 1,
+                     40000 + i});
+  }
+  for (const char l : std::string("QWERTYQQ"))
+    out.push_back({item::letter(l), std::string(1, l == 'Q' ? 'O' : l),
+                   l == 'Q' ? outcome::missed : outcome::first_try, 0, first_day + 4, 500});
+  const struct {
+    const char* word;
+    const char* typed;
+    outcome result;
+    double speed;
+  } words[] = {
+      {"MAKE UP", "nake yp", outcome::missed, 2}, {"MOOD", "NOOD", outcome::missed, 2},
+      {"MASK", "MASKS", outcome::missed, 2.5},    {"VILLAIN", "VILAIN", outcome::missed, 2},
+      {"MIME", "NINE", outcome::second_try, 1.5}, {"CAT", "CAT", outcome::first_try, 1.5},
+      {"DOG", "DOG", outcome::first_try, 1.5},    {"COW", "COW", outcome::first_try, 1.5},
+      {"PIG", "PIG", outcome::first_try, 1.7},    {"HEN", "HEN", outcome::first_try, 1.4},
+      {"MOOD", "NOOD", outcome::missed, 3},       {"ACT", "ACT", outcome::first_try, 0},
+  };
+  for (const auto& w : words)
+    out.push_back({item::word(w.word), w.typed, w.result, w.speed, first_day + 10, 70000});
+  // Dated earlier than what came before, and seconds a clock past midnight might give.
+  out.push_back({item::sign("CURTAIN1", "STAGE"), "4", outcome::missed, 0, first_day - 2, 90000});
+  out.push_back({item::sign("CURTAIN1", "DIRECT"), "1", outcome::second_try, 0, first_day - 2, -5});
+  out.push_back({item::letter('Z'), "Z", outcome::first_try, 9, first_day + 20, 86399});
+  return out;
+}
+
+TEST(AnswerLog, AnswersEveryQueryAsTheSqliteStoreDoes) {
+  std::string folder = ::testing::TempDir() + "kolvari-log-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::filesystem::path path = std::filesystem::path(folder) / "progress.sqlite";
+  std::vector<answer> kept;
+  {
+    store file = store::open(path);
+    for (const answer& a : learner()) {
+      file.record(a);
+      kept.push_back(as_kept(a));
+    }
+  }
+  const store file = store::open(path);
+  const answer_log log(kept);
+  ASSERT_EQ(file.answers(), log.answers()) << "as_kept is what the file gives back";
+  EXPECT_EQ(file.states(), log.states());
+  EXPECT_EQ(file.next_due(), log.next_due());
+  std::vector<item> candidates;
+  for (const char* w : {"STAGE", "ROLE", "THEATER", "ROLE", "SCENE", "PRODUCE", "ACT"})
+    candidates.push_back(item::sign("CURTAIN1", w));
+  candidates.push_back(item::word("ACT"));
+  candidates.push_back(item::letter('A'));
+  for (std::size_t at_most : {0u, 2u, 10u})
+    EXPECT_EQ(file.fresh(candidates, at_most), log.fresh(candidates, at_most)) << at_most;
+  const std::vector<std::string> curtain1 = {"PRODUCE", "DIRECT",      "THEATER",   "STAGE",
+                                             "MANAGE",  "PERFORMANCE", "PERFORMER", "STAGE"};
+  const std::vector<std::string> moods = {"EMBARRASSED", "RELIEVED", "JEALOUS", "STAGE", "SAD"};
+  for (day on = first_day - 3; on <= first_day + 60; on += 3) {
+    EXPECT_EQ(file.due(on), log.due(on)) << format_day(on);
+    EXPECT_EQ(file.count_lesson("CURTAIN1", curtain1, on),
+              log.count_lesson("CURTAIN1", curtain1, on));
+    EXPECT_EQ(file.count_lesson("MOODS", moods, on), log.count_lesson("MOODS", moods, on));
+    for (int days : {0, 1, 7, 30})
+      EXPECT_EQ(file.answers_per_day(on, days), log.answers_per_day(on, days)) << days;
+  }
+  for (std::size_t at_most : {0u, 1u, 3u, 50u})
+    EXPECT_EQ(file.missed_most(at_most), log.missed_most(at_most)) << at_most;
+  for (int least : {1, 2, 5, 9})
+    EXPECT_EQ(file.comfortable_speed(least), log.comfortable_speed(least)) << least;
+  for (int least : {1, 2, 3})
+    EXPECT_EQ(file.confused_letters(least), log.confused_letters(least)) << least;
+  // The fixture has what makes the queries differ from trivial ones.
+  EXPECT_FALSE(log.confused_letters(2).empty());
+  EXPECT_TRUE(log.comfortable_speed(5).has_value());
+  EXPECT_GE(log.missed_most(50).size(), 4u);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(PageRecord, AnAnswerReadsBackAsTheStoreKeepsIt) {
+  for (const answer& a : learner()) EXPECT_EQ(answer_of(record_of(a)), as_kept(a)) << a.asked.name;
+}
+
+TEST(PageRecord, ARecordNotAsWrittenIsNotRead) {
+  const std::vector<std::string> good =
+      record_of({item::word("MOOD"), "NOOD", outcome::missed, 1.5, first_day, 600});
+  ASSERT_TRUE(answer_of(good));
+  const struct {
+    std::size_t field;
+    std::string value;
+  } spoiled[] = {
+      {0, "2"},  // a newer schema
+      {0, "1.5"},
+      {0, ""},
+      {1, "card"},
+      {1, "SIGN"},
+      {5, "first try"},
+      {6, "-1"},
+      {6, "fast"},
+      {6, "Infinity"},
+      {6, "NaN"},
+      {6, "1e999"},
+      {7, "2026-02-30"},
+      {7, "yesterday"},
+      {8, "86400"},
+      {8, "-1"},
+      {8, "12.5"},
+      {8, "0x10"},
+      {2, std::string(longest_record_text + 1, 'A')},
+      {4, std::string(100000, 'x')},
+  };
+  for (const auto& s : spoiled) {
+    std::vector<std::string> fields = good;
+    fields[s.field] = s.value;
+    EXPECT_FALSE(answer_of(fields))
+        << record_fields[s.field].name << " = " << s.value.substr(0, 20);
+  }
+  std::vector<std::string> shorter = good;
+  shorter.pop_back();
+  EXPECT_FALSE(answer_of(shorter));
+  std::vector<std::string> longer = good;
+  longer.push_back("1");
+  EXPECT_FALSE(answer_of(longer));
+  std::vector<std::string> longest = good;
+  longest[3] = std::string(longest_record_text, 'A');
+  EXPECT_TRUE(answer_of(longest)) << "as long as a text may be";
+}
+
+}  // namespace
+}  // namespace kolvari::progress
