@@ -746,12 +746,12 @@ function sqlite_store_of(records) {
   return { file, dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
 }
 
-// A lesson's test on the page, with the trace in the console: each question answered right,
-// but those in `misses` (counted from 1) answered wrong twice.
-async function play_test(page, lines, signs, misses) {
+// The first `questions` of a lesson's test on the page, with the trace in the console: each
+// answered right, but those in `misses` (counted from 1) answered wrong twice.
+async function play_test(page, lines, signs, misses, questions) {
   const question_starts = () => lines.filter((l) => / print "PRESS THE NUMBER/.test(l)).length;
   const decided = () => lines.filter((l) => / print "(CORRECT!|NO, IT'S )"/.test(l)).length;
-  for (let q = 1; q <= 10; ++q) {
+  for (let q = 1; q <= questions; ++q) {
     for (let t = 0; question_starts() < q; ++t) {
       assert.ok(t < 400, `question ${q} did not come`);
       await page.waitForTimeout(50);
@@ -785,15 +785,17 @@ test("progress: a test answered on the page is kept; PROGRESS and REVIEW count i
   const p = await open_page(browser, url + "?program=FOYER");
   await settled(p.page, "FOYER");
   const { page, lines } = await open_traced(p.context, url + `?program=CURTAIN1&mode=2&date=${progress_day}`);
-  await play_test(page, lines, signs, [3, 7]);
+  // Four questions are enough to be kept as they are answered: a whole game would only
+  // keep the page test running for a minute.
+  await play_test(page, lines, signs, [2, 4], 4);
   let records = [];
-  for (let t = 0; records.length < 10 && t < 100; ++t) {
+  for (let t = 0; records.length < 4 && t < 100; ++t) {
     records = await page_records(page);
-    if (records.length < 10) await page.waitForTimeout(50);
+    if (records.length < 4) await page.waitForTimeout(50);
   }
-  assert.equal(records.length, 10, "an answer a question");
+  assert.equal(records.length, 4, "an answer a question");
   const missed = records.filter((r) => r.outcome === "missed");
-  assert.deepEqual(records.map((r) => r.outcome !== "missed"), [true, true, false, true, true, true, false, true, true, true]);
+  assert.deepEqual(records.map((r) => r.outcome !== "missed"), [true, false, true, false]);
   assert.deepEqual(missed.map((r) => r.typed), ["0", "0"], "the second wrong key decided");
   for (const r of records)
     assert.deepEqual(Object.keys(r).sort(), ["day", "item", "kind", "lesson", "outcome", "second", "speed", "typed", "version"]);
