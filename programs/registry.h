@@ -18,8 +18,8 @@ using lesson_accessor = const lesson_description& (*)();
 struct program_entry {
   const char* name;
   const char* teaches;
-  program_maker make;  // empty for ANNEX, which is made from the entries it lists
-  lesson_accessor lesson = nullptr;                     // what a lesson program is made from
+  program_maker make;                // empty for ANNEX, which is made from the entries it lists
+  lesson_accessor lesson = nullptr;  // what a lesson program is made from
   std::optional<annex_choice> in_annex = std::nullopt;  // its program is the entry's name
   std::span<const kept_key> keeps = {};                 // what it keeps for the learner
 };
