@@ -13,11 +13,11 @@
 #include "runtime/comforts.h"
 #include "runtime/draw_macro.h"
 #include "runtime/frontend.h"
-#include "runtime/key_script.h"
 #include "runtime/handles.h"
 #include "runtime/kept.h"
-#include "runtime/per_pixel.h"
+#include "runtime/key_script.h"
 #include "runtime/keyboard.h"
+#include "runtime/per_pixel.h"
 #include "runtime/screen.h"
 #include "runtime/trace.h"
 

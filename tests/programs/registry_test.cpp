@@ -39,7 +39,8 @@ TEST(Registry, EveryLessonsSignsAreWellFormedData) {
     const lesson_description& lesson = e.lesson();
     EXPECT_STREQ(lesson.name, e.name);
     EXPECT_FALSE(lesson.signs.empty());
-    for (const sign_script& s : lesson.signs) EXPECT_EQ(script_problems(s), std::vector<std::string>{}) << s.word;
+    for (const sign_script& s : lesson.signs)
+      EXPECT_EQ(script_problems(s), std::vector<std::string>{}) << s.word;
   }
   EXPECT_GT(lessons, 0u) << "the registry lists no lesson";
 }
