@@ -8,6 +8,16 @@
 # lowest and highest round beside it; where valgrind is installed, instruction counts too,
 # which hold still on a loaded machine.
 # usage: bench/startup.sh [KOLVARI] [RUNS] [ROUNDS]   (needs g++ and perf)
+#
+# Measured on the shared 15-core build machine, build/ci-gcc, 100 runs x 5 rounds (CPU
+# medians; the instruction counts hold still):
+#   every built-in lesson parsed at start, SQLite, libpng and giflib linked (load 1.2):
+#     static 0.97 ms, linked 3.38 ms, kolvari 8.02 ms = 8.3 x static; 19.36 M instructions
+#   lessons parsed on first use, the three libraries loaded at their first call (load 2.6):
+#     static 1.04 ms, linked 2.82 ms, kolvari 3.60 ms = 3.5 x static; 2.88 M instructions
+#   (2.2 x to 3.4 x in runs at load 20 to 27; build/play: 3.0 M instructions, 4.0 x at load 3)
+# Of the 2.88 M, 1.73 M are the loader and libstdc++ as in "linked": a hello world linked to
+# libstdc++ alone already costs 1.8 x to 2.9 x the static one here.
 set -euo pipefail
 kolvari=$(realpath "${1:-build/default/kolvari}")
 runs=${2:-100}
