@@ -3,12 +3,25 @@
 # starts FOYER and ends at once, of a static hello world, of one linked to the same shared
 # libraries as kolvari, and of one linked to those and the window module's too (what a start
 # cost while the program linked the window). Goal: kolvari within 3 x the static one.
-# Task-clock milliseconds come from perf; where valgrind is installed, instruction counts
-# too, which hold still on a loaded machine.
-# usage: bench/startup.sh [KOLVARI] [RUNS]   (needs g++ and perf)
+# Task-clock milliseconds come from perf, the median of ROUNDS rounds of RUNS runs each, the
+# four taken in turn in every round so that a change of load touches them alike, with the
+# lowest and highest round beside it; where valgrind is installed, instruction counts too,
+# which hold still on a loaded machine.
+# usage: bench/startup.sh [KOLVARI] [RUNS] [ROUNDS]   (needs g++ and perf)
+#
+# Measured on the shared 15-core build machine, build/ci-gcc, 100 runs x 5 rounds (CPU
+# medians; the instruction counts hold still):
+#   every built-in lesson parsed at start, SQLite, libpng and giflib linked (load 1.2):
+#     static 0.97 ms, linked 3.38 ms, kolvari 8.02 ms = 8.3 x static; 19.36 M instructions
+#   lessons parsed on first use, the three libraries loaded at their first call (load 2.6):
+#     static 1.04 ms, linked 2.82 ms, kolvari 3.60 ms = 3.5 x static; 2.88 M instructions
+#   (2.2 x to 3.4 x in runs at load 20 to 27; build/play: 3.0 M instructions, 4.0 x at load 3)
+# Of the 2.88 M, 1.73 M are the loader and libstdc++ as in "linked": a hello world linked to
+# libstdc++ alone already costs 1.8 x to 2.9 x the static one here.
 set -euo pipefail
 kolvari=$(realpath "${1:-build/default/kolvari}")
-runs=${2:-200}
+runs=${2:-100}
+rounds=${3:-5}
 module=$(dirname "$kolvari")/libkolvari-window.so
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,17 +49,28 @@ names=("static hello world" "hello world with kolvari's libraries"
        "hello world with the window's libraries too" "kolvari --headless, FOYER ended")
 commands=("$work/hello-static" "$work/hello-linked" "$work/hello-window"
           "$kolvari --headless --keys {ESC}")
-ms=() ins=()
-for c in "${commands[@]}"; do
-  read -ra argv <<<"$c"
-  ms+=("$(cpu_ms "${argv[@]}")")
+# "median lowest highest" of the numbers on standard input.
+spread() { sort -g | awk '{v[NR] = $1} END {printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR]}'; }
+declare -A rounds_ms
+for ((r = 0; r < rounds; r++)); do
+  for i in "${!commands[@]}"; do
+    read -ra argv <<<"${commands[$i]}"
+    rounds_ms[$i]+="$(cpu_ms "${argv[@]}") "
+  done
+done
+ms=() low=() high=() ins=()
+for i in "${!commands[@]}"; do
+  read -r m l h < <(tr ' ' '\n' <<<"${rounds_ms[$i]}" | grep . | spread)
+  ms+=("$m") low+=("$l") high+=("$h")
+  read -ra argv <<<"${commands[$i]}"
   ins+=("$(instructions "${argv[@]}")")
 done
 echo "shared libraries kolvari loads: $(ldd "$kolvari" | grep -c '=> /'), with a window: $(
   ldd "$module" "$kolvari" | grep '=> /' | sort -u | wc -l)"
-printf '%-44s %9s %14s\n' "" "CPU" "instructions"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); CPU: the median of $rounds rounds of $runs runs"
+printf '%-44s %9s %17s %14s\n' "" "CPU" "rounds" "instructions"
 for i in "${!names[@]}"; do
-  printf '%-44s %6.3f ms %14d\n' "${names[$i]}" "${ms[$i]}" "${ins[$i]}"
+  printf '%-44s %6.3f ms %7.3f-%6.3f ms %14d\n' "${names[$i]}" "${ms[$i]}" "${low[$i]}" "${high[$i]}" "${ins[$i]}"
 done
 awk -v k="${ms[3]}" -v s="${ms[0]}" -v l="${ms[1]}" -v ki="${ins[3]}" -v si="${ins[0]}" \
   'BEGIN {printf "kolvari / static: %.2f x CPU", k / s

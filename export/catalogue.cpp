@@ -9,12 +9,7 @@
 namespace kolvari {
 
 const std::vector<const lesson_description*>& export_lessons() {
-  static const std::vector<const lesson_description*> lessons = [] {
-    std::vector<const lesson_description*> out;
-    for (const program_entry& e : registry())
-      if (e.lesson) out.push_back(e.lesson);
-    return out;
-  }();
+  static const std::vector<const lesson_description*> lessons = built_in_lessons();
   return lessons;
 }
 

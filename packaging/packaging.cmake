@@ -89,8 +89,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KOLVARI_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the libraries the program and its window module link, not from a list
-# kept by hand.
+# kept by hand, and from the packages of those it loads at their first call.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+get_property(on_demand GLOBAL PROPERTY kolvari_on_demand_packages)
+list(JOIN on_demand ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 include(CPack)

@@ -30,8 +30,9 @@ program_maker maker() {
 }
 
 // Each question of a test is kept, when the run keeps progress.
-program_maker recorded_lesson(const lesson_description& lesson) {
-  return [&lesson](services& rt) -> std::unique_ptr<program> {
+program_maker recorded_lesson(lesson_accessor read) {
+  return [read](services& rt) -> std::unique_ptr<program> {
+    const lesson_description& lesson = read();
     auto made = std::make_unique<lesson_engine>(rt, lesson);
     if (auto* kept = rt.handed.find<progress::session>())
       made->on_answer = [kept, &rt, &lesson](const std::string& word, const key_text& typed, int wrong,
@@ -68,16 +69,16 @@ program_maker recorded_quizword() {
   };
 }
 
-std::vector<const lesson_description*> lessons_of_registry();
-
 template <class P>
 program_maker over_lessons() {
-  return [](services& rt) { return std::make_unique<P>(rt, lessons_of_registry()); };
+  return [](services& rt) { return std::make_unique<P>(rt, built_in_lessons()); };
 }
 
-program_entry lesson_program(const lesson_description& lesson, const char* teaches,
+// `name` is the one its file gives: the registry is read at every start, the lesson only
+// when its program is.
+program_entry lesson_program(const char* name, lesson_accessor lesson, const char* teaches,
                              std::optional<annex_choice> in_annex = std::nullopt) {
-  return {lesson.name, teaches, recorded_lesson(lesson), &lesson, std::move(in_annex)};
+  return {name, teaches, recorded_lesson(lesson), lesson, std::move(in_annex)};
 }
 
 const std::vector<program_entry>& entries() {
@@ -85,27 +86,28 @@ const std::vector<program_entry>& entries() {
       {"FOYER", "the main menu", maker<foyer>()},
       {"HANDSHOW", "the hand of any letter you press", maker<handshow>()},
       {"QUIZABC", "a test of the manual alphabet", recorded_quizabc()},
-      lesson_program(curtain1_lesson(),
+      lesson_program("CURTAIN1", curtain1_lesson,
                      "produce, direct, theater, stage, manage, performance, performer"),
-      lesson_program(curtain2_lesson(),
+      lesson_program("CURTAIN2", curtain2_lesson,
                      "improvise, scene, role, script, costume, make-up, rehearse"),
-      lesson_program(curtain3_lesson(), "act, drama, comedy, tragedy, program, audience, ballet"),
+      lesson_program("CURTAIN3", curtain3_lesson,
+                     "act, drama, comedy, tragedy, program, audience, ballet"),
       {"WORDHAND", "fingerspells the words you type", maker<wordhand>()},
       {"ANNEX", "more choices: describing words, feelings, emotions, reading fingerspelling", {}},
-      lesson_program(traits_lesson(),
+      lesson_program("TRAITS", traits_lesson,
                      "brighter, darker, faster, slower, louder, little, big, quieter",
                      annex_choice{.title = "Traits",
                                   .lines = {"-brighter, darker, faster, slower,",
                                             "-louder, little, big, quieter (always practice)"},
                                   .practice_only = true}),
-      lesson_program(moods_lesson(),
+      lesson_program("MOODS", moods_lesson,
                      "embarrassed, relieved, jealous, surprised, enthusiastic, curious, "
                      "discouraged, frustrated",
                      annex_choice{.title = "Feelings",
                                   .lines = {"-embarrassed, relieved, jealous, surprised,",
                                             "-enthusiastic, curious, discouraged, frustrated"}}),
       lesson_program(
-          hearts_lesson(), "love, angry, sad, happy, hurt, proud, afraid, sorry",
+          "HEARTS", hearts_lesson, "love, angry, sad, happy, hurt, proud, afraid, sorry",
           annex_choice{.title = "Emotions",
                        .lines = {"-love, angry, sad, happy, hurt, proud, afraid, sorry"}}),
       {.name = "QUIZWORD",
@@ -130,17 +132,17 @@ const std::vector<program_entry>& entries() {
   return table;
 }
 
-std::vector<const lesson_description*> lessons_of_registry() {
-  std::vector<const lesson_description*> out;
-  for (const program_entry& e : entries())
-    if (e.lesson) out.push_back(e.lesson);
-  return out;
-}
-
 }  // namespace
 
 std::span<const program_entry> registry() {
   return entries();
+}
+
+std::vector<const lesson_description*> built_in_lessons() {
+  std::vector<const lesson_description*> out;
+  for (const program_entry& e : registry())
+    if (e.lesson) out.push_back(&e.lesson());
+  return out;
 }
 
 std::vector<kept_key> kept_keys() {

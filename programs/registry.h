@@ -12,17 +12,23 @@
 
 namespace kolvari {
 
+// A built-in lesson's accessor: the first call reads the lesson from its file.
+using lesson_accessor = const lesson_description& (*)();
+
 struct program_entry {
   const char* name;
   const char* teaches;
-  program_maker make;  // empty for ANNEX, which is made from the entries it lists
-  const lesson_description* lesson = nullptr;           // what a lesson program is made from
+  program_maker make;                // empty for ANNEX, which is made from the entries it lists
+  lesson_accessor lesson = nullptr;  // what a lesson program is made from
   std::optional<annex_choice> in_annex = std::nullopt;  // its program is the entry's name
   std::span<const kept_key> keeps = {};                 // what it keeps for the learner
 };
 
 // In the order FOYER lists what it offers, then ANNEX and its lessons in its order.
 std::span<const program_entry> registry();
+
+// The lessons of the registry, in its order, each read from its file if it was not yet.
+std::vector<const lesson_description*> built_in_lessons();
 
 // What every program of the registry keeps, in the registry's order.
 std::vector<kept_key> kept_keys();

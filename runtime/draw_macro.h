@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/per_pixel.h"
 #include "runtime/screen.h"
 
 namespace kolvari {
@@ -89,7 +90,7 @@ class draw_changes {
  public:
   static constexpr std::size_t most = screen::width * screen::height;
   // Room for every pixel once, taken at the start: noting one never allocates.
-  draw_changes() : noted_(most), noted_in_(most) {}
+  draw_changes() = default;
 
   // A write of `colour` over `before` at `at`; one that changes nothing is not noted, so the
   // first noted is the colour from before the draw.
@@ -102,7 +103,7 @@ class draw_changes {
   void clear() {
     count_ = 0;
     if (++draw_ == 0) {
-      std::fill(noted_in_.begin(), noted_in_.end(), std::uint16_t{0});
+      noted_in_.clear();
       draw_ = 1;
     }
   }
@@ -122,9 +123,9 @@ class draw_changes {
   }
 
  private:
-  std::vector<std::uint32_t> noted_;  // at << 8 | the colour before
+  per_pixel<std::uint32_t> noted_;  // at << 8 | the colour before
   std::size_t count_ = 0;
-  std::vector<std::uint16_t> noted_in_;  // the draw that noted each pixel last
+  per_pixel<std::uint16_t> noted_in_;  // the draw that noted each pixel last
   std::uint16_t draw_ = 1;
 };
 

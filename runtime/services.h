@@ -13,10 +13,11 @@
 #include "runtime/comforts.h"
 #include "runtime/draw_macro.h"
 #include "runtime/frontend.h"
-#include "runtime/key_script.h"
 #include "runtime/handles.h"
 #include "runtime/kept.h"
+#include "runtime/key_script.h"
 #include "runtime/keyboard.h"
+#include "runtime/per_pixel.h"
 #include "runtime/screen.h"
 #include "runtime/trace.h"
 
@@ -152,7 +153,7 @@ class services {
   // tell whether it would change pixels nobody has seen yet.
   // A pixel is marked by the number of the showing it waits for: showing the screen forgets
   // every mark at once by counting on.
-  std::vector<std::uint16_t> unshown_in_ = std::vector<std::uint16_t>(screen::width * screen::height);
+  per_pixel<std::uint16_t> unshown_in_;
   std::uint16_t showing_ = 1;
   bool drawn_unshown(std::uint32_t at) const { return unshown_in_[at] == showing_; }
   void mark_unshown(std::uint32_t at, std::uint8_t colour) {
@@ -160,7 +161,7 @@ class services {
   }
   void forget_unshown() {
     if (++showing_ == 0) {
-      std::fill(unshown_in_.begin(), unshown_in_.end(), std::uint16_t{0});
+      unshown_in_.clear();
       showing_ = 1;
     }
   }

@@ -63,8 +63,8 @@ std::vector<golden_case> all_cases() {
   // count, one key each.
   for (const program_entry& e : registry())
     if (e.lesson)
-      for (int k = 0; k <= e.lesson->word_count; ++k)
-        cases.push_back({e.name, std::to_string(k), e.lesson});
+      for (int k = 0; k <= e.lesson().word_count; ++k)
+        cases.push_back({e.name, std::to_string(k), &e.lesson()});
   return cases;
 }
 

@@ -345,11 +345,8 @@ int run_app(const std::vector<std::string>& args) {
   if (args.size() > 1 && args[0] == "lesson" && args[1] == "preview")
     return preview_command({args.begin() + 2, args.end()}, std::cerr);
   if (!args.empty() && args[0] == "lesson") {
-    std::vector<const lesson_description*> built_in;
-    for (const program_entry& e : registry())
-      if (e.lesson) built_in.push_back(e.lesson);
-    return lesson_command({args.begin() + 1, args.end()}, built_in, command_help_text("lesson"), std::cout,
-                          std::cerr);
+    return lesson_command({args.begin() + 1, args.end()}, built_in_lessons(),
+                          command_help_text("lesson"), std::cout, std::cerr);
   }
   std::string error;
   auto options = parse_options(args, error);

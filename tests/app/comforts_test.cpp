@@ -136,7 +136,7 @@ std::vector<shown> every_letter_and_sign() {
   for (const program_entry& e : registry()) {
     if (!e.lesson) continue;
     ++lessons;
-    for (int k = 1; k <= e.lesson->word_count; ++k)
+    for (int k = 1; k <= e.lesson().word_count; ++k)
       out.push_back({e.name, std::string(1, static_cast<char>('0' + k)),
                      std::string(e.name) + " sign " + std::to_string(k), 3});
   }

@@ -53,6 +53,41 @@ TEST(LoadedLibraries, RunsWithoutAWindowMapNoWindowLibrary) {
   }
 }
 
+// SQLite, libpng and giflib are mapped by the runs that call them, at their first call, and
+// by no other.
+TEST(LoadedLibraries, FileLibrariesAreMappedOnlyByTheRunsThatUseThem) {
+  temp_folder dir;
+  struct run_case {
+    std::vector<std::string> args;
+    std::vector<std::string> maps;
+  };
+  const run_case runs[] = {
+      {{"--headless", "--keys", "{ESC}"}, {}},
+      {{"--help"}, {}},
+      {{"lesson", "dump", "MOODS"}, {}},
+      {{"CURTAIN1", "--headless", "--keys", "1", "--shots", dir.path()}, {"libpng16"}},
+      {{"CURTAIN1", "--headless", "--mode", "2", "--keys", "1234567", "--progress",
+        dir.file("p.db")},
+       {"libsqlite3"}},
+      {{"export", "LETTER:J", "--out", dir.file("j.gif")}, {"libgif"}},
+      {{"export", "SHEET:MOODS", "--out", dir.file("moods.png")}, {"libpng16"}},
+  };
+  const std::regex file_libraries(R"(calling init: \S*\b(libsqlite3|libpng16|libgif)\.so)");
+  for (const run_case& c : runs) {
+    const finished r = run_traced(c.args);
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    EXPECT_EQ(r.status, 0) << line << r.err.substr(r.err.size() > 400 ? r.err.size() - 400 : 0);
+    std::vector<std::string> mapped;
+    for (auto m = std::sregex_iterator(r.err.begin(), r.err.end(), file_libraries);
+         m != std::sregex_iterator(); ++m)
+      mapped.push_back((*m)[1]);
+    EXPECT_EQ(mapped, c.maps) << line;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.file("p.db")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("0001.png")));
+}
+
 std::string read_text(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), {}};

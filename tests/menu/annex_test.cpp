@@ -175,7 +175,7 @@ TEST(Annex, ListsEachLessonsWordsInLowerCase) {
   const auto run = run_headless("ANNEX", "");
   for (const program_entry& e : registry()) {
     if (!e.in_annex || !e.lesson) continue;
-    const lesson_description* lesson = e.lesson;
+    const lesson_description* lesson = &e.lesson();
     const int choice = std::stoi(choice_for(e.name).number);
     std::vector<std::string> expected;
     data_list items(lesson->words);

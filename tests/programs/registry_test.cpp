@@ -35,9 +35,12 @@ TEST(Registry, EveryLessonsSignsAreWellFormedData) {
     if (!e.lesson) continue;
     ++lessons;
     SCOPED_TRACE(e.name);
-    EXPECT_STREQ(e.lesson->name, e.name);
-    EXPECT_FALSE(e.lesson->signs.empty());
-    for (const sign_script& s : e.lesson->signs) EXPECT_EQ(script_problems(s), std::vector<std::string>{}) << s.word;
+    // The registry names the lesson without reading it: its file must give the same name.
+    const lesson_description& lesson = e.lesson();
+    EXPECT_STREQ(lesson.name, e.name);
+    EXPECT_FALSE(lesson.signs.empty());
+    for (const sign_script& s : lesson.signs)
+      EXPECT_EQ(script_problems(s), std::vector<std::string>{}) << s.word;
   }
   EXPECT_GT(lessons, 0u) << "the registry lists no lesson";
 }

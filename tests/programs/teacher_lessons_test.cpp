@@ -83,14 +83,14 @@ TEST(TeacherLessons, ABuiltInLessonDumpedAndRenamedRunsAsTheBuiltInOne) {
   for (const program_entry& e : registry()) {
     if (!e.lesson) continue;
     const std::string name = e.name, mine = "MINE-" + name.substr(0, 8);
-    const lesson_source source{"mine.toml", renamed(lesson_file_text(*e.lesson), name, mine)};
+    const lesson_source source{"mine.toml", renamed(lesson_file_text(e.lesson()), name, mine)};
     struct run_case {
       const char* what;
       float mode;
       std::string keys;
     };
     const run_case cases[] = {
-        {"practice", 3, every_sign_keys(e.lesson->word_count)},
+        {"practice", 3, every_sign_keys(e.lesson().word_count)},
         {"test", 2, replaced_all(std::string(30, '1'), "1", "1{WAIT 9}")},
     };
     for (const run_case& c : cases) {
