@@ -12,6 +12,11 @@ const { serve, launch, open_page } = require("../tests/web/harness");
 const page_dir = path.resolve(process.argv[2] || path.join(__dirname, "../build/web"));
 
 const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
+// A busy share measured on several pages: the machine may be shared, so the median and the
+// spread say more than one run.
+const spread = (v) => `median ${(100 * median(v)).toFixed(2)}% (${(100 * Math.min(...v)).toFixed(2)}-` +
+                      `${(100 * Math.max(...v)).toFixed(2)}%, ${v.length} pages)`;
+const pages_measured = 7;
 
 async function waits_at(page, program) {
   await page.waitForFunction((t) => document.title === t && kolvari_page.waits_for_key,
@@ -65,13 +70,17 @@ async function busy_share(page, seconds) {
 
   // HEARTS's ANGRY: the face drawn, then the hand on a circle of 22 places, 0.05 s each.
   {
-    const p = await open_page(browser, server.url + "?program=HEARTS&mode=3");
-    await p.page.waitForFunction(() => kolvari_page.presents > 0 && performance.now() - kolvari_page.last_present_at > 500);
-    const before = await p.page.evaluate(() => kolvari_page.presents);
-    await p.page.keyboard.press("2");
-    await p.page.waitForFunction((n) => kolvari_page.presents > n, before);
-    console.log(`main thread busy while ANGRY's circle moves: ${(100 * await busy_share(p.page, 1)).toFixed(2)}% over 1 s`);
-    await p.close();
+    const shares = [];
+    for (let i = 0; i < pages_measured; ++i) {
+      const p = await open_page(browser, server.url + "?program=HEARTS&mode=3");
+      await p.page.waitForFunction(() => kolvari_page.presents > 0 && performance.now() - kolvari_page.last_present_at > 500);
+      const before = await p.page.evaluate(() => kolvari_page.presents);
+      await p.page.keyboard.press("2");
+      await p.page.waitForFunction((n) => kolvari_page.presents > n, before);
+      shares.push(await busy_share(p.page, 1));
+      await p.close();
+    }
+    console.log(`main thread busy while ANGRY's circle moves: ${spread(shares)} over 1 s each`);
   }
 
   // The 1 s pauses of CURTAIN1's signs, from the trace's times on the page's clock: each

@@ -33,6 +33,35 @@ indexed_image screen_image(const screen& s) {
   return img;
 }
 
+namespace {
+
+// Eight bytes at a time: a present compares whole screens, and the byte-wise memcmp of some
+// C libraries (the page's) made that most of a small change's cost.
+bool same_eight(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t x, y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  return x == y;
+}
+
+// Where the first `n` bytes of a and b first differ; n when they do not.
+std::size_t first_difference(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  while (i + 8 <= n && same_eight(a + i, b + i)) i += 8;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// One past where the first `n` bytes of a and b last differ; 0 when they do not.
+std::size_t difference_end(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t i = n;
+  while (i >= 8 && same_eight(a + i - 8, b + i - 8)) i -= 8;
+  while (i > 0 && a[i - 1] == b[i - 1]) --i;
+  return i;
+}
+
+}  // namespace
+
 image_area changed_area(const indexed_image& shown, const indexed_image& now) {
   const image_area all{0, 0, now.width, now.height};
   if (shown.width != now.width || shown.height != now.height ||
@@ -43,27 +72,24 @@ image_area changed_area(const indexed_image& shown, const indexed_image& now) {
         shown.palette[i].g != now.palette[i].g || shown.palette[i].b != now.palette[i].b)
       return all;
   const auto w = static_cast<std::size_t>(now.width);
-  const auto row_differs = [&](int y) {
-    const std::size_t at = static_cast<std::size_t>(y) * w;
-    return std::memcmp(shown.index.data() + at, now.index.data() + at, w) != 0;
-  };
-  // Whole rows first: memcmp is far quicker than a pixel at a time.
-  int y0 = 0, y1 = now.height - 1;
-  while (y0 < now.height && !row_differs(y0)) ++y0;
-  if (y0 == now.height) return {};
-  while (!row_differs(y1)) --y1;
-  int x0 = now.width, x1 = -1;
-  for (int y = y0; y <= y1; ++y) {
-    const std::uint8_t* a = shown.index.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* b = now.index.data() + static_cast<std::size_t>(y) * w;
-    int x = 0;
-    while (x < x0 && a[x] == b[x]) ++x;
-    x0 = std::min(x0, x);
-    int r = now.width - 1;
-    while (r > x1 && a[r] == b[r]) --r;
-    x1 = std::max(x1, r);
+  const std::uint8_t* const a = shown.index.data();
+  const std::uint8_t* const b = now.index.data();
+  const std::size_t n = now.index.size();
+  // The first and last changed rows, from the first and last changed pixels.
+  const std::size_t first = first_difference(a, b, n);
+  if (first == n) return {};
+  const std::size_t y0 = first / w, y1 = (difference_end(a, b, n) - 1) / w;
+  // Then each row only where it can widen the columns found so far.
+  std::size_t x0 = w, x1_end = 0;
+  for (std::size_t y = y0; y <= y1; ++y) {
+    const std::uint8_t* ra = a + y * w;
+    const std::uint8_t* rb = b + y * w;
+    x0 = std::min(x0, first_difference(ra, rb, x0));
+    const std::size_t end = difference_end(ra + x1_end, rb + x1_end, w - x1_end);
+    if (end > 0) x1_end += end;
   }
-  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1_end - x0),
+          static_cast<int>(y1 - y0 + 1)};
 }
 
 screen_surround surround_of(const screen& s) {

@@ -249,7 +249,7 @@ void services::counting_delay(long passes) {
 
 void services::hold_seconds(double seconds) {
   if (comforts_.slow) seconds *= 2;
-  trace("hold", number_text(seconds));
+  if (trace_) trace("hold", number_text(seconds));
   if (on_hold) on_hold(screen_);
   const double start = clock_seconds();
   for (;;) {

@@ -24,7 +24,7 @@ EM_JS(void, js_present, (const std::uint8_t* rgba, int x, int y, int w, int h, i
   kolvari_page.present(part, x, y, width, height, surround, cursor_row, cursor_column, cursor_colour);
 });
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
-EM_JS(int, js_comforts_toggled, (), { return kolvari_page.comforts_toggled(); });
+EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
 EM_JS(void, js_show_comforts, (int left_handed, int slow), { kolvari_page.show_comforts(left_handed, slow); });
 EM_JS(void, js_offer_keys, (const char* script), { kolvari_page.offer_keys(UTF8ToString(script)); });
@@ -36,7 +36,9 @@ EM_JS(char*, js_stored_settings, (), {
   return p;
 });
 EM_JS(void, js_store_settings, (const char* text), { kolvari_page.store_settings(UTF8ToString(text)); });
-EM_ASYNC_JS(void, js_sleep, (double ms), { await kolvari_page.sleep(ms); });
+// A wake-up is the page's commonest task: the sleep hands its callback straight to the
+// page, without the promises an EM_ASYNC_JS would add (it is listed in ASYNCIFY_IMPORTS).
+EM_JS(void, js_sleep, (double ms), { Asyncify.handleSleep((wake_up) => kolvari_page.sleep(ms, wake_up)); });
 EM_JS(int, js_sample_rate, (), { return kolvari_page.sample_rate(); });
 EM_JS(void, js_play, (const float* samples, int count, const double* notes, int note_count), {
   kolvari_page.play(new Float32Array(HEAPF32.buffer, samples, count).slice(),
@@ -56,7 +58,6 @@ EM_JS(char*, js_parameter, (const char* name), {
 });
 EM_JS(void, js_message, (const char* text), { kolvari_page.message(UTF8ToString(text)); });
 EM_ASYNC_JS(void, js_suite_ended, (), { await kolvari_page.suite_ended(); });
-EM_JS(int, js_lesson_waiting, (), { return kolvari_page.lesson_waiting(); });
 // Each of these gives a text for the caller to free, or 0.
 EM_JS(char*, js_take_lesson, (int part), {
   const v = kolvari_page.take_lesson(part);
@@ -143,6 +144,11 @@ std::string taken(char* text) {
 constexpr int extended_key = 256;
 constexpr int repeated_key = 1024;
 
+// What the page holds for the suite, as js_pending says it: one call a wake-up.
+constexpr int keys_waiting = 1;
+constexpr int comforts_toggled = 2;
+constexpr int lesson_waiting = 4;
+
 }  // namespace
 
 web_frontend::web_frontend() : start_ms_(emscripten_get_now()), start_clock_(js_time_of_day()) {}
@@ -189,14 +195,15 @@ std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& key
     js_hold();
   }
   for (;;) {
-    if (js_lesson_waiting()) {
+    const int pending = js_pending();
+    if (pending & lesson_waiting) {
       std::string source = taken(js_take_lesson(0)), text = taken(js_take_lesson(1));
       if (lesson_opened && lesson_opened(source, text)) return run_end{"lesson-opened", 0};
     }
-    take_keys(keys);
+    if (pending & keys_waiting) take_keys(keys);
     if (wake_on_key && !keys.empty()) return std::nullopt;
     // A comfort toggled returns at once, so that the title says so at once.
-    if (js_comforts_toggled()) return std::nullopt;
+    if (pending & comforts_toggled) return std::nullopt;
     const double t = now();
     if (t >= deadline) return std::nullopt;
     // Every key wakes the sleep, so that it reaches the buffer when it comes, as typed.
