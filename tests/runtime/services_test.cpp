@@ -447,7 +447,9 @@ class late_waking_frontend final : public frontend {
     t_ = std::max(t_, deadline + late);
     return std::nullopt;
   }
-  void sound(std::span<const note> notes) override { sounds.emplace_back(notes.begin(), notes.end()); }
+  void sound(std::span<const note> notes) override {
+    sounds.emplace_back(notes.begin(), notes.end());
+  }
   bool live_keyboard() const override { return false; }
 
  private:
