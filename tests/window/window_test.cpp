@@ -116,6 +116,10 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
+class recorded_window;
+// The window run_app opened last, recorded: set before its run begins.
+std::atomic<recorded_window*> app_window{nullptr};
+
 // The window as the core sees it, with every present kept: what was shown, and when. The run
 // ends as a closed window once `stop_at` seconds have passed.
 class recorded_window final : public frontend {
@@ -127,6 +131,12 @@ class recorded_window final : public frontend {
   recorded_window(frontend& inner, double stop_at) : inner_(inner), stop_at_(stop_at) {}
   recorded_window(std::unique_ptr<frontend> inner, double stop_at)
       : owned_(std::move(inner)), inner_(*owned_), stop_at_(stop_at) {}
+  ~recorded_window() override {
+    recorded_window* self = this;
+    app_window.compare_exchange_strong(self, nullptr);
+  }
+  recorded_window(const recorded_window&) = delete;
+  recorded_window& operator=(const recorded_window&) = delete;
   std::vector<shown> presents;
   // Ends the run this long after the nth sound that begins at `hz`, instead.
   void stop_after_sounds(double hz, int n, double after) {
@@ -136,9 +146,8 @@ class recorded_window final : public frontend {
   void stop_once_traced(std::string path, std::string text, int n = 1) {
     trace_path_ = std::move(path), trace_text_ = std::move(text), trace_count_ = n;
   }
-  // From any thread: how many presents there were, how often the program waited for a key,
-  // and how often it went back to waiting for one having taken those the window gave it.
-  std::size_t presented() const { return presented_; }
+  // From any thread: how often the program waited for a key, and how often it went back to
+  // waiting for one having taken those the window gave it.
   int key_waits() const { return key_waits_; }
   int keys_taken() const { return keys_taken_; }
 
@@ -148,7 +157,6 @@ class recorded_window final : public frontend {
   void present(const screen& s) override {
     inner_.present(s);
     presents.push_back({inner_.now(), s.pixels()});
-    ++presented_;
   }
   std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
     if (now() >= stop_at_ || traced_enough()) return run_end{"window-closed", 0};
@@ -194,13 +202,10 @@ class recorded_window final : public frontend {
   int stop_count_ = 0;
   std::string trace_path_, trace_text_;
   int trace_count_ = 0;
-  std::atomic<std::size_t> presented_{0};
   std::atomic<int> key_waits_{0}, keys_taken_{0};
   bool key_came_ = false;
 };
 
-// The window run_app opened last, recorded: set before its run begins.
-std::atomic<recorded_window*> app_window{nullptr};
 std::unique_ptr<frontend> open_recorded_window(const window_options& o, std::string& error) {
   auto inner = open_window(o, error);
   if (!inner) return nullptr;
