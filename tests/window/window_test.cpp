@@ -642,8 +642,12 @@ TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
         EXPECT_EQ(differing(first + i, first + j) < hand / 4, places[i] == places[j])
             << "places " << i << " and " << j << ": " << differing(first + i, first + j)
             << " pixels differ";
-    for (std::size_t i = first + 1; i < circle_end; ++i)
-      EXPECT_GE(shown[i].t - shown[i - 1].t, frame * 0.9) << "a place stood less than a frame";
+    // Without holds, a picture stands its frame by the showing rule; with them, by the hold,
+    // which the sanitizers' slow drawing may spend before the picture is shown.
+    if (c.hold == 0 || !sanitized) {
+      for (std::size_t i = first + 1; i < circle_end; ++i)
+        EXPECT_GE(shown[i].t - shown[i - 1].t, frame * 0.9) << "a place stood less than a frame";
+    }
     if (c.hold > 0) {
       // The holds set the pace; a busy machine may stretch it, so within a quarter here and
       // exactly in window_bench.
