@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace kolvari {
 
@@ -43,7 +44,9 @@ void play_right_tune(services& rt) {
 }
 
 void play_wrong_sweep(services& rt) {
-  for (int hz = 130; hz >= 115; hz -= 5) rt.tone(hz, 2);
+  std::vector<tone_step> sweep;
+  for (int hz = 130; hz >= 115; hz -= 5) sweep.push_back({hz, 2});
+  rt.tones(sweep);
 }
 
 // The waits after an answer were empty counting loops; how long they last is the machine's.

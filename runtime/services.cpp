@@ -292,14 +292,23 @@ static float random_unit_from(std::uint64_t& state) {
 float services::random_unit() { return random_unit_from(random_state_); }
 
 void services::tone(int hz, double ticks) {
-  trace("tone", std::to_string(hz) + " " + number_text(ticks));
-  const double seconds = ticks / 18.2;
-  const note n{static_cast<double>(hz), seconds};
-  // Showing can take a frame: before the sound starts, not after.
-  const double deadline = front_.now() + seconds;
-  present();
-  front_.sound(std::span<const note>(&n, 1));
-  wait(deadline, false);
+  const tone_step step{hz, ticks};
+  tones(std::span<const tone_step>(&step, 1));
+}
+
+void services::tones(std::span<const tone_step> steps) {
+  std::vector<note> notes;
+  for (const tone_step& s : steps) notes.push_back({static_cast<double>(s.hz), s.ticks / 18.2});
+  double deadline = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    trace("tone", std::to_string(steps[i].hz) + " " + number_text(steps[i].ticks));
+    // Each ends where the sound does, not where a late wakeup would put it.
+    deadline = (i == 0 ? front_.now() : deadline) + notes[i].seconds;
+    // Showing can take a frame: before the sound starts, not after.
+    present();
+    if (i == 0) front_.sound(notes);
+    wait(deadline, false);
+  }
 }
 
 void services::play_tune(std::string_view music) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@
 namespace kolvari {
 
 enum class line { stay, end };
+
+// A `tone`: its pitch and its length in clock ticks.
+struct tone_step {
+  int hz;
+  double ticks;
+};
 
 // Unwinds the running program; the suite starts the named one.
 struct hand_over_request {
@@ -95,6 +102,9 @@ class services {
 
   // Sound.
   void tone(int hz, double ticks);
+  // `tone` for each in turn, traced and waited for each in turn, but handed to the speaker
+  // all at once: however late the program wakes between them, no gap parts them.
+  void tones(std::span<const tone_step> steps);
   void play_tune(std::string_view music);
 
   // Drawing.

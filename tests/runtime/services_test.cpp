@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <set>
@@ -429,6 +430,65 @@ TEST(Time, PausesDelaysTonesAndHoldsTakeTheirTime) {
   m.rt.hold_seconds(0.05);
   EXPECT_GE(m.rt.now() - before, 0.05 - 1e-9);
   EXPECT_LT(m.rt.now() - before, 0.051);
+}
+
+// A front end on a virtual clock that wakes late from every wait, as a busy machine's thread
+// does, and keeps what it is given to sound.
+class late_waking_frontend final : public frontend {
+ public:
+  static constexpr double late = 0.03;
+  std::vector<std::vector<note>> sounds;
+
+  double now() override { return t_; }
+  double start_clock() const override { return 0; }
+  double frame_period() const override { return 0; }
+  void present(const screen&) override {}
+  std::optional<run_end> wait_until(double deadline, key_buffer&, bool) override {
+    t_ = std::max(t_, deadline + late);
+    return std::nullopt;
+  }
+  void sound(std::span<const note> notes) override {
+    sounds.emplace_back(notes.begin(), notes.end());
+  }
+  bool live_keyboard() const override { return false; }
+
+ private:
+  double t_ = 0;
+};
+
+TEST(Sound, TonesInARowReachTheSpeakerAtOnceAndKeepTheirPaceWhenWakingLate) {
+  late_waking_frontend front;
+  std::FILE* file = std::tmpfile();
+  ASSERT_TRUE(file);
+  trace_sink sink(file);
+  services rt(front, &sink);
+  const std::vector<tone_step> sweep = {{130, 2}, {125, 2}, {120, 2}, {115, 4}};
+  rt.tones(sweep);
+  sink.flush();
+  std::rewind(file);
+  std::string all;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) all.append(buf, n);
+  std::fclose(file);
+  std::istringstream in(all);
+  const std::vector<testing::trace_line> lines = testing::parse_trace(in);
+
+  ASSERT_EQ(front.sounds.size(), 1u) << "handed over one by one";
+  ASSERT_EQ(front.sounds[0].size(), sweep.size());
+  ASSERT_EQ(lines.size(), sweep.size());
+  // Each tone is traced when the one before has ended on the speaker, plus this wakeup's
+  // lateness only: being late does not add up.
+  double ends = 0;
+  for (std::size_t i = 0; i < sweep.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(front.sounds[0][i].hz, sweep[i].hz);
+    EXPECT_NEAR(front.sounds[0][i].seconds, sweep[i].ticks / 18.2, 1e-12);
+    EXPECT_EQ(lines[i].event, "tone");
+    EXPECT_EQ(lines[i].args, std::to_string(sweep[i].hz) + " " + number_text(sweep[i].ticks));
+    EXPECT_NEAR(lines[i].t, i == 0 ? 0 : ends + late_waking_frontend::late, 0.0006);  // ms
+    ends += sweep[i].ticks / 18.2;
+  }
+  EXPECT_NEAR(rt.now(), ends + late_waking_frontend::late, 1e-9);
 }
 
 TEST(Time, ClockWrapsAtMidnightAndAHoldStillEnds) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -103,6 +104,133 @@ double trace_time(const std::string& trace, const std::string& event_and_args) {
   return -1;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+class recorded_window;
+// The window run_app opened last, recorded: set before its run begins.
+std::atomic<recorded_window*> app_window{nullptr};
+
+// The window as the core sees it, with every present kept: what was shown, and when. The run
+// ends as a closed window once `stop_at` seconds have passed.
+class recorded_window final : public frontend {
+ public:
+  struct shown {
+    double t;
+    std::array<std::uint8_t, screen::width * screen::height> pixels;
+  };
+  recorded_window(frontend& inner, double stop_at) : inner_(inner), stop_at_(stop_at) {}
+  recorded_window(std::unique_ptr<frontend> inner, double stop_at)
+      : owned_(std::move(inner)), inner_(*owned_), stop_at_(stop_at) {}
+  ~recorded_window() override {
+    recorded_window* self = this;
+    app_window.compare_exchange_strong(self, nullptr);
+  }
+  recorded_window(const recorded_window&) = delete;
+  recorded_window& operator=(const recorded_window&) = delete;
+  std::vector<shown> presents;
+  // Ends the run this long after the nth sound that begins at `hz`, instead.
+  void stop_after_sounds(double hz, int n, double after) {
+    stop_hz_ = hz, stop_count_ = n, stop_after_ = after;
+  }
+  // Ends the run, instead, at the first wait after the trace at `path` holds `text` `n` times.
+  void stop_once_traced(std::string path, std::string text, int n = 1) {
+    trace_path_ = std::move(path), trace_text_ = std::move(text), trace_count_ = n;
+  }
+  // From any thread: how often the program waited for a key, and how often it went back to
+  // waiting for one having taken those the window gave it.
+  int key_waits() const { return key_waits_; }
+  int keys_taken() const { return keys_taken_; }
+
+  double now() override { return inner_.now(); }
+  double start_clock() const override { return inner_.start_clock(); }
+  double frame_period() const override { return inner_.frame_period(); }
+  void present(const screen& s) override {
+    inner_.present(s);
+    presents.push_back({inner_.now(), s.pixels()});
+  }
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
+    if (now() >= stop_at_ || traced_enough()) return run_end{"window-closed", 0};
+    if (wake_on_key) {
+      ++key_waits_;
+      if (keys.empty() && std::exchange(key_came_, false)) ++keys_taken_;
+    }
+    auto end = inner_.wait_until(std::min(deadline, stop_at_), keys, wake_on_key);
+    if (!keys.empty()) key_came_ = true;
+    return end;
+  }
+  void sound(std::span<const note> notes) override {
+    inner_.sound(notes);
+    if (!notes.empty() && notes.front().hz == stop_hz_ && --stop_count_ == 0)
+      stop_at_ = std::min(stop_at_, now() + stop_after_);
+  }
+  bool live_keyboard() const override { return inner_.live_keyboard(); }
+  void set_title(std::string_view text) override { inner_.set_title(text); }
+  comforts comforts_wanted(comforts in_effect) override {
+    return inner_.comforts_wanted(in_effect);
+  }
+  void keys_read(std::string_view program, key_reading how) override {
+    inner_.keys_read(program, how);
+  }
+
+ private:
+  bool traced_enough() {
+    if (trace_text_.empty()) return false;
+    // The run's trace is buffered; this is the thread that writes it.
+    std::fflush(nullptr);
+    const std::string trace = read_file(trace_path_);
+    int n = 0;
+    for (auto at = trace.find(trace_text_); at != std::string::npos;
+         at = trace.find(trace_text_, at + 1))
+      ++n;
+    return n >= trace_count_;
+  }
+
+  std::unique_ptr<frontend> owned_;
+  frontend& inner_;
+  double stop_at_;
+  double stop_hz_ = -1, stop_after_ = 0;
+  int stop_count_ = 0;
+  std::string trace_path_, trace_text_;
+  int trace_count_ = 0;
+  std::atomic<int> key_waits_{0}, keys_taken_{0};
+  bool key_came_ = false;
+};
+
+std::unique_ptr<frontend> open_recorded_window(const window_options& o, std::string& error) {
+  auto inner = open_window(o, error);
+  if (!inner) return nullptr;
+  auto recorded = std::make_unique<recorded_window>(std::move(inner), 3600);
+  app_window = recorded.get();
+  return recorded;
+}
+
+// Polls, from a thread of the test's own, until `done` holds; false when it did not within
+// `seconds`.
+template <class condition>
+bool comes_within(double seconds, condition done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+int drawn(const recorded_window::shown& p) {
+  return static_cast<int>(
+      std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint8_t v) { return v != 0; }));
+}
+
 TEST_F(WindowFrontend, FoyerTakesTypedKeysAtTheirTimes) {
   struct test_case {
     const char* keys;
@@ -117,7 +245,7 @@ TEST_F(WindowFrontend, FoyerTakesTypedKeysAtTheirTimes) {
     ASSERT_TRUE(front);
     run_result r;
     {
-      watchdog guard(20);
+      watchdog guard(60);
       r = run_suite(o, *front);
       guard.stop();
       EXPECT_FALSE(guard.fired()) << "FOYER never took the keys";
@@ -138,22 +266,22 @@ TEST_F(WindowFrontend, ClosingTheWindowEndsTheRunWhileItWaits) {
   o.trace_path = temp_path("window_close_trace.txt");
   auto front = open();
   ASSERT_TRUE(front);
-  std::thread closer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  recorded_window recorded(*front, 60);
+  double closed_at = -1;
+  std::thread closer([&] {
+    // Once FOYER waits at its prompt.
+    if (comes_within(60, [&] { return recorded.key_waits() > 0; })) closed_at = front->now();
     request_window_close();
   });
-  run_result r;
-  {
-    watchdog guard(20);
-    r = run_suite(o, *front);
-  }
+  const run_result r = run_suite(o, recorded);
   closer.join();
   EXPECT_EQ(r.reason, "window-closed");
   EXPECT_EQ(r.status, 0);
+  ASSERT_GE(closed_at, 0) << "FOYER never waited for a key";
   const std::string trace = read_file(o.trace_path);
-  // It was waiting at FOYER's prompt when the window closed.
   EXPECT_GE(trace_time(trace, "locate 23 6"), 0) << trace;
-  EXPECT_GE(trace_time(trace, "end window-closed"), 0.3) << trace;
+  // The trace's times are whole milliseconds.
+  EXPECT_GE(trace_time(trace, "end window-closed"), closed_at - 0.0005) << trace;
 }
 
 TEST_F(WindowFrontend, WaitsMeetTheirDeadlinesAndWakeOnKeys) {
@@ -172,8 +300,8 @@ TEST_F(WindowFrontend, WaitsMeetTheirDeadlinesAndWakeOnKeys) {
       {"a pause", 0.25, "", 0, false, 0},
       {"longer than one sleep", 0.35, "", 0, false, 0},
       {"a key wakes it", 5, "a", 0.2, true, 1},
-      {"keys do not end a pause", 0.3, "ab", 0.1, false, 2},
-      {"a key that comes too late", 0.1, "a", 0.6, true, 0},
+      {"keys do not end a pause", 1, "ab", 0.1, false, 2},
+      {"a key that comes too late", 0.1, "a", 1.5, true, 0},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,13 +465,9 @@ TEST_F(WindowFrontend, F2AndF3ToggleTheComfortsAndReachNoProgram) {
   EXPECT_EQ(shown(keys), "{0;62}") << "the other keys still reach programs";
 }
 
-// Waits until the window's title says `text`, or gives up after a while.
+// Waits until the window's title says `text`, or gives up after a generous while.
 bool title_comes(const std::string& text) {
-  for (int i = 0; i < 400; ++i) {
-    if (window_title() == text) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return false;
+  return comes_within(60, [&] { return window_title() == text; });
 }
 
 // A learner at the window: F2 and F3 in HANDSHOW, the title, the trace, a mirrored letter,
@@ -366,14 +490,20 @@ TEST_F(WindowFrontend, ComfortsToggledInARunAreShownTracedAndKept) {
     if (!title_comes(both)) failed = "F2 did not show";
     press_window_key("F3");
     if (!title_comes(mirrored)) failed = "F3 again did not show";
+    const recorded_window* window = app_window.load();
+    const int taken = window ? window->keys_taken() : 0;
     type_window_text("A");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Until HANDSHOW has shown the letter and waits for the next.
+    if (!window || !comes_within(60, [&] { return window->keys_taken() > taken; }))
+      failed = "the letter was never taken";
     request_window_close();
   });
   int status;
   {
-    watchdog guard(30);
+    open_windows_with(&open_recorded_window);
+    watchdog guard(120);
     status = run_app({"HANDSHOW", "--mute", "--trace", trace_path, "--screen", shown_at_end});
+    open_windows_with(&open_window);
   }
   learner.join();
   EXPECT_EQ(failed, "");
@@ -401,7 +531,7 @@ TEST_F(WindowFrontend, ComfortsToggledInARunAreShownTracedAndKept) {
     request_window_close();
   });
   {
-    watchdog guard(30);
+    watchdog guard(60);
     status = run_app({"HANDSHOW", "--mute", "--trace", trace_path});
   }
   closer.join();
@@ -425,63 +555,6 @@ TEST_F(WindowFrontend, WithoutADisplayTellsToRunHeadless) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
-// The window as the core sees it, with every present kept: what was shown, and when. The run
-// ends as a closed window once `stop_at` seconds have passed.
-class recorded_window final : public frontend {
- public:
-  struct shown {
-    double t;
-    std::array<std::uint8_t, screen::width * screen::height> pixels;
-  };
-  recorded_window(frontend& inner, double stop_at) : inner_(inner), stop_at_(stop_at) {}
-  std::vector<shown> presents;
-  // Ends the run this long after the nth sound that begins at `hz`, instead.
-  void stop_after_sounds(double hz, int n, double after) {
-    stop_hz_ = hz, stop_count_ = n, stop_after_ = after;
-  }
-
-  double now() override { return inner_.now(); }
-  double start_clock() const override { return inner_.start_clock(); }
-  double frame_period() const override { return inner_.frame_period(); }
-  void present(const screen& s) override {
-    inner_.present(s);
-    presents.push_back({inner_.now(), s.pixels()});
-  }
-  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
-    if (now() >= stop_at_) return run_end{"window-closed", 0};
-    return inner_.wait_until(std::min(deadline, stop_at_), keys, wake_on_key);
-  }
-  void sound(std::span<const note> notes) override {
-    inner_.sound(notes);
-    if (!notes.empty() && notes.front().hz == stop_hz_ && --stop_count_ == 0)
-      stop_at_ = std::min(stop_at_, now() + stop_after_);
-  }
-  bool live_keyboard() const override { return inner_.live_keyboard(); }
-
- private:
-  frontend& inner_;
-  double stop_at_;
-  double stop_hz_ = -1, stop_after_ = 0;
-  int stop_count_ = 0;
-};
-
-int drawn(const recorded_window::shown& p) {
-  return static_cast<int>(
-      std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint8_t v) { return v != 0; }));
-}
-
 // The places of a lesson circle round (150,140), as its texts round them.
 std::vector<std::pair<int, int>> circle_places(int radius, int step) {
   std::vector<std::pair<int, int>> out;
@@ -500,10 +573,9 @@ TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
     const char* keys;
     int radius, step;
     double hold;
-    double stop_at;
   };
   for (const test_case& c :
-       {test_case{"HEARTS", "2", 5, 1, 0.05, 3.0}, test_case{"CURTAIN2", "3", 10, 5, 0, 4.0}}) {
+       {test_case{"HEARTS", "2", 5, 1, 0.05}, test_case{"CURTAIN2", "3", 10, 5, 0}}) {
     SCOPED_TRACE(c.program);
     run_options o;
     o.program = c.program;
@@ -514,7 +586,9 @@ TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
     ASSERT_TRUE(front);
     const double frame = front->frame_period();
     ASSERT_GT(frame, 0);
-    recorded_window recorded(*front, c.stop_at);
+    recorded_window recorded(*front, 60);
+    // Once the sign is over and the lesson shows its numbers again.
+    recorded.stop_once_traced(o.trace_path, "print \"PRESS THE NUMBER", 2);
     const run_result r = run_suite(o, recorded);
     ASSERT_EQ(r.reason, "window-closed");
     const auto& shown = recorded.presents;
@@ -568,8 +642,12 @@ TEST_F(WindowFrontend, MovingHandsAreShownAtEveryPlaceAndNeverWithoutTheHand) {
         EXPECT_EQ(differing(first + i, first + j) < hand / 4, places[i] == places[j])
             << "places " << i << " and " << j << ": " << differing(first + i, first + j)
             << " pixels differ";
-    for (std::size_t i = first + 1; i < circle_end; ++i)
-      EXPECT_GE(shown[i].t - shown[i - 1].t, frame * 0.9) << "a place stood less than a frame";
+    // Without holds, a picture stands its frame by the showing rule; with them, by the hold,
+    // which the sanitizers' slow drawing may spend before the picture is shown.
+    if (c.hold == 0 || !sanitized) {
+      for (std::size_t i = first + 1; i < circle_end; ++i)
+        EXPECT_GE(shown[i].t - shown[i - 1].t, frame * 0.9) << "a place stood less than a frame";
+    }
     if (c.hold > 0) {
       // The holds set the pace; a busy machine may stretch it, so within a quarter here and
       // exactly in window_bench.
@@ -598,7 +676,8 @@ TEST_F(WindowFrontend, EscAfterABurstOfKeysStillLeavesHandshow) {
   // Typed before HANDSHOW looks at a key: twenty letters fill the buffer, then Esc.
   for (int i = 0; i < 20; ++i) type_window_text("B");
   press_window_key("Escape");
-  recorded_window recorded(*front, 5);
+  recorded_window recorded(*front, 60);
+  recorded.stop_once_traced(o.trace_path, " start FOYER");
   const run_result r = run_suite(o, recorded);
   EXPECT_EQ(r.reason, "window-closed");
   const std::string trace = read_file(o.trace_path);
@@ -625,7 +704,8 @@ TEST_F(WindowFrontend, EscAfterHoldingALetterLeavesWithinAMotion) {
     type_window_text("J");
   }
   press_window_key("Escape");
-  recorded_window recorded(*front, 6);
+  recorded_window recorded(*front, 60);
+  recorded.stop_once_traced(o.trace_path, " start FOYER");
   EXPECT_EQ(run_suite(o, recorded).reason, "window-closed");
   const std::string trace = read_file(o.trace_path);
   EXPECT_GE(trace_time(trace, "start FOYER mode=0"), 0) << trace;
@@ -702,42 +782,10 @@ TEST_F(WindowFrontend, PaintedPixelsAfterEachChangeAreTheWholePictureScaled) {
   }
 }
 
-TEST_F(WindowFrontend, WrongAnswerSweepsSoundWithoutGapOrOverlap) {
-  const std::string wave = temp_path("window_sweeps.raw");
-  std::remove(wave.c_str());
-  scoped_env audio("SDL_AUDIODRIVER", "disk");
-  scoped_env file("SDL_DISKAUDIOFILE", wave.c_str());
-  run_options o;
-  o.program = "QUIZABC";
-  o.mode = 1;
-  // Two different wrong letters miss a question, unless one of them is the letter asked.
-  o.keys = "QXQXQXQX";
-  o.trace_path = temp_path("window_sweeps_trace.txt");
-  double sweeps_in_trace = 0;
-  {
-    auto front = open();
-    ASSERT_TRUE(front);
-    // Two sweeps show a gap or an overlap as well as many; the run ends once both are heard.
-    recorded_window recorded(*front, 30);
-    recorded.stop_after_sounds(130, 2, 1.0);
-    run_suite(o, recorded);
-  }
-  // The sounds the program made, in order: 's' a sweep of four tones, 't' the right tune.
-  std::string made;
-  {
-    std::istringstream lines(read_file(o.trace_path));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(" tone 130 2") != std::string::npos) made += 's', ++sweeps_in_trace;
-      if (line.find(" tune ") != std::string::npos) made += 't';
-    }
-  }
-  ASSERT_GE(sweeps_in_trace, 2) << "the game missed too few questions to hear its sweeps";
-  std::ifstream in(wave, std::ios::binary);
-  std::vector<float> samples;
-  for (float v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
-  constexpr double rate = 48000;
-  // Runs of sound, split where three samples in a row are silent: a tone's own first sample
-  // can be 0, a gap between two tones is longer.
+// Runs of sound in a wave, [from, to) in samples, split where three samples in a row are
+// silent: a tone's own first sample can be 0, a gap between two tones is longer. A run still
+// sounding at the end of the wave is left out.
+std::vector<std::pair<std::size_t, std::size_t>> sound_runs(const std::vector<float>& samples) {
   std::vector<std::pair<std::size_t, std::size_t>> runs;
   std::size_t zeros = 3;
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -751,53 +799,115 @@ TEST_F(WindowFrontend, WrongAnswerSweepsSoundWithoutGapOrOverlap) {
       runs.back().second = i + 1;
     zeros = 0;
   }
+  if (!runs.empty() && zeros < 3) runs.pop_back();
+  return runs;
+}
+
+TEST_F(WindowFrontend, WrongAnswerSweepsSoundWithoutGapOrOverlap) {
+  const std::string wave = temp_path("window_sweeps.raw");
+  std::remove(wave.c_str());
+  scoped_env audio("SDL_AUDIODRIVER", "disk");
+  scoped_env file("SDL_DISKAUDIOFILE", wave.c_str());
+  run_options o;
+  o.program = "QUIZABC";
+  o.mode = 1;
+  // Two different wrong letters miss a question, unless one of them is the letter asked.
+  o.keys = "QXQXQXQX";
+  o.trace_path = temp_path("window_sweeps_trace.txt");
+  auto front = open();
+  ASSERT_TRUE(front);
+  {
+    // Two sweeps show a gap or an overlap as well as many; the run ends once both are made.
+    recorded_window recorded(*front, 60);
+    recorded.stop_after_sounds(130, 2, 1.0);
+    run_suite(o, recorded);
+  }
+  // The sounds the program made, in order: 's' a sweep of four tones, 't' the right tune.
+  std::string made;
+  std::size_t sweeps_in_trace = 0;
+  {
+    std::istringstream lines(read_file(o.trace_path));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" tone 130 2") != std::string::npos) made += 's', ++sweeps_in_trace;
+      if (line.find(" tune ") != std::string::npos) made += 't';
+    }
+  }
+  ASSERT_GE(sweeps_in_trace, 2u) << "the game missed too few questions to hear its sweeps";
+  constexpr double rate = 48000;
   // The right tune's notes are short and parted by short silences; a sweep is one run of
   // sound, as long as its four tones together. A gap would part it into shorter runs.
-  std::size_t sweeps = 0;
-  for (const auto& [from, to] : runs) {
-    const double ms = static_cast<double>(to - from) / rate * 1000;
-    if (ms < 100) continue;
-    ++sweeps;
-    EXPECT_NEAR(ms, 4 * 2 / 18.2 * 1000, 1) << "sweep " << sweeps;
-    std::printf("sweep %zu: %.2f ms\n", sweeps, ms);
+  auto sweeps_in = [&](const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+    std::vector<double> ms;
+    for (const auto& [from, to] : runs)
+      if (const double m = static_cast<double>(to - from) / rate * 1000; m >= 100) ms.push_back(m);
+    return ms;
+  };
+  // The device writes the file at its own pace, which a busy machine slows: it is read until
+  // it holds as many sweeps as the program made, or not at all within a generous while.
+  std::vector<double> sweeps;
+  comes_within(60, [&] {
+    std::ifstream in(wave, std::ios::binary);
+    std::vector<float> samples;
+    for (float v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+    sweeps = sweeps_in(sound_runs(samples));
+    return sweeps.size() >= sweeps_in_trace;
+  });
+  front.reset();
+  for (std::size_t i = 0; i < sweeps.size(); ++i) {
+    EXPECT_NEAR(sweeps[i], 4 * 2 / 18.2 * 1000, 1) << "sweep " << i + 1;
+    std::printf("sweep %zu: %.2f ms\n", i + 1, sweeps[i]);
   }
-  EXPECT_EQ(static_cast<double>(sweeps), sweeps_in_trace) << "sounds in the trace " << made;
+  EXPECT_EQ(sweeps.size(), sweeps_in_trace) << "sounds in the trace " << made;
 }
 
 TEST_F(WindowFrontend, QuizabcKeepsTheHandInSightAndAnswersAKeyWithinAFrame) {
   run_options o;
   o.program = "QUIZABC";
   o.mode = 2;
-  o.keys = "{WAIT 1.5}Q";
   o.trace_path = temp_path("window_quizabc_trace.txt");
   auto front = open();
   ASSERT_TRUE(front);
-  recorded_window recorded(*front, 2.5);
+  recorded_window recorded(*front, 60);
+  // The run ends at the wait after the answer, which shows the answer first.
+  recorded.stop_once_traced(o.trace_path, " key 81");
+  std::atomic<double> typed_at{-1};
+  std::thread learner([&] {
+    // A letter typed once the hand is in sight and QUIZABC waits for one.
+    if (!comes_within(60, [&] { return recorded.key_waits() > 0; })) return;
+    typed_at = front->now();
+    type_window_text("Q");
+  });
   run_suite(o, recorded);
+  learner.join();
+  ASSERT_GE(typed_at, 0) << "QUIZABC never waited for a letter";
   const std::string trace = read_file(o.trace_path);
   const double typed = trace_time(trace, "key 81");
-  ASSERT_GE(typed, 1.5) << trace;
-  // A frame on an idle machine; the headroom is for a busy one, still far below a hold.
-  constexpr double headroom = 0.25;
-  EXPECT_LT(typed, 1.5 + headroom) << "the key waited";
+  // The trace's times are whole milliseconds.
+  ASSERT_GE(typed, typed_at - 0.0005) << trace;
+  // A frame on an idle machine (bench/window.sh tells it); the headroom is for a busy one,
+  // still below a hold.
+  constexpr double headroom = 0.5;
+  EXPECT_LT(typed, typed_at + headroom) << "the key waited";
   // Above row 20 there is nothing but the hand until the answer's text comes.
   auto hand_pixels = [](const recorded_window::shown& p) {
     return std::count_if(p.pixels.begin(), p.pixels.begin() + 19 * 8 * screen::width,
                          [](std::uint8_t v) { return v != 0; });
   };
-  bool answered = false;
-  int before_key = 0;
-  for (const auto& p : recorded.presents) {
-    if (p.t < typed) {
-      ++before_key;
-      EXPECT_GT(hand_pixels(p), 100) << "a picture without the hand at " << p.t;
-    } else if (!answered) {
-      answered = true;
-      EXPECT_LT(p.t - 1.5, headroom) << "the answer came " << p.t - 1.5 << " s after the key";
-    }
+  // The trace's present lines are the presents in order: those before the key's line came
+  // before the key was read.
+  std::size_t before_key = 0;
+  {
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line) && !line.ends_with(" key 81");)
+      before_key += line.ends_with(" present");
   }
-  EXPECT_GT(before_key, 0);
-  EXPECT_TRUE(answered);
+  EXPECT_GT(before_key, 0u);
+  ASSERT_LT(before_key, recorded.presents.size()) << "the answer was never shown";
+  for (std::size_t i = 0; i < before_key; ++i)
+    EXPECT_GT(hand_pixels(recorded.presents[i]), 100)
+        << "a picture without the hand at " << recorded.presents[i].t;
+  const double answer = recorded.presents[before_key].t - typed_at;
+  EXPECT_LT(answer, headroom) << "the answer came " << answer << " s after the key";
 }
 
 // On an X display only (test.sh runs the window tests under Xvfb as well), with xdotool.
@@ -814,7 +924,8 @@ TEST(WindowOnX, DestroyedFromOutsideEndsAsAClose) {
     const std::string command = std::string("SDL_AUDIODRIVER=dummy ") + KOLVARI_BINARY +
                                 " --renderer " + renderer + " --trace " + trace + " 2>" + err +
                                 " & pid=$!; " +
-                                "w=$(xdotool search --sync --pid $pid | head -n 1); sleep 0.3; " +
+                                "w=$(timeout 60 xdotool search --sync --onlyvisible --pid $pid | "
+                                "head -n 1); " +
                                 "xdotool windowclose $w; wait $pid";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -841,21 +952,27 @@ TEST(WindowOnX, TitleUnderAWindowManagerFollowsEveryChange) {
     GTEST_SKIP() << "needs Xvfb, xdotool and xprop";
   std::string dir = testing::TempDir() + "kolvari-title-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir.data()));
-  // After each key, the title is read once it has changed from the one before (or after 10 s).
+  // Each wait is for what it waits for, for up to a minute: after each key, the title is read
+  // once it has changed from the one before.
   run_script(dir, R"sh(
     { Xvfb -displayfd 3 -screen 0 1280x1024x24 3>display 2>/dev/null & x=$!; }
-    for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done
+    for i in $(seq 1200); do [ -s display ] && break; sleep 0.05; done
     export DISPLAY=:$(cat display)
-    if command -v openbox >/dev/null; then HOME=$PWD openbox >/dev/null 2>&1 & wm=$!; sleep 1; fi
+    if command -v openbox >/dev/null; then
+      HOME=$PWD openbox >/dev/null 2>&1 & wm=$!
+      for i in $(seq 1200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05
+      done
+    fi
     XDG_CONFIG_HOME=$PWD/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$1" HANDSHOW --mute 2>err & k=$!
     w=$(timeout 60 xdotool search --sync --pid $k | head -n 1)
     read_title() { xprop -id $w _NET_WM_NAME WM_NAME; }
-    until read_title | grep -q HANDSHOW; do sleep 0.05; done
+    for i in $(seq 1200); do read_title | grep -q HANDSHOW && break; sleep 0.05; done
     read_title >titles
     for key in F2 F2 F2; do
       before=$(read_title)
-      xdotool windowfocus --sync $w key $key
-      for i in $(seq 200); do [ "$(read_title)" != "$before" ] && break; sleep 0.05; done
+      timeout 60 xdotool windowfocus --sync $w key $key
+      for i in $(seq 1200); do [ "$(read_title)" != "$before" ] && break; sleep 0.05; done
       read_title >>titles
     done
     kill $k; wait $k; [ -n "$wm" ] && kill $wm; kill $x
@@ -871,27 +988,30 @@ TEST(WindowOnX, TitleUnderAWindowManagerFollowsEveryChange) {
 
 // The X server killed in the middle of a run, on an Xvfb of the test's own.
 TEST(WindowOnX, LostDisplayEndsTheRunKeepingWhatWasSet) {
-  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
-    GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v "
+                  "stdbuf >/dev/null") != 0)
+    GTEST_SKIP() << "needs Xvfb, xdotool and stdbuf";
   std::string dir = testing::TempDir() + "kolvari-lost-display-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir.data()));
   for (const char* renderer : {"software", "accelerated"}) {
     SCOPED_TRACE(renderer);
     std::filesystem::remove_all(dir + "/config");
-    // QUIZWORD's speed up twice a second after the window is up, then the server gone seconds
-    // later, with room for a loaded machine (the trace is written only at the end: nothing
-    // tells the time better).
-    // What SDL holds on the dead connection is left to the end of the process, on purpose.
+    // QUIZWORD's speed up twice a second after the window is up, and the server gone once the
+    // trace shows it set: written a line at a time to the standard output, for the script to
+    // watch, for a minute at most.
+    // What SDL holds on the dead connection is left to the end of the process, on purpose,
+    // and the line buffering is put in before the sanitizer's library.
     const int status = run_script(dir, R"sh(
-      rm -f display
+      rm -f display trace
       { Xvfb -displayfd 3 -screen 0 1280x1024x24 3>display 2>/dev/null & x=$!; }
-      for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done
+      for i in $(seq 1200); do [ -s display ] && break; sleep 0.05; done
       export DISPLAY=:$(cat display)
-      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 XDG_CONFIG_HOME=$PWD/config \
-        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$1" QUIZWORD --renderer "$2" --trace trace \
-        --screen screen.png --keys '1{ENTER}{WAIT 1}++' 2>err & k=$!
-      timeout 60 xdotool search --sync --pid $k >/dev/null
-      sleep 8; kill $x; wait $k
+      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0 \
+        XDG_CONFIG_HOME=$PWD/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        stdbuf -oL "$1" QUIZWORD --renderer "$2" --trace - --screen screen.png \
+        --keys '1{ENTER}{WAIT 1}++' >trace 2>err & k=$!
+      for i in $(seq 1200); do grep -q 'SPEED 2.5' trace && break; sleep 0.05; done
+      kill $x; wait $k
     )sh",
                                   {KOLVARI_BINARY, renderer});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2)
