@@ -17,8 +17,8 @@ export SDL_AUDIODRIVER=dummy
 export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$PWD
 # Given each time, so that a build folder made before it was used takes it too.
 configure() { cmake --preset "$1" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null; }
-# Builds and fuzzers run beside tests that keep real time (the window's, the page's): they
-# yield the processor to them.
+# Builds, fuzzers and the tests on the virtual clock run beside tests that keep real time
+# (the window's, the page's): they yield the processor to them.
 background() { nice -n 10 "$@"; }
 
 logs=$(mktemp -d)
@@ -82,7 +82,8 @@ build() {
   configure "$1"
   background cmake --build --preset "$1" "${@:2}"
 }
-unit_tests() { ctest --preset "$1" -j "$(nproc)" -E '^Window'; }
+# On the virtual clock, these yield the processor to the tests that keep real time beside them.
+unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^Window'; }
 # The window's tests keep time in real time: a few at once, in a phase of their own, beside
 # the build's other tests. `window_pass BUILD [COMMAND...]` runs them through COMMAND; ctest
 # keeps its logs in a folder of its own that includes the build's tests, apart from those of
