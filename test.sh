@@ -84,10 +84,9 @@ build() {
 }
 # On the virtual clock, these yield the processor to the tests that keep real time beside them.
 unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^Window'; }
-# The window's tests keep time in real time: a few at once, in a phase of their own, beside
-# the build's other tests. `window_pass BUILD [COMMAND...]` runs them through COMMAND; ctest
-# keeps its logs in a folder of its own that includes the build's tests, apart from those of
-# the passes beside it.
+# The window's tests keep time in real time: a few at once, in a phase of their own.
+# `window_pass BUILD [COMMAND...]` runs them through COMMAND; ctest keeps its logs in a folder
+# of its own that includes the build's tests, apart from those of the passes beside it.
 window_pass() {
   local build=$1 tests status=0
   shift
@@ -183,9 +182,11 @@ after=ci-clang-fuzzers phase ci-clang-build build ci-clang
 phase asan-build build asan
 for preset in ci-gcc ci-clang asan; do
   after=$preset-build phase "$preset" unit_tests "$preset"
-  after=$preset-build phase "window-$preset" window_tests "$preset"
+  # After the build's other tests: beside them, on a loaded machine, a window test saw a
+  # frame come late.
+  after=$preset phase "window-$preset" window_tests "$preset"
 done
-after=ci-gcc-build phase window-xvfb window_on_x
+after=ci-gcc phase window-xvfb window_on_x
 phase web-build build_web
 phase web-modules web_modules
 phase package-build build_package
