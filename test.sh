@@ -17,8 +17,8 @@ export SDL_AUDIODRIVER=dummy
 export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$PWD
 # Given each time, so that a build folder made before it was used takes it too.
 configure() { cmake --preset "$1" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null; }
-# Builds and fuzzers run beside tests that keep real time (the window's, the page's): they
-# yield the processor to them.
+# Builds, fuzzers and the tests on the virtual clock run beside tests that keep real time
+# (the window's, the page's): they yield the processor to them.
 background() { nice -n 10 "$@"; }
 
 logs=$(mktemp -d)
@@ -78,37 +78,40 @@ summary() {
   echo "in all: ${SECONDS}s" >&2
 }
 
-build_and_test() {
+build() {
   configure "$1"
-  background cmake --build --preset "$1"
-  # The window's tests keep time in real time: a few at once, in a phase of their own.
-  ctest --preset "$1" -j "$(nproc)" -E '^Window'
+  background cmake --build --preset "$1" "${@:2}"
+}
+# On the virtual clock, these yield the processor to the tests that keep real time beside them.
+unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^Window'; }
+# The window's tests keep time in real time: a few at once, in a phase of their own.
+# `window_pass BUILD [COMMAND...]` runs them through COMMAND; ctest keeps its logs in a folder
+# of its own that includes the build's tests, apart from those of the passes beside it.
+window_pass() {
+  local build=$1 tests status=0
+  shift
+  tests=$(mktemp -d)
+  echo "include(\"$PWD/build/$build/CTestTestfile.cmake\")" >"$tests/CTestTestfile.cmake"
+  "$@" ctest --test-dir "$tests" --output-on-failure -j 3 -R '^Window' || status=$?
+  rm -rf "$tests"
+  return "$status"
 }
 window_tests() {
   if [[ $1 == asan ]]; then
     # The system's display and audio drivers, loaded and unloaded by SDL, leave allocations
     # that cannot be traced to a library: leak checking is for our code only.
-    ASAN_OPTIONS=detect_leaks=0 ctest --preset "$1" -j 3 -R '^Window'
+    window_pass asan env ASAN_OPTIONS=detect_leaks=0
   else
-    ctest --preset "$1" -j 3 -R '^Window'
+    window_pass "$1"
   fi
 }
-# The ci-gcc build's window tests on an X display, beside its offscreen pass: ctest keeps its
-# logs in a folder of its own that includes the build's tests.
-window_on_x() {
-  local tests status=0
-  tests=$(mktemp -d)
-  echo "include(\"$PWD/build/ci-gcc/CTestTestfile.cmake\")" >"$tests/CTestTestfile.cmake"
-  xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 \
-    ctest --test-dir "$tests" --output-on-failure -j 3 -R '^Window' || status=$?
-  rm -rf "$tests"
-  return "$status"
-}
+# The ci-gcc build's window tests on an X display, beside its offscreen pass.
+window_on_x() { window_pass ci-gcc xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11; }
 build_web() {
   configure web
   background cmake --build --preset web
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
+web_modules() { (cd tests/web && npm ci --no-audit --no-fund --loglevel=error); }
 # The package is an optimised Release build with the hardening flags, which no test build
 # shares: it is built beside them.
 build_package() {
@@ -167,22 +170,33 @@ fuzz() {
 }
 
 echo "== building; each build's tests, the window's, the page's, the package's and fuzzing as soon as it is there" >&2
+# The page's tests and the gallery's need the program alone: it is built first, and the rest
+# of its build beside them.
+phase ci-gcc-kolvari build ci-gcc --target kolvari
+after=ci-gcc-kolvari phase ci-gcc-build build ci-gcc
+# The fuzzers run longest of what needs the clang build: they are built first.
+fuzzers=()
+for source in tests/fuzz/*_fuzz.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
+phase ci-clang-fuzzers build ci-clang --target "${fuzzers[@]}"
+after=ci-clang-fuzzers phase ci-clang-build build ci-clang
+phase asan-build build asan
 for preset in ci-gcc ci-clang asan; do
-  phase "$preset" build_and_test "$preset"
+  after=$preset-build phase "$preset" unit_tests "$preset"
+  # After the build's other tests: beside them, on a loaded machine, a window test saw a
+  # frame come late.
   after=$preset phase "window-$preset" window_tests "$preset"
 done
 after=ci-gcc phase window-xvfb window_on_x
 phase web-build build_web
+phase web-modules web_modules
 phase package-build build_package
 phase fsrs-oracle fsrs_oracle
-after="ci-gcc web-build" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
-# The gallery's print check drives Chromium through the page's node_modules, which web-build
-# installs afresh.
-after="ci-gcc web-build" phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
+after="ci-gcc-kolvari web-build web-modules" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+# The gallery's print check drives Chromium through the page's node_modules.
+after="ci-gcc-kolvari web-modules" phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
 after=package-build phase package check_package
-for source in tests/fuzz/*_fuzz.cpp; do
-  fuzzer=$(basename "$source" .cpp)
-  after=ci-clang phase "$fuzzer" fuzz "$fuzzer"
+for fuzzer in "${fuzzers[@]}"; do
+  after=ci-clang-fuzzers phase "$fuzzer" fuzz "$fuzzer"
 done
 finish_phases
 

@@ -511,7 +511,7 @@ TEST_F(Settings, TheProgramGivesOneNoticeAndRuns) {
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.args);
     const std::string err = (dir / "stderr").string(), trace = (dir / "trace").string();
-    const std::string command = "XDG_CONFIG_HOME='" + config.string() + "' '" KOLVARI_BINARY
+    const std::string command = "XDG_CONFIG_HOME='" + config.string() + "' '" + KOLVARI_BINARY +
                                 "' HANDSHOW --headless --keys A --trace '" + trace + "' " + c.args +
                                 " 2>'" + err + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);

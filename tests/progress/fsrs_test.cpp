@@ -32,7 +32,7 @@ std::vector<std::string> split(const std::string& text, char by) {
 }
 
 std::vector<history> read_cases() {
-  std::ifstream in(KOLVARI_SOURCE_DIR "/tests/progress/oracle/fsrs_cases.txt");
+  std::ifstream in(std::string(KOLVARI_SOURCE_DIR) + "/tests/progress/oracle/fsrs_cases.txt");
   std::vector<history> cases;
   for (std::string line; std::getline(in, line);) {
     const auto fields = split(line, '|');

@@ -1,5 +1,5 @@
 // The suite's page in headless Chromium, against the headless front end's pictures.
-// usage: node page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+// usage: node page_test.js --kolvari build/ci-gcc/kolvari --page build/web [--only TEXT] [--jobs N]
 "use strict";
 const assert = require("assert/strict");
 const path = require("path");
@@ -933,23 +933,122 @@ test("progress: a browser that cannot keep it says so once, and the suite runs",
   }
 });
 
-(async () => {
+// The tests run in worker processes, each with its own server and browser, a test at a time:
+// the reference runs of the suite block a process while they last, and a test that reads a
+// hold while it lasts must not wait for another's. What a test prints is kept with it and
+// printed in the list's order.
+const os = require("os");
+const util = require("util");
+const chosen = tests.filter((t) => t.name.includes(only));
+// --jobs N: that many workers; by default a few, which the machine's other work leaves room for.
+const jobs_wanted = args.includes("--jobs") ? Number(args[args.indexOf("--jobs") + 1])
+                                            : Math.max(1, Math.min(4, os.availableParallelism() - 1));
+if (!Number.isInteger(jobs_wanted) || jobs_wanted < 1) {
+  console.error("page_test.js: --jobs wants a whole number of workers, 1 or more");
+  process.exit(2);
+}
+
+async function browser_works(browser) {
+  try {
+    await (await browser.newContext()).close();
+    return true;
+  } catch (err) {
+    return false;
+  }
+}
+
+async function worker() {
   const server = await serve(page_dir);
   const browser = await launch();
-  let failed = 0;
-  const chosen = tests.filter((t) => t.name.includes(only));
-  for (const t of chosen) {
+  const print = console.log;
+  process.on("message", async (index) => {
+    if (index === null) {
+      // What a failed test left open (a server of its own, a page) is not waited for.
+      await browser.close();
+      process.exit(0);
+    }
+    const t = chosen[index];
+    const lines = [];
+    console.log = console.error = (...what) => lines.push(util.format(...what));
     const started = Date.now();
+    let failure = null;
     try {
       await t.fn(browser, server.url);
-      console.log(`ok   ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
     } catch (err) {
-      ++failed;
-      console.log(`FAIL ${t.name}\n     ${String(err.stack || err).split("\n").slice(0, 6).join("\n     ")}`);
+      failure = String(err.stack || err).split("\n").slice(0, 6).join("\n     ");
     }
-  }
-  await browser.close();
-  server.close();
-  console.log(failed ? `${failed} of ${chosen.length} page tests failed` : `all ${chosen.length} page tests passed`);
-  process.exit(failed ? 1 : 0);
-})();
+    console.log = console.error = print;
+    const seconds = (Date.now() - started) / 1000;
+    // A browser that went away takes its worker with it: another worker, with a browser of its
+    // own, runs the tests that are left.
+    const last = failure !== null && !(await browser_works(browser));
+    process.send({ index, lines, failure, seconds, last }, () => last && process.exit(3));
+  });
+  process.send({ ready: true });
+}
+
+function run_all() {
+  const jobs = Math.min(jobs_wanted, chosen.length) || 1;
+  const results = new Array(chosen.length);
+  let next = 0, printed = 0, failed = 0, running = 0;
+  const report = (index, result) => {
+    results[index] = result;
+    for (; printed < chosen.length && results[printed]; ++printed) {
+      const r = results[printed], name = chosen[printed].name;
+      for (const line of r.lines) console.log(line);
+      if (r.failure === null) {
+        console.log(`ok   ${name} (${r.seconds.toFixed(1)} s)`);
+      } else {
+        ++failed;
+        console.log(`FAIL ${name}\n     ${r.failure}`);
+      }
+    }
+  };
+  const ended = () => {
+    if (--running > 0) return;
+    // No worker left, as when none could start its browser: what was not run failed.
+    for (let i = 0; i < chosen.length; ++i)
+      if (!results[i]) report(i, { lines: [], failure: "not run: no worker was left", seconds: 0 });
+    console.log(failed ? `${failed} of ${chosen.length} page tests failed` : `all ${chosen.length} page tests passed`);
+    process.exit(failed ? 1 : 0);
+  };
+  const start = () => {
+    ++running;
+    const child = child_process.fork(__filename, [...args, "--worker"], { stdio: ["ignore", "inherit", "inherit", "ipc"] });
+    let current = null;
+    const give = () => {
+      current = next < chosen.length ? next++ : null;
+      child.send(current);
+    };
+    let given = 0;
+    child.on("message", (m) => {
+      if (!m.ready) {
+        current = null;
+        report(m.index, m);
+        if (m.last) return;
+      }
+      ++given;
+      give();
+    });
+    // A message to a worker that has ended is lost: its end is told by "exit".
+    child.on("error", () => {});
+    child.on("exit", (code, signal) => {
+      if (current !== null)
+        report(current, { lines: [], failure: `its worker ended (${signal || `status ${code}`})`, seconds: 0 });
+      // Another worker takes the tests this one would have run; one whose browser did not even
+      // start is not tried again.
+      if (given > 0 && next < chosen.length) start();
+      ended();
+    });
+  };
+  for (let i = 0; i < jobs; ++i) start();
+}
+
+if (args.includes("--worker")) {
+  worker().catch((err) => {
+    console.error(`page test worker: ${err.stack || err}`);
+    process.exit(1);
+  });
+} else {
+  run_all();
+}
