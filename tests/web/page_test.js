@@ -179,7 +179,7 @@ async function which_sign(page, signs, first) {
   return candidates[0];
 }
 
-test("a test game's sounds: the engine's tones and tune, with their lengths, back to back", async (browser, url) => {
+test("a test game's sounds: the engine's tones and tune, with their lengths, each one whole sound", async (browser, url) => {
   const signs = practice_signs("CURTAIN1", 7);
   const whole = 240 / 120;  // a whole note at the music macro's first tempo
   const tune = [];
@@ -198,7 +198,7 @@ test("a test game's sounds: the engine's tones and tune, with their lengths, bac
     await page.keyboard.press("0");
     await page.keyboard.press("0");
     if (muted) {
-      await page.waitForFunction(() => kolvari_page.skipped >= 4, null, { timeout: 30000 });
+      await page.waitForFunction(() => kolvari_page.skipped >= 1, null, { timeout: 30000 });
       assert.deepEqual(await page.evaluate(() => kolvari_page.notes), [], "nothing sounds when muted");
       assert.deepEqual(p.errors, []);
       await p.close();
@@ -219,14 +219,13 @@ test("a test game's sounds: the engine's tones and tune, with their lengths, bac
       assert.ok(close_to(n.hz, tune[i].hz), `note ${i}: ${n.hz} Hz, expected ${tune[i].hz}`);
       assert.ok(close_to(n.seconds, tune[i].seconds), `note ${i}: ${n.seconds} s, expected ${tune[i].seconds}`);
     });
+    // The sweep's four tones are one sound, as the tune's notes are: nothing can come between
+    // them, however late the page wakes.
     const sounds = await page.evaluate(() => kolvari_page.sounds);
-    assert.equal(sounds.length, 5, "four tones and the tune");
-    const lengths = [...sweep.map((n) => n.seconds), tune.reduce((s, n) => s + n.seconds, 0)];
+    assert.equal(sounds.length, 2, "the sweep and the tune");
+    const length_of = (ns) => ns.reduce((s, n) => s + n.seconds, 0);
+    const lengths = [length_of(sweep), length_of(tune)];
     sounds.forEach((s, i) => assert.equal(s.frames, Math.round(lengths[i] * s.rate), `sound ${i}'s samples`));
-    for (let i = 1; i < 4; ++i) {
-      const gap = sounds[i].start - (sounds[i - 1].start + sounds[i - 1].frames / sounds[i - 1].rate);
-      assert.ok(Math.abs(gap) < 0.5 / sounds[i].rate, `tone ${i} starts ${gap * 1000} ms after the one before ends`);
-    }
     assert.deepEqual(p.errors, []);
     await p.close();
   }
