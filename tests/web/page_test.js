@@ -19,6 +19,9 @@ const only = args.includes("--only") ? args[args.indexOf("--only") + 1] : "";
 
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
+// A test that lasts tens of seconds of the suite's own time: handed to a worker first, so that
+// the run does not end waiting for one begun last.
+const long_test = (name, fn) => tests.push({ name, fn, long: true });
 
 const title_of = (program) => `KOLVARI for Theater - ${program}`;
 
@@ -115,7 +118,7 @@ test("2 Enter P Enter 3: every hold of CURTAIN1's sign as headless, Esc to FOYER
   await p.close();
 });
 
-test("URL parameters: the program and MODE to start with, a line for a wrong one", async (browser, url) => {
+long_test("URL parameters: the program and MODE to start with, a line for a wrong one", async (browser, url) => {
   const cases = [
     { query: "?program=HANDSHOW", program: "HANDSHOW", args: ["HANDSHOW"], message: /^$/ },
     { query: "?program=curtain2&mode=3", program: "CURTAIN2", args: ["CURTAIN2", "--mode", "3"], message: /^$/ },
@@ -179,7 +182,7 @@ async function which_sign(page, signs, first) {
   return candidates[0];
 }
 
-test("a test game's sounds: the engine's tones and tune, with their lengths, each one whole sound", async (browser, url) => {
+long_test("a test game's sounds: the engine's tones and tune, with their lengths, each one whole sound", async (browser, url) => {
   const signs = practice_signs("CURTAIN1", 7);
   const whole = 240 / 120;  // a whole note at the music macro's first tempo
   const tune = [];
@@ -779,7 +782,7 @@ async function open_traced(browser_or_context, url) {
   return { page, lines };
 }
 
-test("progress: a test answered on the page is kept; PROGRESS and REVIEW count it as headless", async (browser, url) => {
+long_test("progress: a test answered on the page is kept; PROGRESS and REVIEW count it as headless", async (browser, url) => {
   const signs = practice_signs("CURTAIN1", 7);
   const p = await open_page(browser, url + "?program=FOYER");
   await settled(p.page, "FOYER");
@@ -858,7 +861,7 @@ test("progress: damaged records are left out with one notice, the rest counted a
   await p.close();
 });
 
-test("progress: two pages answering at once both keep every answer", async (browser, url) => {
+long_test("progress: two pages answering at once both keep every answer", async (browser, url) => {
   const p = await open_page(browser, url);
   await settled(p.page, "FOYER");
   const pages = [];
@@ -884,7 +887,7 @@ test("progress: two pages answering at once both keep every answer", async (brow
   await p.close();
 });
 
-test("progress: a browser that cannot keep it says so once, and the suite runs", async (browser, url) => {
+long_test("progress: a browser that cannot keep it says so once, and the suite runs", async (browser, url) => {
   const cases = [
     { what: "no IndexedDB", message: "Progress is not kept: the page's store cannot be opened (SecurityError).",
       before: (page) => page.addInitScript(() => {
@@ -990,6 +993,7 @@ function run_all() {
   const jobs = Math.min(jobs_wanted, chosen.length) || 1;
   const results = new Array(chosen.length);
   let next = 0, printed = 0, failed = 0, running = 0;
+  const order = [...chosen.keys()].sort((a, b) => Number(!!chosen[b].long) - Number(!!chosen[a].long) || a - b);
   const report = (index, result) => {
     results[index] = result;
     for (; printed < chosen.length && results[printed]; ++printed) {
@@ -1016,7 +1020,7 @@ function run_all() {
     const child = child_process.fork(__filename, [...args, "--worker"], { stdio: ["ignore", "inherit", "inherit", "ipc"] });
     let current = null;
     const give = () => {
-      current = next < chosen.length ? next++ : null;
+      current = next < chosen.length ? order[next++] : null;
       child.send(current);
     };
     let given = 0;
