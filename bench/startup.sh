@@ -27,13 +27,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '#include <cstdio>\nint main() { std::puts("hello"); }\n' >"$work/hello.cpp"
 g++ -O2 -static -o "$work/hello-static" "$work/hello.cpp"
-# The libraries a file names, so that the loader finds, loads and relocates what it does.
+# The libraries a file names, so that the loader finds, loads and relocates what it does;
+# libstdc++ and libgcc_s only where the file names them.
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/-l:\1/p'; }
 mapfile -t kolvari_needs < <(needed "$kolvari")
-g++ -O2 -o "$work/hello-linked" "$work/hello.cpp" -Wl,--no-as-needed "${kolvari_needs[@]}"
+g++ -O2 -static-libstdc++ -static-libgcc -o "$work/hello-linked" "$work/hello.cpp" \
+  -Wl,--no-as-needed "${kolvari_needs[@]}"
 mapfile -t module_needs < <(needed "$module")
-g++ -O2 -o "$work/hello-window" "$work/hello.cpp" -Wl,--no-as-needed "${kolvari_needs[@]}" \
-  "${module_needs[@]}"
+g++ -O2 -static-libstdc++ -static-libgcc -o "$work/hello-window" "$work/hello.cpp" \
+  -Wl,--no-as-needed "${kolvari_needs[@]}" "${module_needs[@]}"
 
 # Task-clock milliseconds a run, as perf counts them over `runs` runs.
 cpu_ms() {
