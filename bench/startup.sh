@@ -18,6 +18,9 @@
 #   (2.2 x to 3.4 x in runs at load 20 to 27; build/play: 3.0 M instructions, 4.0 x at load 3)
 # Of the 2.88 M, 1.73 M are the loader and libstdc++ as in "linked": a hello world linked to
 # libstdc++ alone already costs 1.8 x to 2.9 x the static one here.
+#   libstdc++ and the unwinder linked statically into kolvari (load 30 to 44, so the CPU
+#   figures scatter; the instruction counts do not): "linked" 0.15 M instructions,
+#   kolvari 1.20 M (play: 1.28 M), 2.2 x to 3.0 x static in CPU (play: 2.7 x)
 set -euo pipefail
 kolvari=$(realpath "${1:-build/default/kolvari}")
 runs=${2:-100}
@@ -27,13 +30,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '#include <cstdio>\nint main() { std::puts("hello"); }\n' >"$work/hello.cpp"
 g++ -O2 -static -o "$work/hello-static" "$work/hello.cpp"
-# The libraries a file names, so that the loader finds, loads and relocates what it does.
+# The libraries a file names, so that the loader finds, loads and relocates what it does;
+# libstdc++ and libgcc_s only where the file names them.
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/-l:\1/p'; }
 mapfile -t kolvari_needs < <(needed "$kolvari")
-g++ -O2 -o "$work/hello-linked" "$work/hello.cpp" -Wl,--no-as-needed "${kolvari_needs[@]}"
+g++ -O2 -static-libstdc++ -static-libgcc -o "$work/hello-linked" "$work/hello.cpp" \
+  -Wl,--no-as-needed "${kolvari_needs[@]}"
 mapfile -t module_needs < <(needed "$module")
-g++ -O2 -o "$work/hello-window" "$work/hello.cpp" -Wl,--no-as-needed "${kolvari_needs[@]}" \
-  "${module_needs[@]}"
+g++ -O2 -static-libstdc++ -static-libgcc -o "$work/hello-window" "$work/hello.cpp" \
+  -Wl,--no-as-needed "${kolvari_needs[@]}" "${module_needs[@]}"
 
 # Task-clock milliseconds a run, as perf counts them over `runs` runs.
 cpu_ms() {

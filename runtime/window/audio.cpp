@@ -85,7 +85,7 @@ void SDLCALL window_frontend::fill_audio(void* self, Uint8* stream, int bytes) {
     std::fill(samples, samples + count, 0.0f);
 }
 
-void window_frontend::sound(std::span<const note> notes) {
+void window_frontend::sound(std::span<const note> notes) noexcept {
   if (mute_) return;
   if (!audio_tried_) open_audio();
   if (!audio_ || !synth_) return;

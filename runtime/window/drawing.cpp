@@ -9,7 +9,7 @@
 
 namespace kolvari {
 
-void window_frontend::present(const screen& s) {
+void window_frontend::present(const screen& s) noexcept {
   if (x_display_lost()) gone_ = true;
   if (gone_ || (shown_ && s.version() == shown_version_)) return;
   paint(s, picture_);

@@ -8,7 +8,7 @@
 // its own, never mixed with the program's.
 extern "C" kolvari::frontend* kolvari_open_window(const kolvari::window_options* options,
                                                   std::string* error,
-                                                  volatile std::sig_atomic_t* stop_note) {
+                                                  volatile std::sig_atomic_t* stop_note) noexcept {
   kolvari::read_stop_signals_from(stop_note);
   return kolvari::open_window(*options, *error).release();
 }

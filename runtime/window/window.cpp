@@ -58,7 +58,7 @@ std::string shown_title;
 
 window_frontend* open_frontend = nullptr;
 
-void window_frontend::set_title(std::string_view text) {
+void window_frontend::set_title(std::string_view text) noexcept {
   const std::string t(text);
   if (!gone_ && !x_display_lost()) SDL_SetWindowTitle(window_, t.c_str());
   std::lock_guard lock(title_lock);
@@ -235,7 +235,7 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
 }
 
 std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& keys,
-                                                   bool wake_on_key) {
+                                                   bool wake_on_key) noexcept {
   const run_end closed{"window-closed", 0};
   for (;;) {
     if (auto end = stop_signal_end()) return end;

@@ -28,17 +28,20 @@ class window_frontend final : public frontend {
   // Returns false with `error` set; the destructor undoes whatever was done.
   bool open(const window_options& o, std::string& error);
 
-  double now() override {
+  // Nothing is thrown out of the window: from its module it would reach a program with a
+  // libstdc++ of its own (module.h), so a fault ends the run here instead.
+  double now() noexcept override {
     return static_cast<double>(SDL_GetPerformanceCounter() - counter_start_) / counter_rate_;
   }
-  double start_clock() const override { return start_clock_; }
-  double frame_period() const override { return frame_period_; }
-  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override;
-  void present(const screen& s) override;
-  void sound(std::span<const note> notes) override;
-  bool live_keyboard() const override { return true; }
-  void set_title(std::string_view text) override;
-  comforts comforts_wanted(comforts in_effect) override {
+  double start_clock() const noexcept override { return start_clock_; }
+  double frame_period() const noexcept override { return frame_period_; }
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys,
+                                    bool wake_on_key) noexcept override;
+  void present(const screen& s) noexcept override;
+  void sound(std::span<const note> notes) noexcept override;
+  bool live_keyboard() const noexcept override { return true; }
+  void set_title(std::string_view text) noexcept override;
+  comforts comforts_wanted(comforts in_effect) noexcept override {
     in_effect.left_handed ^= flip_left_handed_;
     in_effect.slow ^= flip_slow_;
     flip_left_handed_ = flip_slow_ = false;

@@ -28,6 +28,7 @@ finished run_traced(const std::vector<std::string>& args,
 }
 
 const std::regex window_libraries(R"(\b(libSDL2|libX11)[-.\w]*\.so)");
+const std::regex shared_runtime(R"(\b(libstdc\+\+|libgcc_s)\.so)");
 
 TEST(LoadedLibraries, RunsWithoutAWindowMapNoWindowLibrary) {
   temp_folder dir;
@@ -46,9 +47,13 @@ TEST(LoadedLibraries, RunsWithoutAWindowMapNoWindowLibrary) {
     for (const std::string& a : args) line += a + " ";
     EXPECT_EQ(r.status, 0) << line;
     // The check must see the loader's trace at all, or it proves nothing.
-    EXPECT_NE(r.err.find("libstdc++"), std::string::npos) << line << "\n" << r.err.substr(0, 400);
+    EXPECT_NE(r.err.find("libc.so"), std::string::npos) << line << "\n" << r.err.substr(0, 400);
     std::smatch m;
     EXPECT_FALSE(std::regex_search(r.err, m, window_libraries)) << line << "maps " << m.str();
+    // The program carries its own libstdc++ and unwinder, but for the sanitizers' builds.
+    if (KOLVARI_OWN_LIBSTDCXX) {
+      EXPECT_FALSE(std::regex_search(r.err, m, shared_runtime)) << line << "maps " << m.str();
+    }
     EXPECT_EQ(r.err.find("libkolvari-window"), std::string::npos) << line;
   }
 }
