@@ -1,5 +1,7 @@
 #include "progress/answer_log.h"
 
+#include "progress/codes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -21,6 +23,20 @@ std::string upper_letters(const std::string& text) {
 }
 
 }  // namespace
+
+grade grade_of(outcome o) {
+  constexpr grade grades[] = {grade::good, grade::hard, grade::again};
+  return grades[static_cast<std::size_t>(o)];
+}
+
+std::string kind_name(item_kind k) {
+  return code_of(kind_codes, k);
+}
+
+std::string outcome_name(outcome o) {
+  constexpr const char* names[] = {"first try", "second try", "missed"};
+  return code_of(names, o);
+}
 
 std::vector<letter_pair> confusions_of(const answer& a) {
   if (a.asked.kind != item_kind::word || a.result != outcome::missed) return {};

@@ -1,5 +1,7 @@
 #include "progress/page_record.h"
 
+#include "progress/codes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,17 +9,6 @@
 
 namespace kolvari::progress {
 namespace {
-
-// The words of the SQLite store's file, in the order of the enums.
-constexpr const char* kind_codes[] = {"sign", "letter", "word"};
-constexpr const char* outcome_codes[] = {"first", "second", "missed"};
-
-template <class E, std::size_t N>
-std::optional<E> from_code(const char* const (&codes)[N], const std::string& code) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (code == codes[i]) return static_cast<E>(i);
-  return std::nullopt;
-}
 
 std::string number_text(double v) {
   char text[32];
@@ -47,11 +38,11 @@ answer as_kept(answer a) {
 std::vector<std::string> record_of(const answer& given) {
   const answer a = as_kept(given);
   return {std::to_string(record_version),
-          kind_codes[static_cast<std::size_t>(a.asked.kind)],
+          code_of(kind_codes, a.asked.kind),
           a.asked.lesson,
           a.asked.name,
           a.typed,
-          outcome_codes[static_cast<std::size_t>(a.result)],
+          code_of(outcome_codes, a.result),
           number_text(a.speed),
           format_day(a.on),
           std::to_string(a.second)};

@@ -10,19 +10,6 @@
 
 namespace kolvari::progress {
 
-grade grade_of(outcome o) {
-  constexpr grade grades[] = {grade::good, grade::hard, grade::again};
-  return grades[static_cast<std::size_t>(o)];
-}
-std::string kind_name(item_kind k) {
-  constexpr const char* names[] = {"sign", "letter", "word"};
-  return names[static_cast<std::size_t>(k)];
-}
-std::string outcome_name(outcome o) {
-  constexpr const char* names[] = {"first try", "second try", "missed"};
-  return names[static_cast<std::size_t>(o)];
-}
-
 store::store() = default;
 store::store(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
 store::~store() = default;

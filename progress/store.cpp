@@ -1,6 +1,7 @@
 #include "progress/store.h"
 
 #include "progress/answer_log.h"
+#include "progress/codes.h"
 #include "progress/letters.h"
 
 #include <fcntl.h>
@@ -107,33 +108,18 @@ sqlite3_int64 single_integer(sqlite3* db, const char* sql) {
   return s.step() ? s.integer(0) : 0;
 }
 
-// How kinds and outcomes are written in the file, in the order of their enums.
-constexpr const char* kind_codes[] = {"sign", "letter", "word"};
-constexpr const char* outcome_codes[] = {"first", "second", "missed"};
-
-template <class E, std::size_t N>
-const char* code_of(const char* const (&codes)[N], E e) {
-  return codes[static_cast<std::size_t>(e)];
-}
-// What the file holds is outside input: anything unknown reads as `otherwise`.
-template <class E, std::size_t N>
-E from_code(const char* const (&codes)[N], const std::string& code, E otherwise) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (code == codes[i]) return static_cast<E>(i);
-  }
-  return otherwise;
-}
 const char* kind_code(item_kind k) {
   return code_of(kind_codes, k);
 }
+// What the file holds is outside input: anything unknown reads as a sign, or as missed.
 item_kind kind_from(const std::string& code) {
-  return from_code(kind_codes, code, item_kind::sign);
+  return from_code<item_kind>(kind_codes, code).value_or(item_kind::sign);
 }
 const char* outcome_code(outcome o) {
   return code_of(outcome_codes, o);
 }
 outcome outcome_from(const std::string& code) {
-  return from_code(outcome_codes, code, outcome::missed);
+  return from_code<outcome>(outcome_codes, code).value_or(outcome::missed);
 }
 
 sqlite3* open_connection(const std::filesystem::path& path, int flags) {
@@ -209,19 +195,6 @@ void create_store(const std::filesystem::path& path) {
 
 }  // namespace
 
-grade grade_of(outcome o) {
-  constexpr grade grades[] = {grade::good, grade::hard, grade::again};
-  return grades[static_cast<std::size_t>(o)];
-}
-
-std::string kind_name(item_kind k) {
-  return kind_code(k);
-}
-
-std::string outcome_name(outcome o) {
-  constexpr const char* names[] = {"first try", "second try", "missed"};
-  return code_of(names, o);
-}
 
 store::store() = default;
 store::store(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
