@@ -28,13 +28,7 @@ EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
 EM_JS(void, js_show_comforts, (int left_handed, int slow), { kolvari_page.show_comforts(left_handed, slow); });
 EM_JS(void, js_offer_keys, (const char* script), { kolvari_page.offer_keys(UTF8ToString(script)); });
-EM_JS(char*, js_stored_settings, (), {
-  const v = kolvari_page.stored_settings();
-  const n = lengthBytesUTF8(v) + 1;
-  const p = _malloc(n);
-  stringToUTF8(v, p, n);
-  return p;
-});
+EM_JS(char*, js_stored_settings, (), { return allocateUTF8(kolvari_page.stored_settings()); });
 EM_JS(void, js_store_settings, (const char* text), { kolvari_page.store_settings(UTF8ToString(text)); });
 // A wake-up is the page's commonest task: the sleep hands its callback straight to the
 // page, without the promises an EM_ASYNC_JS would add (it is listed in ASYNCIFY_IMPORTS).
@@ -51,10 +45,7 @@ EM_JS(char*, js_parameter, (const char* name), {
   const all = new URLSearchParams(location.search).getAll(UTF8ToString(name));
   if (!all.length) return 0;
   const v = all[all.length - 1];
-  const n = lengthBytesUTF8(v) + 1;
-  const p = _malloc(n);
-  stringToUTF8(v, p, n);
-  return p;
+  return allocateUTF8(v);
 });
 EM_JS(void, js_message, (const char* text), { kolvari_page.message(UTF8ToString(text)); });
 EM_ASYNC_JS(void, js_suite_ended, (), { await kolvari_page.suite_ended(); });
@@ -62,30 +53,15 @@ EM_ASYNC_JS(void, js_suite_ended, (), { await kolvari_page.suite_ended(); });
 EM_JS(char*, js_take_lesson, (int part), {
   const v = kolvari_page.take_lesson(part);
   if (v === null) return 0;
-  const n = lengthBytesUTF8(v) + 1;
-  const p = _malloc(n);
-  stringToUTF8(v, p, n);
-  return p;
+  return allocateUTF8(v);
 });
 EM_JS(int, js_kept_lesson_count, (), { return kolvari_page.kept_lessons().length; });
-EM_JS(char*, js_kept_lesson, (int i, int part), {
-  const v = kolvari_page.kept_lessons()[i][part];
-  const n = lengthBytesUTF8(v) + 1;
-  const p = _malloc(n);
-  stringToUTF8(v, p, n);
-  return p;
-});
+EM_JS(char*, js_kept_lesson, (int i, int part), { return allocateUTF8(kolvari_page.kept_lessons()[i][part]); });
 EM_JS(int, js_keep_lesson, (const char* name, const char* source, const char* text), {
   return kolvari_page.keep_lesson(UTF8ToString(name), UTF8ToString(source), UTF8ToString(text));
 });
 EM_ASYNC_JS(int, js_link_read, (), { return await kolvari_page.link_read(); });
-EM_JS(char*, js_link_part, (int part), {
-  const v = kolvari_page.link_part(part);
-  const n = lengthBytesUTF8(v) + 1;
-  const p = _malloc(n);
-  stringToUTF8(v, p, n);
-  return p;
-});
+EM_JS(char*, js_link_part, (int part), { return allocateUTF8(kolvari_page.link_part(part)); });
 EM_JS(void, js_forget_link, (), { kolvari_page.forget_link(); });
 EM_JS(void, js_show_faults, (const char* lines), { kolvari_page.show_faults(UTF8ToString(lines)); });
 EM_JS(void, js_offer_share, (const char* name, const char* text), {
@@ -99,31 +75,16 @@ EM_JS(int, js_progress_cut, (), { return kolvari_page.progress_cut(); });
 EM_JS(char*, js_progress_field, (int i, int k), {
   const v = kolvari_page.progress_field(i, k);
   if (v === null) return 0;
-  const n = lengthBytesUTF8(v) + 1;
-  const p = _malloc(n);
-  stringToUTF8(v, p, n);
-  return p;
+  return allocateUTF8(v);
 });
 EM_JS(void, js_progress_forget, (), { kolvari_page.progress_forget(); });
-EM_JS(char*, js_progress_problem, (), {
-  const v = kolvari_page.progress_problem();
-  const n = lengthBytesUTF8(v) + 1;
-  const p = _malloc(n);
-  stringToUTF8(v, p, n);
-  return p;
-});
+EM_JS(char*, js_progress_problem, (), { return allocateUTF8(kolvari_page.progress_problem()); });
 EM_JS(void, js_progress_keep, (const char* const* values, int count), {
   const v = [];
   for (let i = 0; i < count; ++i) v.push(UTF8ToString(HEAPU32[(values >> 2) + i]));
   kolvari_page.progress_keep(v);
 });
-EM_JS(char*, js_progress_failure, (), {
-  const v = kolvari_page.progress_failure();
-  const n = lengthBytesUTF8(v) + 1;
-  const p = _malloc(n);
-  stringToUTF8(v, p, n);
-  return p;
-});
+EM_JS(char*, js_progress_failure, (), { return allocateUTF8(kolvari_page.progress_failure()); });
 // clang-format on
 
 namespace kolvari {
