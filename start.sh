@@ -15,8 +15,8 @@ if [[ ${1:-} == --web ]]; then
   cmake --build --preset web >/dev/null
   cat >&2 <<'END'
 The page is in build/web/. To put it on any static web host, copy these files into one
-folder there: index.html kolvari.js kolvari.wasm sw.js manifest.webmanifest icon-192.png
-icon-512.png. Serve it over https (or from localhost): only then does the browser keep it
+folder there: index.html suite_worker.js kolvari.js kolvari.wasm sw.js manifest.webmanifest
+icon-192.png icon-512.png. Serve it over https (or from localhost): only then does the browser keep it
 for use with no network and offer to install it.
 The suite is at http://127.0.0.1:8080/ (Ctrl+C stops the server)
 END

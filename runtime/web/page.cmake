@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Beside kolvari.js and kolvari.wasm: the page, its manifest, its icons drawn by the suite's
+# Beside kolvari.js and kolvari.wasm: the page, the worker the suite runs in, its manifest, its icons drawn by the suite's
 # icon tool (built for the build machine, since the browser build cannot run it) and the
 # service worker, named after all of their contents.
 include(ExternalProject)
@@ -7,7 +7,7 @@ include(ExternalProject)
 set(page_source ${PROJECT_SOURCE_DIR}/runtime/web)
 set(page_out ${KOLVARI_WEB_OUTPUT})
 
-foreach(f index.html manifest.webmanifest)
+foreach(f index.html suite_worker.js manifest.webmanifest)
   add_custom_command(OUTPUT ${page_out}/${f}
                      COMMAND ${CMAKE_COMMAND} -E copy ${page_source}/${f} ${page_out}/${f}
                      DEPENDS ${page_source}/${f} VERBATIM)
@@ -31,8 +31,8 @@ add_custom_command(OUTPUT ${page_out}/icon-192.png ${page_out}/icon-512.png
                            ${page_out}/icon-512.png
                    DEPENDS kolvari_icon_tool ${icon_tool_dir}/bin/kolvari_icon VERBATIM)
 
-set(kept_files ${page_out}/index.html ${page_out}/manifest.webmanifest ${page_out}/icon-192.png
-               ${page_out}/icon-512.png)
+set(kept_files ${page_out}/index.html ${page_out}/suite_worker.js ${page_out}/manifest.webmanifest
+               ${page_out}/icon-192.png ${page_out}/icon-512.png)
 add_custom_command(OUTPUT ${page_out}/sw.js
                    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${page_source}/sw.js -DOUT=${page_out}/sw.js
                            "-DFILES=${kept_files};$<TARGET_FILE:kolvari_web>;${page_out}/kolvari.wasm"

@@ -3,7 +3,7 @@
 // and, once it is in charge, removes the old one.
 "use strict";
 const version = "kolvari-@KOLVARI_PAGE_VERSION@";
-const files = ["index.html", "kolvari.js", "kolvari.wasm", "manifest.webmanifest",
+const files = ["index.html", "suite_worker.js", "kolvari.js", "kolvari.wasm", "manifest.webmanifest",
                "icon-192.png", "icon-512.png"];
 
 self.addEventListener("install", (event) => {

@@ -10,7 +10,8 @@
 #include "runtime/pixels.h"
 #include "runtime/square_wave.h"
 
-// The page's side of each call is `kolvari_page` in index.html.
+// The other side of each call is `kolvari_page` in suite_worker.js, the worker the suite
+// runs in; what it cannot answer there it asks of the page (index.html).
 // clang-format off
 EM_JS(double, js_time_of_day, (), {
   const d = new Date();
@@ -28,7 +29,8 @@ EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
 EM_JS(void, js_show_comforts, (int left_handed, int slow), { kolvari_page.show_comforts(left_handed, slow); });
 EM_JS(void, js_offer_keys, (const char* script), { kolvari_page.offer_keys(UTF8ToString(script)); });
-EM_JS(char*, js_stored_settings, (), { return allocateUTF8(kolvari_page.stored_settings()); });
+// Read from the page at the time: another tab may have changed them.
+EM_ASYNC_JS(char*, js_stored_settings, (), { return allocateUTF8(await kolvari_page.stored_settings()); });
 EM_JS(void, js_store_settings, (const char* text), { kolvari_page.store_settings(UTF8ToString(text)); });
 // A wake-up is the page's commonest task: the sleep hands its callback straight to the
 // page, without the promises an EM_ASYNC_JS would add (it is listed in ASYNCIFY_IMPORTS).
@@ -42,7 +44,7 @@ EM_JS(void, js_set_title, (const char* title), { kolvari_page.set_title(UTF8ToSt
 EM_JS(void, js_hold, (), { kolvari_page.hold(); });
 EM_JS(char*, js_parameter, (const char* name), {
   // The last of a repeated parameter counts, as on the command line.
-  const all = new URLSearchParams(location.search).getAll(UTF8ToString(name));
+  const all = new URLSearchParams(kolvari_page.search).getAll(UTF8ToString(name));
   if (!all.length) return 0;
   const v = all[all.length - 1];
   return allocateUTF8(v);
@@ -55,10 +57,11 @@ EM_JS(char*, js_take_lesson, (int part), {
   if (v === null) return 0;
   return allocateUTF8(v);
 });
-EM_JS(int, js_kept_lesson_count, (), { return kolvari_page.kept_lessons().length; });
-EM_JS(char*, js_kept_lesson, (int i, int part), { return allocateUTF8(kolvari_page.kept_lessons()[i][part]); });
-EM_JS(int, js_keep_lesson, (const char* name, const char* source, const char* text), {
-  return kolvari_page.keep_lesson(UTF8ToString(name), UTF8ToString(source), UTF8ToString(text));
+// The lessons kept now, read whole; then each of them.
+EM_ASYNC_JS(int, js_kept_lesson_count, (), { return await kolvari_page.read_kept_lessons(); });
+EM_JS(char*, js_kept_lesson, (int i, int part), { return allocateUTF8(kolvari_page.kept_lesson(i, part)); });
+EM_ASYNC_JS(int, js_keep_lesson, (const char* name, const char* source, const char* text), {
+  return await kolvari_page.keep_lesson(UTF8ToString(name), UTF8ToString(source), UTF8ToString(text));
 });
 EM_ASYNC_JS(int, js_link_read, (), { return await kolvari_page.link_read(); });
 EM_JS(char*, js_link_part, (int part), { return allocateUTF8(kolvari_page.link_part(part)); });

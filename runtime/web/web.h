@@ -1,7 +1,7 @@
 #pragma once
 // The browser front end (emscripten): the screen on the page's canvas, keys from the page's
-// keyboard events, notes through WebAudio, the page's clock. Waits sleep with ASYNCIFY, so
-// the page goes on while a program waits.
+// keyboard events, notes through WebAudio, the page's clock. It runs in the page's worker;
+// waits sleep with ASYNCIFY, so the worker takes the page's messages while a program waits.
 #include <cstdint>
 #include <functional>
 #include <optional>
