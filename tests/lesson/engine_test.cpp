@@ -132,7 +132,7 @@ TEST(LessonPractice, PracticeOnlySetsModeThreeFirstAndNeedsNoWordList) {
 
 // ---- Test ------------------------------------------------------------------------------
 
-enum class plan { right, second_try, missed, zero_then_right, ignored_then_right };
+enum class answer_plan { right, second_try, missed, zero_then_right, ignored_then_right };
 
 std::string digit(int k) {
   return std::string(1, static_cast<char>('0' + k));
@@ -141,17 +141,17 @@ int other(int k) {
   return k % 7 + 1;
 }
 
-std::string keys_for(plan p, int k) {
+std::string keys_for(answer_plan p, int k) {
   switch (p) {
-    case plan::right:
+    case answer_plan::right:
       return digit(k);
-    case plan::second_try:
+    case answer_plan::second_try:
       return digit(other(k)) + digit(k);
-    case plan::missed:
+    case answer_plan::missed:
       return "0" + digit(other(k));
-    case plan::zero_then_right:
+    case answer_plan::zero_then_right:
       return "0" + digit(k);
-    case plan::ignored_then_right:
+    case answer_plan::ignored_then_right:
       return "9A{F1}" + digit(k);
   }
   return {};
@@ -161,7 +161,7 @@ std::string key_event(const std::string& typed) {
   return "key " + std::to_string(static_cast<unsigned char>(typed[0]));
 }
 
-std::vector<std::string> expected_events(plan p, int k, bool sound) {
+std::vector<std::string> expected_events(answer_plan p, int k, bool sound) {
   std::vector<std::string> out;
   auto right = [&] {
     out.push_back(key_event(digit(k)));
@@ -174,20 +174,20 @@ std::vector<std::string> expected_events(plan p, int k, bool sound) {
     out.insert(out.end(), {"locate 5 10", "print \"TRY AGAIN.\" eol", "pause 1"});
   };
   switch (p) {
-    case plan::right:
+    case answer_plan::right:
       right();
       break;
-    case plan::second_try:
+    case answer_plan::second_try:
       try_again(digit(other(k))), right();
       break;
-    case plan::zero_then_right:
+    case answer_plan::zero_then_right:
       try_again("0"), right();
       break;
-    case plan::ignored_then_right:
+    case answer_plan::ignored_then_right:
       out.insert(out.end(), {"key 57", "key 65", "key 0;59"});
       right();
       break;
-    case plan::missed:
+    case answer_plan::missed:
       try_again("0");
       out.push_back(key_event(digit(other(k))));
       out.insert(out.end(),
@@ -209,7 +209,7 @@ struct game_script {
 };
 
 // Plays one game of `plans` after `before`, answering each word as its plan says.
-game_script play(const std::vector<plan>& plans, float mode, const std::string& before = "") {
+game_script play(const std::vector<answer_plan>& plans, float mode, const std::string& before = "") {
   game_script g;
   g.keys = testing::answer_questions(
       [&](const std::string& keys) { return run_lesson(drill_lesson(), keys, mode); }, drill_mark,
@@ -219,11 +219,11 @@ game_script play(const std::vector<plan>& plans, float mode, const std::string& 
   return g;
 }
 
-const std::vector<plan> first_game = {
-    plan::right,           plan::second_try, plan::missed, plan::ignored_then_right,
-    plan::zero_then_right, plan::missed,     plan::right,  plan::second_try,
-    plan::right,           plan::missed};
-const std::vector<plan> all_right(10, plan::right);
+const std::vector<answer_plan> first_game = {
+    answer_plan::right,           answer_plan::second_try, answer_plan::missed, answer_plan::ignored_then_right,
+    answer_plan::zero_then_right, answer_plan::missed,     answer_plan::right,  answer_plan::second_try,
+    answer_plan::right,           answer_plan::missed};
+const std::vector<answer_plan> all_right(10, answer_plan::right);
 
 TEST(LessonTest, AGameQuestionByQuestionWithAndWithoutSound) {
   struct mode_case {
@@ -268,7 +268,7 @@ TEST(LessonTest, ScoreScreenRowsAndPlayAgainAnswers) {
                                        "         MISSED WERE:", ""};
   for (std::size_t q = 0; q < 10; ++q)
     expected.push_back(
-        first_game[q] == plan::missed ? std::string("         ") + drill_words[g1.asked[q]] : "");
+        first_game[q] == answer_plan::missed ? std::string("         ") + drill_words[g1.asked[q]] : "");
   expected.push_back("");
   expected.push_back("         PLAY AGAIN (Y/N)?");
   expected.resize(25);
@@ -297,7 +297,7 @@ TEST(LessonTest, ScoreScreenRowsAndPlayAgainAnswers) {
 
 TEST(LessonTest, ScoreScreenPrintsAsTheRowsSay) {
   // Score below 10: the missed entries stand on rows 5 to 14, one per question.
-  const game_script g = play(std::vector<plan>(10, plan::missed), 2);
+  const game_script g = play(std::vector<answer_plan>(10, answer_plan::missed), 2);
   const headless_run run = run_lesson(drill_lesson(), g.keys, 2);
   const screen& s = run.final_screen();
   EXPECT_EQ(trimmed_row(s, 1), "         YOUR SCORE = 0 OUT OF 10.");

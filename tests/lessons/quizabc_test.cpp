@@ -53,19 +53,19 @@ run_setup with_mode(float mode) {
   return s;
 }
 
-enum class plan { right, right_small, second_try, missed, ignored_then_right };
+enum class letter_plan { right, right_small, second_try, missed, ignored_then_right };
 
-std::string keys_for(plan p, int k) {
+std::string keys_for(letter_plan p, int k) {
   switch (p) {
-    case plan::right:
+    case letter_plan::right:
       return letter(k);
-    case plan::right_small:
+    case letter_plan::right_small:
       return lower(k);
-    case plan::second_try:
+    case letter_plan::second_try:
       return other_letter(k) + lower(k);
-    case plan::missed:
+    case letter_plan::missed:
       return lower(k % 26 + 1) + letter((k + 1) % 26 + 1);
-    case plan::ignored_then_right:
+    case letter_plan::ignored_then_right:
       return "5{F1}?" + letter(k);
   }
   return {};
@@ -78,7 +78,7 @@ std::vector<std::string> expected_count(int right, int asked) {
 }
 
 // `right` and `asked` count the questions before this one.
-std::vector<std::string> expected_feedback(plan p, int k, bool sound, int right_before,
+std::vector<std::string> expected_feedback(letter_plan p, int k, bool sound, int right_before,
                                            int asked_before) {
   std::vector<std::string> out;
   auto verdict = [&](bool right) {
@@ -96,20 +96,20 @@ std::vector<std::string> expected_feedback(plan p, int k, bool sound, int right_
     out.insert(out.end(), {key_event(typed), "locate 3 4", "print \"TRY AGAIN.\" eol", "pause 0"});
   };
   switch (p) {
-    case plan::right:
+    case letter_plan::right:
       right(letter(k));
       break;
-    case plan::right_small:
+    case letter_plan::right_small:
       right(lower(k));
       break;
-    case plan::second_try:
+    case letter_plan::second_try:
       try_again(other_letter(k)), right(lower(k));
       break;
-    case plan::ignored_then_right:
+    case letter_plan::ignored_then_right:
       out.insert(out.end(), {"key 53", "key 0;59", "key 63"});
       right(letter(k));
       break;
-    case plan::missed:
+    case letter_plan::missed:
       try_again(lower(k % 26 + 1));
       out.push_back(key_event(letter((k + 1) % 26 + 1)));
       verdict(false);
@@ -137,9 +137,9 @@ std::vector<std::string> feedback(const headless_run& run) {
 }
 
 TEST(Quizabc, AGameOfLettersAsATable) {
-  const std::vector<plan> plans = {
-      plan::right,  plan::second_try, plan::missed,     plan::right_small, plan::ignored_then_right,
-      plan::missed, plan::right,      plan::second_try, plan::right_small, plan::missed};
+  const std::vector<letter_plan> plans = {
+      letter_plan::right,  letter_plan::second_try, letter_plan::missed,     letter_plan::right_small, letter_plan::ignored_then_right,
+      letter_plan::missed, letter_plan::right,      letter_plan::second_try, letter_plan::right_small, letter_plan::missed};
   for (float mode : {1.0f, 2.0f}) {
     SCOPED_TRACE(mode);
     auto run = [&](const std::string& keys) {
@@ -161,7 +161,7 @@ TEST(Quizabc, AGameOfLettersAsATable) {
       const std::vector<std::string> e = expected_feedback(plans[q], asked[q], mode == 1, right, n);
       expected.insert(expected.end(), e.begin(), e.end());
       counts_at_start.push_back(expected_count(right, n)[1]);
-      if (plans[q] != plan::missed) ++right;
+      if (plans[q] != letter_plan::missed) ++right;
     }
     EXPECT_EQ(feedback(at_prompt), expected);
     // Each question starts with the count of the questions before it beside the blank; a J or
@@ -177,7 +177,7 @@ TEST(Quizabc, AGameOfLettersAsATable) {
     EXPECT_EQ(trimmed_row(s, 3), "         MISSED WERE:");
     for (std::size_t q = 0; q < 10; ++q)
       EXPECT_EQ(trimmed_row(s, 5 + static_cast<int>(q)),
-                plans[q] == plan::missed ? "         " + letter(asked[q]) : "")
+                plans[q] == letter_plan::missed ? "         " + letter(asked[q]) : "")
           << q;
     EXPECT_EQ(trimmed_row(s, 16), "         PLAY AGAIN (Y/N)?");
     // The letter is never printed under the hand: a blank stands there.

@@ -299,23 +299,23 @@ TEST(Quizword, AnAcceptedLengthStartsTheWordsAndKeepsMode) {
 
 // ---- Answers -----------------------------------------------------------------------------
 
-enum class plan { right, small_with_blanks, second_try, missed, edited, ignored_keys };
+enum class word_plan { right, small_with_blanks, second_try, missed, edited, ignored_keys };
 
-std::string keys_for(plan p, const std::string& w) {
+std::string keys_for(word_plan p, const std::string& w) {
   switch (p) {
-    case plan::right:
+    case word_plan::right:
       return w + "{ENTER}";
-    case plan::small_with_blanks:
+    case word_plan::small_with_blanks:
       return lower(w.substr(0, 1)) + " " + lower(w.substr(1)) + " {ENTER}";
-    case plan::second_try:
+    case word_plan::second_try:
       return "QX{ENTER}" + w + "{ENTER}";
-    case plan::missed:
+    case word_plan::missed:
       return "QX{ENTER}XQ{ENTER}";
     // Backspace takes back what it follows; Enter alone is no answer.
-    case plan::edited:
+    case word_plan::edited:
       return "{ENTER}Q{BS}" + w + "Z{BS}{ENTER}";
     // Digits, signs and keys without a character are no part of an answer.
-    case plan::ignored_keys:
+    case word_plan::ignored_keys:
       return "7" + w + "?{F1}{UP}.{ENTER}";
   }
   return {};
@@ -327,13 +327,13 @@ const std::vector<std::string> wrong_sweep = {"tone 130 2", "tone 125 2", "tone 
 
 // The events after an answer's Enter, up to the next word: the verdicts, the sounds, the
 // waits and the count.
-std::vector<std::string> expected_verdict(plan p, const std::string& w, float mode,
+std::vector<std::string> expected_verdict(word_plan p, const std::string& w, float mode,
                                           const std::string& count) {
   std::vector<std::string> out;
   auto add = [&](const std::vector<std::string>& e) { out.insert(out.end(), e.begin(), e.end()); };
-  if (p == plan::second_try || p == plan::missed)
+  if (p == word_plan::second_try || p == word_plan::missed)
     add({"locate 21 1", "print \"TRY AGAIN.\" eol", "pause 1"});
-  const bool right = p != plan::missed;
+  const bool right = p != word_plan::missed;
   add({"locate 21 12", right ? "print \"CORRECT!\" eol" : "print \"NO, IT WAS " + w + "\" eol"});
   if (mode == 3)
     add({"locate 1 1", "print \"SPEED 1.5   + - TO CHANGE\"",
@@ -361,9 +361,9 @@ std::vector<std::string> verdicts(const headless_run& run) {
 }
 
 TEST(Quizword, ATestOfTenWordsAsATable) {
-  const std::vector<plan> plans = {
-      plan::right,  plan::second_try,   plan::missed, plan::small_with_blanks, plan::edited,
-      plan::missed, plan::ignored_keys, plan::right,  plan::second_try,        plan::missed};
+  const std::vector<word_plan> plans = {
+      word_plan::right,  word_plan::second_try,   word_plan::missed, word_plan::small_with_blanks, word_plan::edited,
+      word_plan::missed, word_plan::ignored_keys, word_plan::right,  word_plan::second_try,        word_plan::missed};
   struct mode_case {
     const char* questions;
     float mode;
@@ -382,7 +382,7 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
     // Each miss is told once, with what was typed last and the letters it confused.
     std::vector<std::string> missed_words;
     for (std::size_t q = 0; q < 10; ++q)
-      if (plans[q] == plan::missed) missed_words.push_back(asked[q]);
+      if (plans[q] == word_plan::missed) missed_words.push_back(asked[q]);
     ASSERT_EQ(misses.size(), missed_words.size());
     for (std::size_t i = 0; i < misses.size(); ++i) {
       EXPECT_EQ(misses[i].word, missed_words[i]);
@@ -403,7 +403,7 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
     EXPECT_EQ(trimmed_row(s, 3), "         MISSED WERE:");
     for (std::size_t q = 0; q < 10; ++q)
       EXPECT_EQ(trimmed_row(s, 5 + static_cast<int>(q)),
-                plans[q] == plan::missed ? "         " + asked[q] : "")
+                plans[q] == word_plan::missed ? "         " + asked[q] : "")
           << q;
     EXPECT_EQ(trimmed_row(s, 16), "         PLAY AGAIN (Y/N)?");
     // A blank stands under every hand but those of a missed word's replay, which print the
@@ -422,8 +422,8 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
 }
 
 TEST(Quizword, PracticeCountsRightWordsOfAllWords) {
-  const std::vector<plan> plans = {plan::right, plan::missed, plan::second_try,
-                                   plan::small_with_blanks, plan::missed};
+  const std::vector<word_plan> plans = {word_plan::right, word_plan::missed, word_plan::second_try,
+                                   word_plan::small_with_blanks, word_plan::missed};
   const quiz_setup setup{.clock = 5000};
   std::vector<std::string> asked;
   const std::string keys = answer_words(
@@ -487,7 +487,7 @@ TEST(Quizword, EscapeAtAWordGoesBackToTheLengthQuestionAndThereToAnnex) {
   }
   // At the play-again question too; what was typed before Esc is an answer, refused.
   std::string game = "1{ENTER}";
-  for (int i = 0; i < 10; ++i) game += keys_for(plan::missed, "");
+  for (int i = 0; i < 10; ++i) game += keys_for(word_plan::missed, "");
   const headless_run refused = run_quiz(game + "x{ESC}{ENTER}", {.mode = 2, .clock = 5});
   EXPECT_EQ(trimmed_row(refused.final_screen(), 16), "         PLAY AGAIN (Y/N)?");
   const headless_run back = run_quiz(game + "{ESC}", {.mode = 2, .clock = 5});
@@ -499,8 +499,8 @@ TEST(Quizword, EscapeAtAWordGoesBackToTheLengthQuestionAndThereToAnnex) {
 
 // A length chosen again after Esc starts afresh: a whole test of ten, the count from nothing.
 TEST(Quizword, ALengthChosenAgainStartsAfresh) {
-  std::string keys = "4{ENTER}" + keys_for(plan::missed, "") + "{ESC}2{ENTER}";
-  for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
+  std::string keys = "4{ENTER}" + keys_for(word_plan::missed, "") + "{ESC}2{ENTER}";
+  for (int i = 0; i < 10; ++i) keys += keys_for(word_plan::missed, "");
   const headless_run test = run_quiz(keys, {.mode = 2, .clock = 31});
   EXPECT_EQ(words_told(test).size(), 11u);
   EXPECT_EQ(test.count("tab"), 12u) << "one score screen, after ten words of the second choice";
@@ -728,7 +728,7 @@ TEST(Quizword, EachLengthChoiceIsHonouredOverManyWords) {
   for (int choice = 1; choice <= 4; ++choice) {
     SCOPED_TRACE(choice);
     std::string keys = std::to_string(choice) + "{ENTER}";
-    for (int i = 0; i < 40; ++i) keys += keys_for(plan::missed, "");
+    for (int i = 0; i < 40; ++i) keys += keys_for(word_plan::missed, "");
     const headless_run run = run_quiz(keys, {.clock = 1234.5 * choice});
     const std::vector<std::string> told = words_told(run);
     ASSERT_EQ(told.size(), 40u);
@@ -750,9 +750,9 @@ TEST(Quizword, EachLengthChoiceIsHonouredOverManyWords) {
 
 TEST(Quizword, NoWordTwiceInATestAndAGameAgainStartsAfresh) {
   std::string keys = "1{ENTER}";
-  for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
+  for (int i = 0; i < 10; ++i) keys += keys_for(word_plan::missed, "");
   keys += "y{ENTER}";
-  for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
+  for (int i = 0; i < 10; ++i) keys += keys_for(word_plan::missed, "");
   const headless_run run = run_quiz(keys, {.mode = 2, .clock = 321});
   const std::vector<std::string> told = words_told(run);
   ASSERT_EQ(told.size(), 20u);
@@ -769,7 +769,7 @@ TEST(Quizword, NoWordTwiceInATestAndAGameAgainStartsAfresh) {
 TEST(Quizword, AShortListServesATestWithEveryWordOnceBeforeAnyComesAgain) {
   static const char* const three[] = {"CAT", "DOG", "OWL"};
   std::string keys = any_length;
-  for (int i = 0; i < 10; ++i) keys += keys_for(plan::missed, "");
+  for (int i = 0; i < 10; ++i) keys += keys_for(word_plan::missed, "");
   const headless_run run = run_quiz(keys, {.mode = 2, .clock = 55, .words = three});
   const std::vector<std::string> told = words_told(run);
   ASSERT_EQ(told.size(), 10u);

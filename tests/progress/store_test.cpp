@@ -395,7 +395,7 @@ pid_t answering_child(const fs::path& path, const std::string& who, int count, i
   for (int i = 0; i < count || count < 0; ++i) {
     s.record(sign_answer("STAGE", outcome::first_try, monday, who + std::to_string(i)));
     if (!s.keeping()) _exit(2);
-    if (report_fd >= 0 && write(report_fd, &i, sizeof i) != sizeof i) _exit(3);
+    if (report_fd >= 0 && ::write(report_fd, &i, sizeof i) != sizeof i) _exit(3);
   }
   _exit(0);
 }

@@ -270,7 +270,7 @@ TEST(Keys, UsedUpScriptEndsTheRunWhenAKeyIsWanted) {
 }
 
 // A front end somebody watches, on a virtual clock: every present is kept with its time.
-class watched_frontend final : public frontend {
+class filmed_frontend final : public frontend {
  public:
   static constexpr double frame = 1.0 / 60;
   struct shown {
@@ -301,7 +301,7 @@ int lit(const std::array<std::uint8_t, screen::width * screen::height>& pixels) 
 TEST(Presenting, EveryPlaceOfAMovingHandIsShownAndNoPictureWithoutIt) {
   // A hand (a filled block) moved along ten places, drawn and erased as the circles of the
   // lessons do: with a hold at each place, and without.
-  const std::string hand = "R6D1L6D1R6D1L6D1R6D1L6";
+  const std::string hand_moves = "R6D1L6D1R6D1L6D1R6D1L6";
   struct test_case {
     const char* name;
     double hold;
@@ -310,7 +310,7 @@ TEST(Presenting, EveryPlaceOfAMovingHandIsShownAndNoPictureWithoutIt) {
   for (const test_case c : {test_case{"holds of 0.05 s", 0.05, false}, test_case{"no holds", 0, false},
                             test_case{"no holds, three texts", 0, true}}) {
     SCOPED_TRACE(c.name);
-    watched_frontend f;
+    filmed_frontend f;
     services rt(f);
     rt.set_screen_mode(screen_mode::graphics);
     rt.pause_seconds(0.5);
@@ -321,16 +321,16 @@ TEST(Presenting, EveryPlaceOfAMovingHandIsShownAndNoPictureWithoutIt) {
       if (c.three_texts) {
         rt.draw_macro({"C0" + at});
         rt.draw_macro({"C3"});
-        rt.draw_macro({"X" + hand});
+        rt.draw_macro({"X" + hand_moves});
       } else {
-        rt.draw_macro({"C0" + at + "C3X" + hand});
+        rt.draw_macro({"C0" + at + "C3X" + hand_moves});
       }
       if (c.hold > 0) rt.hold_seconds(c.hold);
-      rt.draw_macro({"C0" + at + "X" + hand});
+      rt.draw_macro({"C0" + at + "X" + hand_moves});
     }
     const double took = f.now() - start;
     rt.pause_seconds(1);
-    const std::vector<watched_frontend::shown> moving(f.presents.begin() + static_cast<std::ptrdiff_t>(before),
+    const std::vector<filmed_frontend::shown> moving(f.presents.begin() + static_cast<std::ptrdiff_t>(before),
                                                       f.presents.end() - 1);
     ASSERT_EQ(moving.size(), 10u) << "each place shown once";
     std::set<int> first_lit_columns;
@@ -342,8 +342,8 @@ TEST(Presenting, EveryPlaceOfAMovingHandIsShownAndNoPictureWithoutIt) {
     EXPECT_EQ(first_lit_columns.size(), 10u) << "ten different places";
     EXPECT_EQ(lit(f.presents.back().pixels), 0);
     // The holds set the pace, and a place without a hold stands one frame.
-    const double expect = c.hold > 0 ? 10 * c.hold : 10 * watched_frontend::frame;
-    EXPECT_NEAR(took, expect, 1e-9 + (c.hold > 0 ? 0 : watched_frontend::frame));
+    const double expect = c.hold > 0 ? 10 * c.hold : 10 * filmed_frontend::frame;
+    EXPECT_NEAR(took, expect, 1e-9 + (c.hold > 0 ? 0 : filmed_frontend::frame));
   }
 }
 

@@ -72,7 +72,7 @@ class watchdog {
   std::thread thread_;
 };
 
-class WindowFrontend : public testing::Test {
+class WindowFrontend : public ::testing::Test {
  protected:
   scoped_env video_{"SDL_VIDEODRIVER",
                     std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "offscreen"};
@@ -833,13 +833,13 @@ TEST_F(WindowFrontend, WrongAnswerSweepsSoundWithoutGapOrOverlap) {
     }
   }
   ASSERT_GE(sweeps_in_trace, 2u) << "the game missed too few questions to hear its sweeps";
-  constexpr double rate = 48000;
+  constexpr double sample_rate = 48000;
   // The right tune's notes are short and parted by short silences; a sweep is one run of
   // sound, as long as its four tones together. A gap would part it into shorter runs.
   auto sweeps_in = [&](const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
     std::vector<double> ms;
     for (const auto& [from, to] : runs)
-      if (const double m = static_cast<double>(to - from) / rate * 1000; m >= 100) ms.push_back(m);
+      if (const double m = static_cast<double>(to - from) / sample_rate * 1000; m >= 100) ms.push_back(m);
     return ms;
   };
   // The device writes the file at its own pace, which a busy machine slows: it is read until
@@ -950,7 +950,7 @@ TEST(WindowOnX, TitleUnderAWindowManagerFollowsEveryChange) {
   if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xprop "
                   ">/dev/null") != 0)
     GTEST_SKIP() << "needs Xvfb, xdotool and xprop";
-  std::string dir = testing::TempDir() + "kolvari-title-XXXXXX";
+  std::string dir = ::testing::TempDir() + "kolvari-title-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir.data()));
   // Each wait is for what it waits for, for up to a minute: after each key, the title is read
   // once it has changed from the one before.
@@ -991,7 +991,7 @@ TEST(WindowOnX, LostDisplayEndsTheRunKeepingWhatWasSet) {
   if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v "
                   "stdbuf >/dev/null") != 0)
     GTEST_SKIP() << "needs Xvfb, xdotool and stdbuf";
-  std::string dir = testing::TempDir() + "kolvari-lost-display-XXXXXX";
+  std::string dir = ::testing::TempDir() + "kolvari-lost-display-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir.data()));
   for (const char* renderer : {"software", "accelerated"}) {
     SCOPED_TRACE(renderer);
