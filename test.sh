@@ -82,6 +82,11 @@ build() {
   configure "$1"
   background cmake --build --preset "$1" "${@:2}"
 }
+# What other phases wait for is built first: before the builds beside it, not among them.
+build_first() {
+  configure "$1"
+  nice -n 4 cmake --build --preset "$1" "${@:2}"
+}
 # On the virtual clock, these yield the processor to the tests that keep real time beside them.
 unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^Window'; }
 # The window's tests keep time in real time: a few at once, in a phase of their own.
@@ -172,12 +177,12 @@ fuzz() {
 echo "== building; each build's tests, the window's, the page's, the package's and fuzzing as soon as it is there" >&2
 # The page's tests and the gallery's need the program alone: it is built first, and the rest
 # of its build beside them.
-phase ci-gcc-kolvari build ci-gcc --target kolvari
+phase ci-gcc-kolvari build_first ci-gcc --target kolvari
 after=ci-gcc-kolvari phase ci-gcc-build build ci-gcc
 # The fuzzers run longest of what needs the clang build: they are built first.
 fuzzers=()
 for source in tests/fuzz/*_fuzz.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
-phase ci-clang-fuzzers build ci-clang --target "${fuzzers[@]}"
+phase ci-clang-fuzzers build_first ci-clang --target "${fuzzers[@]}"
 after=ci-clang-fuzzers phase ci-clang-build build ci-clang
 phase asan-build build asan
 for preset in ci-gcc ci-clang asan; do
