@@ -540,11 +540,12 @@ test("a new build's worker replaces the old cache", async (browser) => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
-test("a page whose wasm cannot be loaded says so", async (browser, url) => {
+test("a page whose wasm or worker cannot be loaded says so", async (browser, url) => {
   const failures = [(r) => r.abort(), (r) => r.fulfill({ status: 404, body: "" }),
                     (r) => r.fulfill({ status: 200, contentType: "application/wasm", body: "not wasm" })];
-  for (const fail of failures) {
-    const p = await open_page(browser, url, { before: (page) => page.route("**/kolvari.wasm", fail) });
+  const missing = (r) => r.fulfill({ status: 404, body: "" });
+  for (const [file, fail] of [...failures.map((f) => ["kolvari.wasm", f]), ["suite_worker.js", missing]]) {
+    const p = await open_page(browser, url, { before: (page) => page.route(`**/${file}`, fail) });
     await p.page.waitForFunction(() => /could not be started/.test(document.getElementById("message").textContent),
                                  null, { timeout: 20000 });
     await p.close();
