@@ -117,12 +117,11 @@ build_web() {
   background cmake --build --preset web
 }
 web_modules() { (cd tests/web && npm ci --no-audit --no-fund --loglevel=error); }
-# The package is an optimised Release build with the hardening flags, which no test build
-# shares: it is built beside them.
+# The package is made from the ci-gcc build, the one its tests ran against: a Release build
+# with the hardening flags, as play's.
 build_package() {
-  rm -f build/play/kolvari_*.deb
-  configure play
-  background cmake --build --preset play --target package
+  rm -f build/ci-gcc/kolvari_*.deb
+  background cmake --build --preset ci-gcc --target package
 }
 # The due days the tests hold ours to are the reference's own: made again, they must not change.
 fsrs_oracle() {
@@ -131,7 +130,7 @@ fsrs_oracle() {
   node generate.js | diff -u fsrs_cases.txt -
 }
 check_package() {
-  local deb=(build/play/kolvari_*.deb)
+  local deb=(build/ci-gcc/kolvari_*.deb)
   lintian --fail-on error "${deb[@]}"
   # The files as the package installs them, not as they lie in the sources.
   local unpacked
@@ -194,7 +193,7 @@ done
 after=ci-gcc phase window-xvfb window_on_x
 phase web-build build_web
 phase web-modules web_modules
-phase package-build build_package
+after=ci-gcc-build phase package-build build_package
 phase fsrs-oracle fsrs_oracle
 after="ci-gcc-kolvari web-build web-modules" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
 # The gallery's print check drives Chromium through the page's node_modules.
