@@ -159,15 +159,15 @@ declare -A fuzz_runs=([draw_macro_fuzz]=100000 [key_script_fuzz]=200000 [music_f
 # far: its inputs grow freely up to its own bound instead of a few bytes at a time.
 declare -A fuzz_options=([suite_fuzz]="-len_control=0 -max_len=400")
 fuzz() {
-  local name=$1 fuzzer=build/ci-clang/$1 corpus
+  local name=$1 fuzzer=build/fuzz/$1 corpus
   corpus=$(mktemp -d)
   [[ -d tests/fuzz/corpus/$name ]] && cp tests/fuzz/corpus/"$name"/* "$corpus"
   local options=(-max_len=512)
   [[ -n ${fuzz_options[$name]:-} ]] && read -ra options <<<"${fuzz_options[$name]}"
-  # A finding is kept as build/ci-clang/NAME-crash-... and fails the run.
+  # A finding is kept as build/fuzz/NAME-crash-... and fails the run.
   local status=0
   ASAN_OPTIONS=quarantine_size_mb=64 background "$fuzzer" -runs="${fuzz_runs[$name]:-20000}" "${options[@]}" \
-    -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=256 -artifact_prefix="build/ci-clang/$name-" \
+    -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=256 -artifact_prefix="build/fuzz/$name-" \
     "$corpus" 2>&1 | tail -n 2 || status=$?
   rm -rf "$corpus"
   return "$status"
@@ -178,11 +178,11 @@ echo "== building; each build's tests, the window's, the page's, the package's a
 # of its build beside them.
 phase ci-gcc-kolvari build_first ci-gcc --target kolvari
 after=ci-gcc-kolvari phase ci-gcc-build build ci-gcc
-# The fuzzers run longest of what needs the clang build: they are built first.
+# The fuzzers run longest of what a build waits for: theirs comes first, beside ci-clang's.
 fuzzers=()
 for source in tests/fuzz/*_fuzz.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
-phase ci-clang-fuzzers build_first ci-clang --target "${fuzzers[@]}"
-after=ci-clang-fuzzers phase ci-clang-build build ci-clang
+phase fuzz-build build_first fuzz --target "${fuzzers[@]}"
+phase ci-clang-build build ci-clang
 phase asan-build build asan
 for preset in ci-gcc ci-clang asan; do
   after=$preset-build phase "$preset" unit_tests "$preset"
@@ -200,7 +200,7 @@ after="ci-gcc-kolvari web-build web-modules" phase web node tests/web/page_test.
 after="ci-gcc-kolvari web-modules" phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
 after=package-build phase package check_package
 for fuzzer in "${fuzzers[@]}"; do
-  after=ci-clang-fuzzers phase "$fuzzer" fuzz "$fuzzer"
+  after=fuzz-build phase "$fuzzer" fuzz "$fuzzer"
 done
 finish_phases
 
