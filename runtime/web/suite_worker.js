@@ -61,7 +61,7 @@ function wake() {
   if (sleeper) wake_sleeper();
 }
 
-let period = 1 / 60, rate = 0, search = "", failure = "", failure_told = false;
+let period = 1 / 60, rate = 0, failure = "", failure_told = false;
 let link = { state: 0, parts: ["", ""] };
 let kept = [];
 let progress = { records: [], cut: 0, problem: "" };
