@@ -110,8 +110,29 @@ window_tests() {
     window_pass "$1"
   fi
 }
+# `on_own_x COMMAND...` runs COMMAND on an Xvfb of its own. Xvfb picks a free display
+# number itself (-displayfd) and says it once it takes clients: xvfb-run -a picks by lock
+# files, which two runs side by side can both read as free.
+on_own_x() {
+  local dir x status=0
+  dir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$dir/display" 2>"$dir/log" &
+  x=$!
+  until [[ -s $dir/display ]] || ! kill -0 "$x" 2>/dev/null; do sleep 0.1; done
+  if [[ -s $dir/display ]]; then
+    DISPLAY=:$(cat "$dir/display") "$@" || status=$?
+  else
+    echo "Xvfb did not start:" >&2
+    cat "$dir/log" >&2
+    status=1
+  fi
+  kill "$x" 2>/dev/null || true
+  wait "$x" 2>/dev/null || true
+  rm -rf "$dir"
+  return "$status"
+}
 # The ci-gcc build's window tests on an X display, beside its offscreen pass.
-window_on_x() { window_pass ci-gcc xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11; }
+window_on_x() { window_pass ci-gcc on_own_x env SDL_VIDEODRIVER=x11; }
 build_web() {
   configure web
   background cmake --build --preset web
