@@ -6,12 +6,7 @@
 # printed at the end, and the log of any that failed.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3 ccache \
-  libsdl2-dev libx11-dev libpng-dev libgif-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
-  xvfb xauth xdotool x11-utils openbox dpkg-dev file lintian desktop-file-utils appstream emscripten chromium nodejs \
-  poppler-utils imagemagick sqlite3
-# Some nodejs packages bring their own npm, which Debian's npm package conflicts with.
-command -v npm >/dev/null || scripts/setup.sh npm
+scripts/setup.sh tests
 export SDL_AUDIODRIVER=dummy
 # One compiler cache for every build folder and clone: the folder is not part of the key.
 export CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$PWD
@@ -153,6 +148,13 @@ fsrs_oracle() {
 check_package() {
   local deb=(build/ci-gcc/kolvari_*.deb)
   lintian --fail-on error "${deb[@]}"
+  # The libraries loaded at their first call, at least at the versions built against.
+  local depends pkg
+  depends=$(dpkg-deb -f "${deb[@]}" Depends)
+  for pkg in libsqlite3-0 libpng16-16 libgif7; do
+    grep -qF "$pkg (>= $(dpkg-query -W -f='${Version}' "$pkg"))" <<<"$depends" ||
+      { echo "Depends has no floor for $pkg: $depends" >&2; return 1; }
+  done
   # The files as the package installs them, not as they lie in the sources.
   local unpacked
   unpacked=$(mktemp -d)
@@ -216,6 +218,8 @@ phase web-build build_web
 phase web-modules web_modules
 after=ci-gcc-build phase package-build build_package
 phase fsrs-oracle fsrs_oracle
+# The set-up's list holds what every build found, and would fail without SQLite's package.
+phase needs tests/scripts/needs_test.py --expect-missing window:libsqlite3-dev
 after="ci-gcc-kolvari web-build web-modules" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
 # The gallery's print check drives Chromium through the page's node_modules.
 after="ci-gcc-kolvari web-modules" phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari

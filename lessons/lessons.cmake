@@ -3,7 +3,7 @@
 
 # toml++ is header-only here, also in the web build, which must not see the rest of
 # /usr/include: a folder of our own holds a link to its headers alone.
-find_path(KOLVARI_TOMLPP_INCLUDE toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH)
+kolvari_find(path KOLVARI_TOMLPP_INCLUDE toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH)
 if(NOT KOLVARI_TOMLPP_INCLUDE)
   message(FATAL_ERROR "toml++ not found: install libtomlplusplus-dev")
 endif()

@@ -37,7 +37,7 @@ configure_file(packaging/changelog.in ${kolvari_pkg}/changelog @ONLY)
 configure_file(packaging/copyright.in ${kolvari_pkg}/copyright @ONLY)
 
 # -n leaves out the name and time, so the same sources give the same package.
-find_program(GZIP_PROGRAM gzip REQUIRED)
+kolvari_find(program GZIP_PROGRAM gzip REQUIRED)
 add_custom_command(OUTPUT ${kolvari_pkg}/kolvari.1.gz ${kolvari_pkg}/changelog.gz
                    COMMAND ${GZIP_PROGRAM} -9nkf ${kolvari_pkg}/kolvari.1 ${kolvari_pkg}/changelog
                    DEPENDS ${kolvari_pkg}/kolvari.1 ${kolvari_pkg}/changelog VERBATIM)
@@ -66,6 +66,11 @@ install(FILES ${kolvari_pkg}/${KOLVARI_ID}.metainfo.xml DESTINATION ${CMAKE_INST
 install(DIRECTORY ${kolvari_pkg}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${kolvari_pkg}/kolvari.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${kolvari_pkg}/copyright ${kolvari_pkg}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# What CPack runs to make the package: found by it when the package is made, written down
+# here for the package's purpose (the window alone does not need them).
+kolvari_find(program KOLVARI_SHLIBDEPS dpkg-shlibdeps FOR package)
+kolvari_find(program KOLVARI_FILE file FOR package)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kolvari)

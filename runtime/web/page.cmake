@@ -22,6 +22,8 @@ ExternalProject_Add(kolvari_icon_tool
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${icon_tool_dir}/bin/kolvari_icon)
+# It is configured only when built: what it needs is found then, so it is named here.
+kolvari_found("" "project" "${page_source}/icon")
 set(icon_dir ${PROJECT_BINARY_DIR}/icons)
 add_custom_command(OUTPUT ${page_out}/icon-192.png ${page_out}/icon-512.png
                    COMMAND ${icon_tool_dir}/bin/kolvari_icon ${icon_dir} kolvari 192 512
