@@ -1,5 +1,5 @@
 #pragma once
-// Indexed images as 8-bit palette PNGs.
+// Indexed images as palette PNGs, each at the fewest bits a pixel its colours need.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,7 +16,8 @@ namespace kolvari {
 bool write_png(const indexed_image& image, const std::string& path, std::string* why = nullptr);
 // Writes to an open file; `dots_per_inch` above 0 records the size the picture prints at.
 bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch = 0);
-// Reads an 8-bit indexed PNG written by write_png; an empty image on failure.
+// Reads an indexed PNG (1, 2, 4 or 8 bits a pixel) written by write_png; an empty image on
+// failure.
 indexed_image read_png(const std::string& path);
 
 }  // namespace kolvari

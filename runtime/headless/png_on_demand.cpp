@@ -72,6 +72,15 @@ void png_set_PLTE(png_structrp png, png_inforp info, png_const_colorp palette, i
 void png_set_pHYs(png_const_structrp png, png_inforp info, png_uint_32 x, png_uint_32 y, int unit) {
   KOLVARI_CALL(png_set_pHYs)(png, info, x, y, unit);
 }
+void png_set_compression_level(png_structrp png, int level) {
+  KOLVARI_CALL(png_set_compression_level)(png, level);
+}
+void png_set_compression_strategy(png_structrp png, int strategy) {
+  KOLVARI_CALL(png_set_compression_strategy)(png, strategy);
+}
+void png_set_filter(png_structrp png, int method, int filters) {
+  KOLVARI_CALL(png_set_filter)(png, method, filters);
+}
 void png_write_info(png_structrp png, png_const_inforp info) {
   KOLVARI_CALL(png_write_info)(png, info);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -10,6 +12,7 @@
 #include "runtime/suite.h"
 #include "tests/support/run.h"
 #include "tests/support/env.h"
+#include "tests/support/process.h"
 
 namespace kolvari {
 namespace {
@@ -155,6 +158,72 @@ TEST(Png, WritesIndexedScreens) {
   bool underscore = false;
   for (int x = 16; x < 24; ++x) underscore |= ti.index[(8 + 7) * 640 + x] == 14;
   EXPECT_TRUE(underscore);
+}
+
+
+// Each picture at the fewest bits a pixel that tell its palette's colours apart, rows of any
+// width packed and read back; a palette that names colours twice (as a sheet's print greys
+// and tones do) is written with each colour once when that takes fewer bits.
+TEST(Png, EachPictureAtTheFewestBitsItsColoursNeed) {
+  struct depth_case {
+    const char* what;
+    std::vector<rgb> palette;
+    int depth;
+    bool same_indices;
+  };
+  auto greys = [](int n) {
+    std::vector<rgb> p;
+    for (int i = 0; i < n; ++i) p.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
+    return p;
+  };
+  const rgb white{255, 255, 255}, black{0, 0, 0}, grey{150, 150, 150};
+  const depth_case cases[] = {
+      {"two colours", greys(2), 1, true},
+      {"a screen's four", greys(4), 2, true},
+      {"five", greys(5), 4, true},
+      {"a text screen's sixteen", greys(16), 4, true},
+      {"seventeen", greys(17), 8, true},
+      {"255", greys(255), 8, true},
+      {"eleven entries, three colours", {white, grey, black, white, black, grey, white, black, grey, white, black}, 2, false},
+      {"six entries, two colours", {white, black, white, black, white, black}, 1, false},
+  };
+  for (const depth_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    indexed_image image;
+    image.width = 13;  // rows that end inside a byte at every depth below 8
+    image.height = 7;
+    image.palette = c.palette;
+    for (int i = 0; i < image.width * image.height; ++i)
+      image.index.push_back(static_cast<std::uint8_t>((i * 7 + i / 13) % static_cast<int>(c.palette.size())));
+    const std::string path = temp_path("depth.png");
+    ASSERT_TRUE(write_png(image, path));
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], c.depth) << "IHDR's bit depth";
+    EXPECT_EQ(bytes[25], 3) << "a palette picture";
+    const indexed_image back = read_png(path);
+    ASSERT_EQ(back.width, image.width);
+    ASSERT_EQ(back.height, image.height);
+    if (c.same_indices) {
+      EXPECT_EQ(back.index, image.index);
+      EXPECT_EQ(back.palette.size(), image.palette.size());
+    }
+    // Read by another decoder too, so that a packing fault the reader mirrors still shows.
+    const testing::finished decoded =
+        testing::child({path, "-depth", "8", "rgb:-"}, "/usr/bin/convert").wait();
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    ASSERT_EQ(decoded.out.size(), image.index.size() * 3);
+    for (std::size_t i = 0; i < image.index.size(); ++i) {
+      const rgb want = image.palette[image.index[i]], got = back.palette.at(back.index[i]);
+      ASSERT_TRUE(want.r == got.r && want.g == got.g && want.b == got.b) << "pixel " << i;
+      const auto* other = reinterpret_cast<const std::uint8_t*>(decoded.out.data() + 3 * i);
+      ASSERT_TRUE(want.r == other[0] && want.g == other[1] && want.b == other[2]) << "pixel " << i << " as decoded";
+    }
+  }
 }
 
 }  // namespace
