@@ -1,8 +1,8 @@
 #include "runtime/services.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -25,7 +25,8 @@ float text_to_number(std::string_view text) {
     v = v * 10 + (text[i] - '0');
   if (i < text.size() && text[i] == '.') {
     double place = 0.1;
-    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, place /= 10)
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+         ++i, place /= 10)
       v += (text[i] - '0') * place, digits = true;
   }
   if (!digits) return 0;
@@ -99,7 +100,9 @@ void services::set_colours(int a, int b, int c) {
   screen_.set_colours(a, b, c);
 }
 
-void services::hide_key_labels() { trace("key_labels", "off"); }
+void services::hide_key_labels() {
+  trace("key_labels", "off");
+}
 
 void services::clear_screen() {
   trace("clear_screen");
@@ -141,6 +144,7 @@ void services::present() {
 }
 
 void services::wait(double deadline, bool wake_on_key) {
+  ++activity_;
   present();
   for (;;) {
     typed_ahead_.deliver(front_.now(), keys_);
@@ -149,7 +153,8 @@ void services::wait(double deadline, bool wake_on_key) {
     double until = deadline;
     // A key of the script that finds no room waits for room: it cannot end a wait.
     if (wake_on_key && !keys_.full()) until = std::min(until, typed_ahead_.next_at());
-    if (auto end = front_.wait_until(until, keys_, wake_on_key)) throw run_ended{end->reason, end->status};
+    if (auto end = front_.wait_until(until, keys_, wake_on_key))
+      throw run_ended{end->reason, end->status};
     set_comforts(front_.comforts_wanted(comforts_));
   }
 }
@@ -167,9 +172,15 @@ key_text services::poll_key() {
   typed_ahead_.deliver(front_.now(), keys_);
   if (keys_.empty()) {
     if (keys_exhausted()) throw run_ended{"keys-exhausted", 0};
-    wait(front_.now() + poll_wait, true);
+    // The loop asks again with nothing done since its last empty poll: until a key comes it
+    // would only ask again, so where a person types it sleeps until then (or the next key of
+    // the script). Headless runs keep the poll's rhythm on their virtual clock, as they always had.
+    const bool idle = front_.live_keyboard() && activity() == after_empty_poll_;
+    wait(idle ? std::numeric_limits<double>::infinity() : front_.now() + poll_wait, true);
+    after_empty_poll_ = activity();
     if (keys_.empty()) return {};
   }
+  after_empty_poll_ = no_activity;
   key_text key = keys_.pop();
   const auto code = static_cast<unsigned char>(key[0]);
   trace("key", code == 0 ? "0;" + std::to_string(static_cast<unsigned char>(key[1]))
@@ -211,7 +222,8 @@ std::string services::input_line(std::string_view prompt) {
     if (c < 32 || c > 126 || text.size() >= max_line) continue;
     text += c;
     screen_.put_text(std::string_view(&c, 1));
-    cells.push_back({screen_.row(), screen_.wrap_pending() ? screen_.column() : screen_.column() - 1,
+    cells.push_back({screen_.row(),
+                     screen_.wrap_pending() ? screen_.column() : screen_.column() - 1,
                      screen_.scrolls()});
   }
   screen_.show_cursor(false);
@@ -220,9 +232,13 @@ std::string services::input_line(std::string_view prompt) {
   return text;
 }
 
-float services::input_number(std::string_view prompt) { return text_to_number(input_line(prompt)); }
+float services::input_number(std::string_view prompt) {
+  return text_to_number(input_line(prompt));
+}
 
-void services::wait_for(double seconds) { wait(front_.now() + seconds, false); }
+void services::wait_for(double seconds) {
+  wait(front_.now() + seconds, false);
+}
 
 void services::pause_seconds(double seconds) {
   if (comforts_.slow) seconds *= 2;
@@ -259,7 +275,10 @@ void services::hold_seconds(double seconds) {
   }
 }
 
-double services::clock_seconds() { return std::fmod(front_.start_clock() + front_.now(), 86400.0); }
+double services::clock_seconds() {
+  ++activity_;
+  return std::fmod(front_.start_clock() + front_.now(), 86400.0);
+}
 
 namespace {
 std::uint64_t splitmix(std::uint64_t x) {
@@ -289,7 +308,10 @@ static float random_unit_from(std::uint64_t& state) {
   return static_cast<float>(r >> 40) / 16777216.0f;
 }
 
-float services::random_unit() { return random_unit_from(random_state_); }
+float services::random_unit() {
+  ++activity_;
+  return random_unit_from(random_state_);
+}
 
 void services::tone(int hz, double ticks) {
   const tone_step step{hz, ticks};
@@ -323,6 +345,7 @@ void services::play_tune(std::string_view music) {
 }
 
 void services::draw_macro(const macro_text& text) {
+  ++activity_;
   if (trace_) trace("draw", quoted(text.resolved()));
   if (on_draw) on_draw(text);
   if (screen_.mode() != screen_mode::graphics) return;

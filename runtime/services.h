@@ -114,7 +114,7 @@ class services {
   // Programs.
   [[noreturn]] void hand_over(std::string_view name);
   [[noreturn]] void end_program();
-  float mode = 0;  // MODE
+  float mode = 0;    // MODE
   kept_values kept;  // what programs keep for the learner from run to run
   handles handed;    // what the run gives the programs that ask, such as a progress store
 
@@ -125,7 +125,10 @@ class services {
   const screen& current_screen() const { return screen_; }
   // Pictures of the drawing alone, for exports: text printed on the graphics screen is left out.
   void set_graphics_text(bool shown) { screen_.set_graphics_text(shown); }
-  double now() { return front_.now(); }
+  double now() {
+    ++activity_;
+    return front_.now();
+  }
   void trace(std::string_view event, std::string_view args = {});
   // Called with the screen at the start of every pause and hold.
   std::function<void(const screen&)> on_hold;
@@ -152,6 +155,14 @@ class services {
     // Nothing drawn before is there to be shown any more.
     forget_unshown();
   }
+
+  // What a program does that a loop of bare polls does not: waits, reading the clock, chance,
+  // draws, and (by the screen's version) every change of the screen. An empty poll that
+  // finds it as the last empty poll left it waits for a key, not for a poll's length.
+  std::uint64_t activity() const { return activity_ + screen_.version(); }
+  static constexpr std::uint64_t no_activity = ~std::uint64_t{0};
+  std::uint64_t activity_ = 0;
+  std::uint64_t after_empty_poll_ = no_activity;
 
   frontend& front_;
   trace_sink* trace_;

@@ -2,12 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -35,9 +35,11 @@ void on_png_error(png_structp png, png_const_charp) {
 
 // Only plain values live in the frame that setjmp returns to twice: a longjmp skips
 // destructors. `rows` holds the rows packed at `depth` bits a pixel, `row_bytes` each.
-bool encode(std::FILE* f, const png_color* palette, int colours, const std::uint8_t* rows, std::size_t row_bytes,
-            int width, int height, int depth, int dots_per_inch, encode_error* error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, ignore_warning);
+bool encode(std::FILE* f, const png_color* palette, int colours, const std::uint8_t* rows,
+            std::size_t row_bytes, int width, int height, int depth, int dots_per_inch,
+            encode_error* error) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, ignore_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
@@ -63,7 +65,8 @@ bool encode(std::FILE* f, const png_color* palette, int colours, const std::uint
     png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rows + static_cast<std::size_t>(y) * row_bytes);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, rows + static_cast<std::size_t>(y) * row_bytes);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -97,13 +100,15 @@ void pack(const indexed_image& image, packed_picture& out) {
   std::vector<rgb> kept;
   for (std::size_t i = 0; i < entries; ++i) {
     const rgb c = image.palette[i];
-    auto same = std::find_if(kept.begin(), kept.end(), [&](const rgb& k) { return k.r == c.r && k.g == c.g && k.b == c.b; });
+    auto same = std::find_if(kept.begin(), kept.end(),
+                             [&](const rgb& k) { return k.r == c.r && k.g == c.g && k.b == c.b; });
     to[i] = static_cast<std::uint8_t>(same - kept.begin());
     if (same == kept.end()) kept.push_back(c);
   }
   if (highest >= entries || depth_for(kept.size()) == depth_for(entries)) {
     for (std::size_t i = 0; i < 256; ++i) to[i] = static_cast<std::uint8_t>(i);
-    kept.assign(image.palette.begin(), image.palette.begin() + static_cast<std::ptrdiff_t>(entries));
+    kept.assign(image.palette.begin(),
+                image.palette.begin() + static_cast<std::ptrdiff_t>(entries));
     // An index past the palette stays as it is, black as a reader would show it.
     while (kept.size() <= highest) kept.push_back({0, 0, 0});
   }
@@ -137,7 +142,9 @@ bool write_png(const indexed_image& image, const std::string& path, std::string*
       image.index.size() < static_cast<std::size_t>(image.width) * image.height)
     return failed(why, EINVAL);
   std::string reason;
-  if (write_output(path, [&](std::FILE* f, std::string&) { return write_png(image, f); }, reason)) return true;
+  if (write_output(
+          path, [&](std::FILE* f, std::string&) { return write_png(image, f); }, reason))
+    return true;
   if (why) *why = reason;
   return false;
 }
@@ -149,8 +156,8 @@ bool write_png(const indexed_image& image, std::FILE* out, int dots_per_inch) {
   auto picture = std::make_unique<packed_picture>();
   pack(image, *picture);
   encode_error e{0};
-  return encode(out, picture->palette, picture->colours, picture->rows.data(), picture->row_bytes, image.width,
-                image.height, picture->depth, dots_per_inch, &e);
+  return encode(out, picture->palette, picture->colours, picture->rows.data(), picture->row_bytes,
+                image.width, image.height, picture->depth, dots_per_inch, &e);
 }
 
 namespace {
@@ -175,18 +182,22 @@ bool read_header(png_structp png, png_infop info, std::FILE* f, int* width, int*
 
 bool read_rows(png_structp png, std::uint8_t* rows, std::size_t row_bytes, int height) {
   if (setjmp(png_jmpbuf(png))) return false;
-  for (int y = 0; y < height; ++y) png_read_row(png, rows + static_cast<std::size_t>(y) * row_bytes, nullptr);
+  for (int y = 0; y < height; ++y)
+    png_read_row(png, rows + static_cast<std::size_t>(y) * row_bytes, nullptr);
   return true;
 }
 
-void read_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void read_quietly(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 
 }  // namespace
 
 indexed_image read_png(const std::string& path) {
   std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "rb"));
   if (!f) return {};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, read_quietly, ignore_warning);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, read_quietly, ignore_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -211,7 +222,8 @@ indexed_image read_png(const std::string& path) {
       img.width = width;
       img.height = height;
       img.index = std::move(index);
-      for (int i = 0; i < colours; ++i) img.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
+      for (int i = 0; i < colours; ++i)
+        img.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
     }
   }
   png_destroy_read_struct(&png, &info, nullptr);

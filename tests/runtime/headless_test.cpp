@@ -10,17 +10,17 @@
 
 #include "runtime/headless/png.h"
 #include "runtime/suite.h"
-#include "tests/support/run.h"
 #include "tests/support/env.h"
 #include "tests/support/process.h"
+#include "tests/support/run.h"
 
 namespace kolvari {
 namespace {
 
 TEST(KeyScript, ParsesKeysBracesAndWaits) {
   const auto keys = parse_key_script("a{ENTER}{WAIT 1.5}{{b{F10}{WAIT 2}{ESC}");
-  const std::vector<scripted_key> expected = {{0, "a"},   {0, "\r"},  {1.5, "{"},
-                                              {1.5, "b"}, {1.5, keys::extended(68)}, {3.5, "\x1b"}};
+  const std::vector<scripted_key> expected = {
+      {0, "a"}, {0, "\r"}, {1.5, "{"}, {1.5, "b"}, {1.5, keys::extended(68)}, {3.5, "\x1b"}};
   ASSERT_EQ(keys.size(), expected.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].key, expected[i].key) << i;
@@ -160,7 +160,6 @@ TEST(Png, WritesIndexedScreens) {
   EXPECT_TRUE(underscore);
 }
 
-
 // Each picture at the fewest bits a pixel that tell its palette's colours apart, rows of any
 // width packed and read back; a palette that names colours twice (as a sheet's print greys
 // and tones do) is written with each colour once when that takes fewer bits.
@@ -173,7 +172,8 @@ TEST(Png, EachPictureAtTheFewestBitsItsColoursNeed) {
   };
   auto greys = [](int n) {
     std::vector<rgb> p;
-    for (int i = 0; i < n; ++i) p.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
+    for (int i = 0; i < n; ++i)
+      p.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
     return p;
   };
   const rgb white{255, 255, 255}, black{0, 0, 0}, grey{150, 150, 150};
@@ -184,7 +184,10 @@ TEST(Png, EachPictureAtTheFewestBitsItsColoursNeed) {
       {"a text screen's sixteen", greys(16), 4, true},
       {"seventeen", greys(17), 8, true},
       {"255", greys(255), 8, true},
-      {"eleven entries, three colours", {white, grey, black, white, black, grey, white, black, grey, white, black}, 2, false},
+      {"eleven entries, three colours",
+       {white, grey, black, white, black, grey, white, black, grey, white, black},
+       2,
+       false},
       {"six entries, two colours", {white, black, white, black, white, black}, 1, false},
   };
   for (const depth_case& c : cases) {
@@ -194,7 +197,8 @@ TEST(Png, EachPictureAtTheFewestBitsItsColoursNeed) {
     image.height = 7;
     image.palette = c.palette;
     for (int i = 0; i < image.width * image.height; ++i)
-      image.index.push_back(static_cast<std::uint8_t>((i * 7 + i / 13) % static_cast<int>(c.palette.size())));
+      image.index.push_back(
+          static_cast<std::uint8_t>((i * 7 + i / 13) % static_cast<int>(c.palette.size())));
     const std::string path = temp_path("depth.png");
     ASSERT_TRUE(write_png(image, path));
     std::string bytes;
@@ -221,7 +225,8 @@ TEST(Png, EachPictureAtTheFewestBitsItsColoursNeed) {
       const rgb want = image.palette[image.index[i]], got = back.palette.at(back.index[i]);
       ASSERT_TRUE(want.r == got.r && want.g == got.g && want.b == got.b) << "pixel " << i;
       const auto* other = reinterpret_cast<const std::uint8_t*>(decoded.out.data() + 3 * i);
-      ASSERT_TRUE(want.r == other[0] && want.g == other[1] && want.b == other[2]) << "pixel " << i << " as decoded";
+      ASSERT_TRUE(want.r == other[0] && want.g == other[1] && want.b == other[2])
+          << "pixel " << i << " as decoded";
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -255,6 +256,73 @@ TEST(Keys, EmptyPollWaitsALittleForAKeyStillToCome) {
   EXPECT_EQ(k, "z");
   EXPECT_NEAR(m.rt.now(), 0.5, 1e-9);
   EXPECT_GE(empty, 40);  // the poll loop ran, a little wait each time
+}
+
+// A person at the keyboard, on a virtual clock: they type one key at `typed_at`. Each wait is
+// counted, as each is a wake of the process in a real front end.
+class typist_frontend final : public frontend {
+ public:
+  explicit typist_frontend(double typed_at) : typed_at_(typed_at) {}
+  int waits = 0;
+  double now() override { return t_; }
+  double start_clock() const override { return 0; }
+  double frame_period() const override { return 0; }
+  void present(const screen&) override {}
+  std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
+    ++waits;
+    if (wake_on_key && !typed_ && deadline >= typed_at_) {
+      t_ = std::max(t_, typed_at_);
+      typed_ = keys.push("z");
+      return std::nullopt;
+    }
+    if (!std::isfinite(deadline)) return run_end{"no key comes", 1};
+    t_ = std::max(t_, deadline);
+    return std::nullopt;
+  }
+  void sound(std::span<const note>) override {}
+  bool live_keyboard() const override { return true; }
+
+ private:
+  double typed_at_, t_ = 0;
+  bool typed_ = false;
+};
+
+// Where a person types, a loop that only polls sleeps until the key, not a poll's length at a
+// time; a loop that does anything between its polls (reads the clock, draws, prints, asks for
+// chance) polls as before, since what it does may depend on how often it runs.
+TEST(Keys, ALoopOfBarePollsSleepsUntilTheKeyWhereAPersonTypes) {
+  struct loop_case {
+    const char* what;
+    std::function<void(services&)> between;
+    bool sleeps;
+  };
+  const loop_case cases[] = {
+      {"bare polls", [](services&) {}, true},
+      {"the clock read", [](services& rt) { rt.clock_seconds(); }, false},
+      {"a draw", [](services& rt) { rt.draw_macro({"BM10,10"}); }, false},
+      {"a print", [](services& rt) { rt.print_text("?", line::stay); }, false},
+      {"chance", [](services& rt) { rt.random_unit(); }, false},
+  };
+  for (const loop_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    typist_frontend f(5);
+    services rt(f);
+    rt.set_screen_mode(screen_mode::graphics);
+    key_text k;
+    int empty = 0;
+    while ((k = rt.poll_key()).empty()) {
+      ++empty;
+      c.between(rt);
+    }
+    EXPECT_EQ(k, "z");
+    EXPECT_NEAR(rt.now(), 5, services::poll_wait + 1e-9);
+    if (c.sleeps) {
+      EXPECT_LE(f.waits, 3);
+      EXPECT_LE(empty, 2);
+    } else {
+      EXPECT_GE(empty, 400);  // every poll's length, as before
+    }
+  }
 }
 
 TEST(Keys, UsedUpScriptEndsTheRunWhenAKeyIsWanted) {
