@@ -329,5 +329,63 @@ TEST(ProgressFlow, ACopyKilledInTheMiddleOfATestLeavesEveryAnswerBeforeTheKill) 
   }
 }
 
+// Answers kept of a lesson that is no longer here (a teacher's file taken away): REVIEW asks
+// none of them, on the day they fall due or any day after, and goes on with the rest.
+TEST(ProgressFlow, ReviewSkipsTheAnswersOfALessonNoLongerHere) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  {
+    auto s = progress::store::open(path);
+    s.record({item::sign("SCENERY", "FLAT"), "FLAT", outcome::first_try, 0, test_day - 1, 0});
+    s.record({item::sign("SCENERY", "DROP"), "DRIP", outcome::missed, 0, test_day - 1, 0});
+    s.record({item::sign("SCENERY", "WING"), "WING", outcome::second_try, 0, test_day - 1, 0});
+  }
+  std::vector<int> days;
+  for (const auto& st : progress::store::open(path).states()) days.push_back(st.due);
+  ASSERT_EQ(days.size(), 3u);
+  days.push_back(*std::max_element(days.begin(), days.end()) + 30);
+  for (const int day : days) {
+    SCOPED_TRACE(progress::format_day(day));
+    const std::size_t before = progress::store::open(path).answers().size();
+    testing::child run({"REVIEW", "--headless", "--progress", path, "--date",
+                        progress::format_day(day), "--keys",
+                        "{WAIT 60}X{ENTER}{WAIT 60}X{ENTER}{WAIT 60}"});
+    const auto done = run.wait(60);
+    EXPECT_EQ(done.status, 0) << done.err;
+    const auto after = progress::store::open(path).answers();
+    ASSERT_EQ(after.size(), before + 1) << "REVIEW asked no question";
+    EXPECT_NE(after.back().asked.lesson, "SCENERY") << after.back().asked.name;
+  }
+}
+
+// REVIEW's end screen names a day only when it is one to come: an item due today that it
+// cannot ask (its lesson gone) is no next day.
+TEST(ProgressFlow, ReviewsEndScreenNeverNamesTodayAsTheNextDay) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  progress::store::open(path).record(
+      {item::sign("SCENERY", "FLAT"), "FLAT", outcome::first_try, 0, test_day - 1, 0});
+  const int due_today = progress::store::open(path).states().at(0).due;
+  ASSERT_GT(due_today, test_day - 1);
+  // The three new signs, the lessons' first, answered right: then nothing more is due.
+  const auto run = run_on(
+      "REVIEW", "{WAIT 60}PRODUCE{ENTER}{WAIT 60}DIRECT{ENTER}{WAIT 60}THEATER{ENTER}{WAIT 30}",
+      path, due_today);
+  const auto answers = progress::store::open(path).answers();
+  ASSERT_EQ(answers.size(), 4u);
+  const screen& end = run.final_screen();
+  EXPECT_EQ(testing::trimmed_row(end, 8), "     NOTHING MORE IS DUE TODAY.");
+  const std::string next = testing::trimmed_row(end, 10);
+  const std::string named = "     THE NEXT IS DUE ON ";
+  if (next.rfind(named, 0) == 0) {
+    const auto day = progress::parse_day(next.substr(named.size(), 10));
+    ASSERT_TRUE(day) << next;
+    EXPECT_GT(*day, due_today) << next;
+  } else {
+    EXPECT_EQ(next, "     NOTHING IS WAITING FOR ANOTHER DAY.");
+  }
+  EXPECT_NE(testing::trimmed_row(end, 16).find("NEW ITEMS (Y/N)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kolvari
