@@ -387,5 +387,45 @@ TEST(ProgressFlow, ReviewsEndScreenNeverNamesTodayAsTheNextDay) {
   EXPECT_NE(testing::trimmed_row(end, 16).find("NEW ITEMS (Y/N)"), std::string::npos);
 }
 
+// PROGRESS's chart: a bar for each of the 30 days, the oldest at the left, each 7 pixels wide
+// and 10 apart, as tall as its answers against the most in a day; a day without answers has
+// no bar, only the base line.
+TEST(ProgressFlow, ProgressDrawsABarEveryTenPixelsForEachDayWithAnswers) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  // Answers on days back from the test day: the oldest shown, three days in a row, gaps.
+  const std::vector<std::pair<int, int>> per_day = {{29, 1}, {28, 2}, {27, 4},
+                                                    {15, 3}, {1, 2},  {0, 4}};
+  {
+    auto s = progress::store::open(path);
+    for (const auto& [back, count] : per_day)
+      for (int n = 0; n < count; ++n)
+        s.record(
+            {item::sign("CURTAIN1", "STAGE"), "STAGE", outcome::first_try, 0, test_day - back, n});
+  }
+  const screen& chart = run_on("PROGRESS", "", path, test_day).final_screen();
+  EXPECT_EQ(testing::trimmed_row(chart, 24), "ANSWERS A DAY, 30 DAYS (MOST 4) <ESC>");
+  const int bottom = 174, left = 10, height = 40;
+  for (int k = 0; k < 30; ++k) {
+    int answers = 0;
+    for (const auto& [back, count] : per_day)
+      if (29 - back == k) answers = count;
+    const int x = left + 10 * k;
+    SCOPED_TRACE("day " + std::to_string(k) + ", from x " + std::to_string(x));
+    for (int dx = 0; dx < 10; ++dx) {
+      EXPECT_EQ(chart.pixel(x + dx, bottom - 1) != 0, answers > 0 && dx < 7) << "x " << x + dx;
+      EXPECT_NE(chart.pixel(x + dx, bottom), 0) << "the base line at x " << x + dx;
+    }
+    if (answers == 0) continue;
+    const int top = bottom - answers * height / 4;
+    for (const int dx : {0, 3, 6}) {
+      EXPECT_NE(chart.pixel(x + dx, top), 0) << "x " << x + dx;
+      EXPECT_EQ(chart.pixel(x + dx, top - 1), 0) << "x " << x + dx;
+    }
+  }
+  for (int x = left + 300; x < 320; ++x)
+    EXPECT_EQ(chart.pixel(x, bottom - 1), 0) << "right of the chart, x " << x;
+}
+
 }  // namespace
 }  // namespace kolvari
