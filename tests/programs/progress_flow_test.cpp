@@ -403,7 +403,8 @@ TEST(ProgressFlow, ProgressDrawsABarEveryTenPixelsForEachDayWithAnswers) {
         s.record(
             {item::sign("CURTAIN1", "STAGE"), "STAGE", outcome::first_try, 0, test_day - back, n});
   }
-  const screen& chart = run_on("PROGRESS", "", path, test_day).final_screen();
+  const auto shown = run_on("PROGRESS", "", path, test_day);
+  const screen& chart = shown.final_screen();
   EXPECT_EQ(testing::trimmed_row(chart, 24), "ANSWERS A DAY, 30 DAYS (MOST 4) <ESC>");
   const int bottom = 174, left = 10, height = 40;
   for (int k = 0; k < 30; ++k) {
