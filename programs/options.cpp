@@ -441,6 +441,8 @@ std::string roff_argument(std::string_view argument, std::string_view close) {
     if (parts.size() % 2 == 1) parts.emplace_back();
     parts.back() += close;
   }
+  // A word of the synopsis is never hyphenated: a name broken over two lines is none.
+  parts[0].insert(0, "\\%");
   if (parts.size() == 1) return ".I " + parts[0] + "\n";
   std::string out = ".IR";
   for (const std::string& p : parts) out += " " + (p.empty() ? std::string("\"\"") : p);
@@ -459,9 +461,9 @@ std::string roff_synopsis() {
       for (std::size_t i = 0; i < group.size(); ++i) {
         const option_row& r = *group[i];
         if (i > 0) out += "|\n";
-        const std::string open = bracketed && i == 0 ? "[" : "";
+        const std::string open = bracketed && i == 0 ? "\\%[" : "";
         const std::string close = bracketed && i + 1 == group.size() ? "]" : "";
-        const std::string name = roff_escaped(first_name(r));
+        const std::string name = (open.empty() ? "\\%" : "") + roff_escaped(first_name(r));
         const char font = is_operand(r) ? 'I' : 'B';
         const std::string_view argument = usage_argument(r);
         const std::string after = argument.empty() ? close : "";

@@ -1,9 +1,8 @@
 // --help, --version and the manual page against the README and the suite's own programs.
 #include <gtest/gtest.h>
-
-#include <CLI/CLI.hpp>
 #include <sys/wait.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -14,9 +13,10 @@
 #include <vector>
 
 #include "app/lib/app.h"
-#include "programs/registry.h"
 #include "programs/options.h"
+#include "programs/registry.h"
 #include "runtime/headless/headless.h"
+#include "tests/support/env.h"
 
 namespace kolvari {
 namespace {
@@ -311,13 +311,50 @@ TEST(Options, TheManualPagesSynopsisIsTheUsage) {
     text = std::regex_replace(text, std::regex(R"(\\ )"), "\x01");
     if (macro.size() == 3) text = std::regex_replace(std::regex_replace(text, std::regex(" "), ""), std::regex("\"\""), "");
     text = std::regex_replace(text, std::regex("\x01"), " ");
-    text = std::regex_replace(text, std::regex(R"(\\&)"), "");
+    text = std::regex_replace(text, std::regex(R"(\\[&%])"), "");
     words += " " + std::regex_replace(text, std::regex(R"(\\-)"), "-");
   }
   EXPECT_EQ(usage_commands(words), usage_commands(usage_text()));
   const std::vector<std::string> synopsis = part(page, ".SH SYNOPSIS", ".SH");
   EXPECT_EQ(std::count(synopsis.begin(), synopsis.end(), ".br") + 1,
             static_cast<std::ptrdiff_t>(usage_commands(usage_text()).size()));
+}
+
+// The SYNOPSIS as roff has it, nothing rewritten: a bare "-" is a hyphen, which groff may
+// break a line at and sets as U+2010, so that a name copied from the page is no option.
+TEST(ManualPage, TheSynopsisEscapesEveryMinusSign) {
+  const std::string page = with_option_tables(read_source("packaging/kolvari.1.in"));
+  const std::vector<std::string> synopsis = part(page, ".SH SYNOPSIS", ".SH");
+  ASSERT_FALSE(synopsis.empty());
+  for (const std::string& l : synopsis)
+    for (std::size_t i = l.find('-'); i != std::string::npos; i = l.find('-', i + 1))
+      EXPECT_TRUE(i > 0 && l[i - 1] == '\\') << "a bare - at " << i << ": " << l;
+}
+
+// The SYNOPSIS as `man` shows it, set by groff at the usual width and at a narrow one: its
+// words are the usage's, each whole on its line and in plain ASCII.
+TEST(ManualPage, GroffSetsTheSynopsisAsTheUsageWithNoWordBroken) {
+  if (std::system("command -v groff >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "groff is not installed (Debian's groff-base)";
+  const temp_folder dir;
+  const std::string source = dir.file("kolvari.1");
+  std::ofstream(source) << with_option_tables(read_source("packaging/kolvari.1.in"));
+  for (const char* width : {"78n", "60n", "45n"}) {
+    SCOPED_TRACE(width);
+    const std::string set = dir.file("kolvari.txt");
+    const std::string command = std::string("GROFF_NO_SGR=1 groff -man -Tutf8 -P-cbou -rLL=") +
+                                width + " " + source + " >" + set + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(set);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string words;
+    for (const std::string& l : part(text, "SYNOPSIS", "DESCRIPTION")) {
+      EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](unsigned char c) { return c < 0x80; }))
+          << "not ASCII: " << l;
+      words += " " + l;
+    }
+    EXPECT_EQ(usage_commands(words), usage_commands(usage_text()));
+  }
 }
 
 // The README's usage block is --help's, set in as a code block.

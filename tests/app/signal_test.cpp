@@ -54,6 +54,15 @@ void terminate_when_blocked(const testing::child& run) {
   run.signal(SIGTERM);
 }
 
+// Sends `sig` once the run catches it and has had time to reach its long wait.
+void signal_once_caught(const testing::child& run, int sig) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!catches(run.pid(), sig) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.signal(sig);
+}
+
 // Output that blocks for ever (a FIFO nobody opens, a pipe nobody reads) does not keep the
 // first stop signal from ending the run.
 TEST(Signals, EndARunWhoseOutputBlocks) {
@@ -130,6 +139,36 @@ TEST(Signals, EndTheRunWithAWholeTraceAndTheScreen) {
   }
   if (old_driver) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
   else unsetenv("SDL_VIDEODRIVER");
+}
+
+// A screen that cannot be written is a failed output whatever else ended the run: a stop
+// signal does not hide it behind 128 + the signal. The trace still ends as the signal ended it.
+TEST(Signals, AScreenThatCannotBeWrittenAfterAStopEndsWithStatus73) {
+  const temp_folder dir;
+  std::ofstream(dir.file("plain-file")) << "x";
+  struct c {
+    const char* what;
+    std::string screen;
+    int sig;
+  };
+  const std::vector<c> cases = {
+      {"into a missing folder", dir.file("missing/screen.png"), SIGTERM},
+      {"onto a folder", dir.path(), SIGINT},
+      {"below a plain file", dir.file("plain-file/screen.png"), SIGHUP},
+  };
+  for (const c& t : cases) {
+    SCOPED_TRACE(t.what);
+    const std::string trace = dir.file("trace.txt");
+    std::remove(trace.c_str());
+    testing::child run({"HANDSHOW", "--headless", "--keys", "{WAIT 10000000}{ESC}", "--trace",
+                        trace, "--screen", t.screen, "--max-seconds", "20000000"});
+    signal_once_caught(run, t.sig);
+    const auto r = run.wait(20);
+    EXPECT_EQ(r.status, 73) << r.err;
+    EXPECT_EQ(r.err.rfind("kolvari: cannot write " + t.screen + ": ", 0), 0u) << r.err;
+    const std::string text = read_all(trace);
+    EXPECT_TRUE(text.ends_with(" end signal\n")) << text;
+  }
 }
 
 }  // namespace

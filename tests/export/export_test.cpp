@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -853,6 +856,104 @@ TEST(Export, NoPicturePassesSixteenThousandPixelsASide) {
   // Help that cannot be written is a failure.
   EXPECT_EQ(run_shell("sh -c '" + std::string(KOLVARI_BINARY) + " export --help >/dev/full'", errors), 73);
   EXPECT_EQ(errors, "kolvari: cannot write the help: No space left on device\n");
+}
+
+// A teacher's lesson drawn in the screen's colours 1, 2 and 3, as its picture and its sheet
+// print: the lighter grey for 1, the darker for 2, black for 3, on white.
+TEST(Export, PrintColoursAreWhiteTwoGreysAndBlackInTheScreensOrder) {
+  temp_dir dir;
+  const std::string lesson = (dir.path / "greys.toml").string();
+  {
+    std::ofstream(lesson)
+        << "format = 1\nname = \"GREYS\"\nword_count = 1\n"
+           "legend_lines = [{ row = 1, column = 1, text = \"1=LINES\" }]\n"
+           "draw_head = \"none\"\n\n[[signs]]\nword = \"LINES\"\n"
+           "steps = ['draw \"C0M20,20C1R200C0M20,40C2R200C0M20,60C3R200\"', 'pause 1']\n";
+  }
+  for (const std::string& what : {lesson + ":1", "SHEET:" + lesson}) {
+    SCOPED_TRACE(what);
+    const std::string out = (dir.path / "greys.png").string();
+    ASSERT_EQ(run_export_command({what, "--out", out, "--colours", "print"}), 0);
+    const indexed_image png = read_png(out);
+    ASSERT_GT(png.width, 0);
+    // The rows each colour is on, from the top; a sheet's title is in black above the lines.
+    std::map<int, std::vector<int>> rows;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) {
+        const rgb& c = png.palette[png.index[static_cast<std::size_t>(y) * png.width + x]];
+        EXPECT_TRUE(c.r == c.g && c.g == c.b) << "not grey";
+        auto& on = rows[c.r];
+        if (on.empty() || on.back() != y) on.push_back(y);
+      }
+    ASSERT_EQ(rows.size(), 4u) << "colours of the picture";
+    ASSERT_TRUE(rows.count(255) && rows.count(150) && rows.count(85) && rows.count(0));
+    EXPECT_LT(rows[150].front(), rows[85].front()) << "colour 1 is the lighter grey";
+    EXPECT_TRUE(std::any_of(rows[0].begin(), rows[0].end(), [&](int y) {
+      return y > rows[85].back();
+    })) << "colour 3 is black, under colour 2";
+  }
+}
+
+// A moving sign's positions, lighter to darker: its last position is drawn in the line
+// colour itself, black on paper and the screen's colour 3 in its own colours.
+TEST(Export, AMovingSignsLastPositionIsInTheLineColour) {
+  const std::vector<recording> letters = record_letters();
+  for (const colours palette : {colours::print, colours::screen}) {
+    SCOPED_TRACE(palette == colours::print ? "print" : "screen");
+    const sheet s = alphabet_sheet(letters, {a4_paper, palette, false});
+    ASSERT_GE(s.tones, 3);
+    for (const char letter : {'J', 'Z'}) {
+      SCOPED_TRACE(std::string(1, letter));
+      const placed_entry& e = s.entries[static_cast<std::size_t>(letter - 'A')];
+      std::set<std::uint8_t> used;
+      for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+          const std::uint8_t v =
+              s.image.index[static_cast<std::size_t>(e.y + y) * s.image.width + e.x + x];
+          if (v >= first_tone) used.insert(v);
+        }
+      ASSERT_GE(used.size(), 2u);
+      const rgb last = s.image.palette[*used.rbegin()], line = s.image.palette[3];
+      EXPECT_EQ(std::vector<int>({last.r, last.g, last.b}),
+                std::vector<int>({line.r, line.g, line.b}));
+      const rgb lightest = s.image.palette[*used.begin()], paper_colour = s.image.palette[0];
+      EXPECT_NE(brightness(lightest), brightness(paper_colour)) << "the first position is seen";
+      EXPECT_NE(brightness(lightest), brightness(line));
+    }
+  }
+}
+
+// Tiles stand 40 pixels apart (3.4 mm at 300 dpi), side by side and row under row, and
+// nothing is drawn between them.
+TEST(Export, SheetTilesAreFortyPixelsApartWithNothingBetween) {
+  const std::string what[] = {"ALPHABET", "SHEET:CURTAIN1", "SHEET:HEARTS"};
+  for (const std::string& w : what) {
+    SCOPED_TRACE(w);
+    std::string error;
+    const auto target = parse_target(w, 1, error);
+    ASSERT_TRUE(target) << error;
+    const sheet s = target->kind == export_kind::alphabet
+                        ? alphabet_sheet(record_letters())
+                        : lesson_sheet(*target->lesson, *record_lesson(*target->lesson));
+    ASSERT_GE(s.columns, 2);
+    ASSERT_GT(s.entries.size(), static_cast<std::size_t>(s.columns));
+    for (std::size_t i = 0; i + 1 < s.entries.size(); ++i) {
+      const placed_entry &a = s.entries[i], &b = s.entries[i + 1];
+      if (b.y != a.y) continue;  // the next row
+      EXPECT_EQ(b.x - (a.x + a.width), 40) << a.label << " and " << b.label;
+      for (int y = a.y; y < a.y + a.height; ++y)
+        for (int x = a.x + a.width; x < b.x; ++x)
+          ASSERT_EQ(s.image.index[static_cast<std::size_t>(y) * s.image.width + x], paper)
+              << "drawn between " << a.label << " and " << b.label << " at " << x << "," << y;
+    }
+    const auto columns = static_cast<std::size_t>(s.columns);
+    for (std::size_t i = 0; i + columns < s.entries.size(); ++i) {
+      const placed_entry &above = s.entries[i], &below = s.entries[i + columns];
+      EXPECT_EQ(below.x, above.x);
+      EXPECT_GE(below.y - (above.label_y + 8 * above.label_scale), 40)
+          << above.label << " over " << below.label;
+    }
+  }
 }
 
 }  // namespace

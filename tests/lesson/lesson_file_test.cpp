@@ -338,3 +338,202 @@ TEST(LessonNew, WritesACleanLessonOfALettersHandThatRunsAndNeverWritesOverAFile)
 
 }  // namespace
 }  // namespace kolvari
+
+// A lesson file's bounds, each at its edge and one past it, and where its faults are said:
+// a teacher who writes right up to a bound is never refused, one past it always is.
+namespace kolvari {
+namespace lesson_limits {
+namespace {
+
+const char* const one_sign = R"(format = 1
+name = "LIMITS"
+word_count = 1
+words = " FLAT"
+retry_pause = 2
+hint_line = "PRESS THE NUMBER"
+legend_lines = [{ row = 1, column = 1, text = "1=FLAT" }]
+circle = { radius = 10, step = 5 }
+
+[[signs]]
+word = "FLAT"
+HAND_A = "BU10R6D10L6"
+steps = ['head', 'draw "C0M130,140C3X" HAND_A', 'pause 2', 'draw "C0M130,140X" HAND_A']
+)";
+
+// `one_sign` with its first `from` replaced.
+std::string changed(const std::string& from, const std::string& to) {
+  std::string text = one_sign;
+  const std::size_t i = text.find(from);
+  if (i == std::string::npos) {
+    ADD_FAILURE() << from << " is not in the lesson";
+    return text;
+  }
+  return text.replace(i, from.size(), to);
+}
+
+std::string steps_of(const std::vector<std::string>& steps) {
+  std::string out = "steps = [";
+  for (std::size_t i = 0; i < steps.size(); ++i) out += (i ? ", '" : "'") + steps[i] + "'";
+  return out + "]";
+}
+
+std::vector<std::string> times(int n, const std::string& step) {
+  return std::vector<std::string>(static_cast<std::size_t>(n), step);
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string faults_of(const std::string& text) {
+  std::string out;
+  const auto read = read_lesson_file(text);
+  for (const lesson_fault& f : read->faults) out += fault_line("f", f) + "\n";
+  return out;
+}
+
+struct limit_case {
+  const char* what;
+  std::string from, edge, past;
+  const char* says;  // the fault one past the edge
+};
+
+TEST(LessonLimits, EachBoundHoldsAtItsEdgeAndRefusesOnePast) {
+  const std::string steps =
+      steps_of({"head", "draw \"C0M130,140C3X\" HAND_A", "pause 2", "draw \"C0M130,140X\" HAND_A"});
+  const std::string legend = "{ row = 1, column = 1, text = \"1=FLAT\" }";
+  auto legends = [&](int n) {
+    std::string out = "legend_lines = [";
+    for (int i = 1; i <= n; ++i)
+      out += (i > 1 ? ", " : "") + std::string("{ row = ") + std::to_string(i) +
+             ", column = 1, text = \"1=FLAT\" }";
+    return out + "]";
+  };
+  auto signs = [&](int n) {
+    std::string words = " FLAT", more;
+    for (int k = 2; k <= n; ++k) {
+      words += ",W" + std::to_string(k);
+      more += "\n[[signs]]\nword = \"W" + std::to_string(k) + "\"\nsteps = ['head']\n";
+    }
+    return changed("word_count = 1\nwords = \" FLAT\"",
+                   "word_count = " + std::to_string(n) + "\nwords = \"" + words + "\"") +
+           more;
+  };
+  auto word_of = [](int n) {
+    const std::string w(static_cast<std::size_t>(n), 'W');
+    std::string text = changed("words = \" FLAT\"", "words = \" " + w + "\"");
+    return text.replace(text.find("word = \"FLAT\""), 13, "word = \"" + w + "\"");
+  };
+  const std::string s8 = "draw \"S8\"", d1000 = "draw \"" + std::string(1000, 'D') + "\"";
+  // 110 steps run 9 times with their repeat row, that 10 times with the outer row:
+  // ((110 + 1) * 9 + 1) * 10 = 10,000 steps.
+  const std::vector<std::string> ten_thousand =
+      times(110, s8) + std::vector<std::string>{"repeat 1-110 9 passes", "repeat 1-111 10 passes"};
+  // Twice a text of 1000 characters drawn 100 times: 200,000 characters.
+  const std::vector<std::string> hundred_texts = {d1000, "repeat 1-1 10 passes",
+                                                  "repeat 1-2 10 passes"};
+  const std::vector<std::string> most_drawing =
+      hundred_texts +
+      std::vector<std::string>{d1000, "repeat 4-4 10 passes", "repeat 4-5 10 passes"};
+  const std::vector<limit_case> cases = {
+      {"the legend's last row", "row = 1", "row = 21", "row = 22", "row must be from 1 to 21"},
+      {"the legend's first row", "row = 1", "row = 1", "row = 0", "row must be from 1 to 21"},
+      {"a legend ending at column 40", "column = 1", "column = 35", "column = 36",
+       "the line must fit in the 40 columns of its row: column 1 to 35 for its 6 characters"},
+      {"a legend at column 1", "column = 1", "column = 1", "column = 0",
+       "the line must fit in the 40 columns"},
+      {"eight legend lines", "legend_lines = [" + legend + "]", legends(8), legends(9),
+       "legend_lines must be a list of 1 to 8 lines"},
+      {"the circle's largest radius", "radius = 10", "radius = 50", "radius = 51",
+       "radius must be from 1 to 50 pixels"},
+      {"the circle's smallest radius", "radius = 10", "radius = 1", "radius = 0",
+       "radius must be from 1 to 50 pixels"},
+      {"the circle's largest step", "step = 5", "step = 50", "step = 51",
+       "step must be from 1 to 50 pixels"},
+      {"the circle's longest hold", "step = 5", "step = 5, hold = 1", "step = 5, hold = 1.5",
+       "hold must be from 0 to 1 seconds"},
+      {"a repeat of the steps just before it", steps,
+       steps_of({"head", "draw \"C0M130,140C3X\" HAND_A", "repeat 1-2 2 passes"}),
+       steps_of({"head", "draw \"C0M130,140C3X\" HAND_A", "repeat 1-3 2 passes"}),
+       "the repeat must close a run of the steps before it: steps 1 to 2"},
+      {"a repeat's most passes", steps, steps_of({"head", "repeat 1-1 10 passes"}),
+       steps_of({"head", "repeat 1-1 11 passes"}), "a repeat makes 1 to 10 passes"},
+      {"a sign of 10,000 steps run", steps, steps_of(ten_thousand),
+       steps_of(ten_thousand + times(1, s8)), "sign 1 runs more than 10000 steps"},
+      {"a sign of 200 steps", steps, steps_of(times(200, s8)), steps_of(times(201, s8)),
+       "sign 1 needs its steps: a list of 1 to 200 steps"},
+      {"a sign drawing 200,000 characters", steps, steps_of(most_drawing),
+       steps_of(most_drawing + times(1, "draw \"D\"")), "sign 1 draws more than 200000 characters"},
+      {"a sign of 60 seconds", steps, steps_of({"pause 10", "repeat 1-1 6 passes"}),
+       steps_of({"pause 10", "repeat 1-1 6 passes", "pause 0.5"}),
+       "sign 1 pauses more than 60 seconds"},
+      {"the longest pause", steps, steps_of({"pause 10"}), steps_of({"pause 10.5"}),
+       "a pause lasts more than 0 and at most 10 seconds"},
+      {"a text of 1000 characters", "\"BU10R6D10L6\"", "\"" + std::string(1000, 'U') + "\"",
+       "\"" + std::string(1001, 'U') + "\"", "HAND_A is 1001 characters long"},
+      {"the longest retry pause", "retry_pause = 2", "retry_pause = 10", "retry_pause = 10.5",
+       "retry_pause must be from 0 to 10 seconds"},
+      {"the longest hint line", "\"PRESS THE NUMBER\"", "\"" + std::string(61, 'H') + "\"",
+       "\"" + std::string(62, 'H') + "\"", "hint_line is 62 characters long; at most 61 fit"},
+      {"the longest name", "\"LIMITS\"", "\"" + std::string(16, 'L') + "\"",
+       "\"" + std::string(17, 'L') + "\"", "name must be 1 to 16 characters long"},
+      {"the longest word", "", word_of(30), word_of(31),
+       "word is 31 characters long; at most 30 fit"},
+      {"nine signs", "", signs(9), signs(10), "a lesson has 1 to 9 signs"},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string edge = c.from.empty() ? c.edge : changed(c.from, c.edge);
+    const std::string past = c.from.empty() ? c.past : changed(c.from, c.past);
+    EXPECT_EQ(faults_of(edge), "") << edge;
+    const std::string said = faults_of(past);
+    EXPECT_NE(said.find(c.says), std::string::npos) << "wanted " << c.says << "\ngot\n" << said;
+  }
+}
+
+// Faults come in the order of the file, a line's from left to right, as an editor walks them.
+TEST(LessonLimits, FaultsOnOneLineAreListedLeftToRight) {
+  const std::string text =
+      changed("legend_lines = [{ row = 1, column = 1, text = \"1=FLAT\" }]",
+              "legend_lines = [{ row = 22, column = 1, text = \"1=FLAT\" }, { row = 2, column = 0, "
+              "text = \"2=FLAT\" }]\nretry_paus = 1");
+  const auto read = read_lesson_file(text);
+  std::vector<std::string> at;
+  for (const lesson_fault& f : read->faults)
+    at.push_back(std::to_string(f.line) + ":" + std::to_string(f.column));
+  const std::vector<std::string> wanted = {position_of(text, "22"), position_of(text, "0,"),
+                                           position_of(text, "retry_paus =")};
+  EXPECT_EQ(at, wanted) << faults_of(text);
+}
+
+// A fault inside a text of several lines points at its character, whatever line it is on.
+TEST(LessonLimits, AFaultInAMultiLineTextPointsAtItsCharacter) {
+  struct c {
+    const char* what;
+    std::string shape;
+    const char* at;  // the fault's character: the first `at`, `skip` on
+    std::size_t skip;
+    const char* says;
+  };
+  const char* const q = "'Q' is no command";
+  const std::vector<c> cases = {
+      {"after a line-ending backslash", "\"\"\"BU10R6 \\\n   D10Q6\"\"\"", "Q6", 0, q},
+      {"after the first line end, which is dropped", "\"\"\"\nBU10R6\\\nD10Q6\"\"\"", "Q6", 0, q},
+      {"after a backslash and an empty line", "\"\"\"BU10\\\n\nR6\\\n\tD10Q6\"\"\"", "Q6", 0, q},
+      {"after escapes on its line", "\"\"\"BU10R6\\\n\\u0044\\u0031Q6\"\"\"", "Q6", 0, q},
+      {"a line end kept in the text", "\"\"\"BU10R6\nQ6\"\"\"", "R6\n", 2,
+       "the control character 0A"},
+  };
+  for (const c& t : cases) {
+    SCOPED_TRACE(t.what);
+    const std::string text = changed("\"BU10R6D10L6\"", t.shape);
+    const std::string said = faults_of(text);
+    const std::string wanted = "f:" + position_of(text, t.at, t.skip) + ": " + t.says;
+    EXPECT_NE(said.find(wanted), std::string::npos) << "wanted " << wanted << "\n" << said;
+  }
+}
+
+}  // namespace
+}  // namespace lesson_limits
+}  // namespace kolvari

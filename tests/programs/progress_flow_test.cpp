@@ -329,5 +329,104 @@ TEST(ProgressFlow, ACopyKilledInTheMiddleOfATestLeavesEveryAnswerBeforeTheKill) 
   }
 }
 
+// Answers kept of a lesson that is no longer here (a teacher's file taken away): REVIEW asks
+// none of them, on the day they fall due or any day after, and goes on with the rest.
+TEST(ProgressFlow, ReviewSkipsTheAnswersOfALessonNoLongerHere) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  {
+    auto s = progress::store::open(path);
+    s.record({item::sign("SCENERY", "FLAT"), "FLAT", outcome::first_try, 0, test_day - 1, 0});
+    s.record({item::sign("SCENERY", "DROP"), "DRIP", outcome::missed, 0, test_day - 1, 0});
+    s.record({item::sign("SCENERY", "WING"), "WING", outcome::second_try, 0, test_day - 1, 0});
+  }
+  std::vector<int> days;
+  for (const auto& st : progress::store::open(path).states()) days.push_back(st.due);
+  ASSERT_EQ(days.size(), 3u);
+  days.push_back(*std::max_element(days.begin(), days.end()) + 30);
+  for (const int day : days) {
+    SCOPED_TRACE(progress::format_day(day));
+    const std::size_t before = progress::store::open(path).answers().size();
+    testing::child run({"REVIEW", "--headless", "--progress", path, "--date",
+                        progress::format_day(day), "--keys",
+                        "{WAIT 60}X{ENTER}{WAIT 60}X{ENTER}{WAIT 60}"});
+    const auto done = run.wait(60);
+    EXPECT_EQ(done.status, 0) << done.err;
+    const auto after = progress::store::open(path).answers();
+    ASSERT_EQ(after.size(), before + 1) << "REVIEW asked no question";
+    EXPECT_NE(after.back().asked.lesson, "SCENERY") << after.back().asked.name;
+  }
+}
+
+// REVIEW's end screen names a day only when it is one to come: an item due today that it
+// cannot ask (its lesson gone) is no next day.
+TEST(ProgressFlow, ReviewsEndScreenNeverNamesTodayAsTheNextDay) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  progress::store::open(path).record(
+      {item::sign("SCENERY", "FLAT"), "FLAT", outcome::first_try, 0, test_day - 1, 0});
+  const int due_today = progress::store::open(path).states().at(0).due;
+  ASSERT_GT(due_today, test_day - 1);
+  // The three new signs, the lessons' first, answered right: then nothing more is due.
+  const auto run = run_on(
+      "REVIEW", "{WAIT 60}PRODUCE{ENTER}{WAIT 60}DIRECT{ENTER}{WAIT 60}THEATER{ENTER}{WAIT 30}",
+      path, due_today);
+  const auto answers = progress::store::open(path).answers();
+  ASSERT_EQ(answers.size(), 4u);
+  const screen& end = run.final_screen();
+  EXPECT_EQ(testing::trimmed_row(end, 8), "     NOTHING MORE IS DUE TODAY.");
+  const std::string next = testing::trimmed_row(end, 10);
+  const std::string named = "     THE NEXT IS DUE ON ";
+  if (next.rfind(named, 0) == 0) {
+    const auto day = progress::parse_day(next.substr(named.size(), 10));
+    ASSERT_TRUE(day) << next;
+    EXPECT_GT(*day, due_today) << next;
+  } else {
+    EXPECT_EQ(next, "     NOTHING IS WAITING FOR ANOTHER DAY.");
+  }
+  EXPECT_NE(testing::trimmed_row(end, 16).find("NEW ITEMS (Y/N)"), std::string::npos);
+}
+
+// PROGRESS's chart: a bar for each of the 30 days, the oldest at the left, each 7 pixels wide
+// and 10 apart, as tall as its answers against the most in a day; a day without answers has
+// no bar, only the base line.
+TEST(ProgressFlow, ProgressDrawsABarEveryTenPixelsForEachDayWithAnswers) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  // Answers on days back from the test day: the oldest shown, three days in a row, gaps.
+  const std::vector<std::pair<int, int>> per_day = {{29, 1}, {28, 2}, {27, 4},
+                                                    {15, 3}, {1, 2},  {0, 4}};
+  {
+    auto s = progress::store::open(path);
+    for (const auto& [back, count] : per_day)
+      for (int n = 0; n < count; ++n)
+        s.record(
+            {item::sign("CURTAIN1", "STAGE"), "STAGE", outcome::first_try, 0, test_day - back, n});
+  }
+  const auto shown = run_on("PROGRESS", "", path, test_day);
+  const screen& chart = shown.final_screen();
+  EXPECT_EQ(testing::trimmed_row(chart, 24), "ANSWERS A DAY, 30 DAYS (MOST 4) <ESC>");
+  const int bottom = 174, left = 10, height = 40;
+  for (int k = 0; k < 30; ++k) {
+    int answers = 0;
+    for (const auto& [back, count] : per_day)
+      if (29 - back == k) answers = count;
+    const int x = left + 10 * k;
+    SCOPED_TRACE("day " + std::to_string(k) + ", from x " + std::to_string(x));
+    for (int dx = 0; dx < 10; ++dx) {
+      EXPECT_EQ(chart.pixel(x + dx, bottom - 1) != 0, answers > 0 && dx < 7) << "x " << x + dx;
+      EXPECT_NE(chart.pixel(x + dx, bottom), 0) << "the base line at x " << x + dx;
+    }
+    if (answers == 0) continue;
+    const int top = bottom - answers * height / 4;
+    for (const int dx : {0, 3, 6}) {
+      EXPECT_NE(chart.pixel(x + dx, top), 0) << "x " << x + dx;
+      EXPECT_EQ(chart.pixel(x + dx, top - 1), 0) << "x " << x + dx;
+    }
+  }
+  for (int x = left + 300; x < 320; ++x)
+    EXPECT_EQ(chart.pixel(x, bottom - 1), 0) << "right of the chart, x " << x;
+}
+
 }  // namespace
 }  // namespace kolvari

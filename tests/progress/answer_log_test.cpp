@@ -3,6 +3,8 @@
 #include "progress/answer_log.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "progress/letters.h"
 #include "progress/page_record.h"
 #include "progress/store.h"
 
@@ -179,6 +182,61 @@ TEST(PageRecord, ARecordNotAsWrittenIsNotRead) {
   std::vector<std::string> longest = good;
   longest[3] = std::string(longest_record_text, 'A');
   EXPECT_TRUE(answer_of(longest)) << "as long as a text may be";
+}
+
+// Which letter was read as which, and where in the shown word: blanks not counted, either
+// case, a letter missed or added left out. The store keeps each pair at that place.
+TEST(ConfusedLetters, PairEachLetterReadWrongAtItsPlaceInTheShownWord) {
+  struct c {
+    const char* shown;
+    const char* typed;
+    std::vector<letter_pair> pairs;
+  };
+  const std::vector<c> cases = {
+      {"MOOD", "NOOD", {{'M', 'N', 1}}},
+      {"THEATER", "THEATRE", {{'E', 'R', 6}, {'R', 'E', 7}}},
+      {"MAKE UP", "nake yp", {{'M', 'N', 1}, {'U', 'Y', 5}}},
+      {"SET PIECE", "SETPIEXE", {{'C', 'X', 7}}},
+      {"VILLAIN", "VILAIN", {}},             // a letter missed
+      {"MASK", "MASKS", {}},                 // a letter added
+      {"PROPS", "PRAPSS", {{'O', 'A', 3}}},  // added, and one read wrong
+      {"CURTAIN", "CURTIN", {}},
+      {"SCENERY", "SCENRY", {}},
+      {"JAZZ", "jazy", {{'Z', 'Y', 4}}},
+      {"QUIZ", "quiz", {}},
+      {"ZANY", "zAnY", {}},
+      {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", {}},
+  };
+  for (const c& t : cases) {
+    SCOPED_TRACE(std::string(t.shown) + " read as " + t.typed);
+    const std::vector<letter_pair> got = confused_letters(t.shown, t.typed);
+    ASSERT_EQ(got.size(), t.pairs.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].shown, t.pairs[i].shown) << i;
+      EXPECT_EQ(got[i].typed, t.pairs[i].typed) << i;
+      EXPECT_EQ(got[i].at, t.pairs[i].at) << i;
+    }
+  }
+  EXPECT_EQ(squeezed("a Quiz of z"), "AQUIZOFZ");
+
+  std::string folder = ::testing::TempDir() + "kolvari-letters-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string path = folder + "/progress.sqlite";
+  store::open(path).record({item::word("MAKE UP"), "nake yp", outcome::missed, 1.5, first_day, 0});
+  std::string kept;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    sqlite3_exec(
+        db, "SELECT position, shown, typed FROM confusions ORDER BY position",
+        [](void* out, int n, char** values, char**) {
+          for (int i = 0; i < n; ++i)
+            *static_cast<std::string*>(out) += std::string(values[i]) + " ";
+          return 0;
+        },
+        &kept, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(kept, "1 M N 5 U Y ");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
