@@ -17,6 +17,7 @@ using testing::bench_services;
 using testing::headless_run;
 using testing::run_headless;
 using testing::run_setup;
+using testing::with_mode;
 using testing::trace_line;
 using testing::trimmed_row;
 
@@ -164,12 +165,6 @@ int sign_of_final_draw(const std::string& draw) {
   for (std::size_t k = 0; k < finals.size(); ++k)
     if (finals[k] == draw) return static_cast<int>(k + 1);
   return 0;
-}
-
-run_setup with_mode(float mode) {
-  run_setup s;
-  s.mode = mode;
-  return s;
 }
 
 TEST(Curtain1, PracticeKeysShowTheirSigns) {

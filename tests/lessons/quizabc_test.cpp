@@ -18,6 +18,7 @@ namespace {
 using testing::headless_run;
 using testing::run_headless;
 using testing::run_setup;
+using testing::with_mode;
 using testing::trace_line;
 using testing::trimmed_row;
 
@@ -45,12 +46,6 @@ std::string other_letter(int k) {
 }
 std::string key_event(const std::string& typed) {
   return "key " + std::to_string(static_cast<unsigned char>(typed[0]));
-}
-
-run_setup with_mode(float mode) {
-  run_setup s;
-  s.mode = mode;
-  return s;
 }
 
 enum class letter_plan { right, right_small, second_try, missed, ignored_then_right };

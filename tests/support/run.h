@@ -72,6 +72,13 @@ struct run_setup {
   std::optional<int> date;
 };
 
+// Written once here: the test files compile several to a batch, where two copies would clash.
+inline run_setup with_mode(float mode) {
+  run_setup s;
+  s.mode = mode;
+  return s;
+}
+
 inline headless_run run_headless(std::string program, std::string keys, run_setup setup = {}) {
   char path[] = "/tmp/kolvari-trace-XXXXXX";
   const int fd = mkstemp(path);
