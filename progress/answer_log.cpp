@@ -1,7 +1,5 @@
 #include "progress/answer_log.h"
 
-#include "progress/codes.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <set>
 #include <tuple>
 #include <utility>
+
+#include "progress/codes.h"
 
 namespace kolvari::progress {
 namespace {
@@ -45,28 +45,73 @@ std::vector<letter_pair> confusions_of(const answer& a) {
   return progress::confused_letters(upper_letters(a.asked.name), upper_letters(a.typed));
 }
 
-std::vector<item_state> answer_log::states() const {
+item_state after(item_state st, const answer& a) {
+  if (st.asked == 0) st.what = a.asked;
+  const scheduled next = review(st.kept, a.on - st.last_asked, grade_of(a.result));
+  st.kept = next.after;
+  st.last_asked = a.on;
+  st.due = a.on + next.interval;
+  st.last = a.result;
+  ++st.asked;
+  if (a.result == outcome::missed) ++st.missed;
+  return st;
+}
+
+std::map<item, item_state> replay(const std::vector<answer>& answers) {
   std::vector<const answer*> all;
-  all.reserve(answers_.size());
-  for (const answer& a : answers_) all.push_back(&a);
-  // A run dated earlier than answers kept before it still schedules in calendar order.
+  all.reserve(answers.size());
+  for (const answer& a : answers) all.push_back(&a);
   std::stable_sort(all.begin(), all.end(),
                    [](const answer* a, const answer* b) { return a->on < b->on; });
   std::map<item, item_state> by_item;
   for (const answer* a : all) {
-    auto [it, first] = by_item.try_emplace(a->asked);
-    item_state& st = it->second;
-    if (first) st.what = a->asked;
-    const scheduled next = review(st.kept, a->on - st.last_asked, grade_of(a->result));
-    st.kept = next.after;
-    st.last_asked = a->on;
-    st.due = a->on + next.interval;
-    st.last = a->result;
-    ++st.asked;
-    if (a->result == outcome::missed) ++st.missed;
+    item_state& st = by_item[a->asked];
+    st = after(std::move(st), *a);
   }
+  return by_item;
+}
+
+void tally_speed(speed_tally& tally, const answer& a) {
+  if (a.asked.kind != item_kind::word || !(a.speed > 0) || !std::isfinite(a.speed)) return;
+  auto& [right, asked] = tally[static_cast<int>(std::lround(a.speed * 2))];
+  ++asked;
+  if (a.result == outcome::first_try) ++right;
+}
+
+std::optional<double> comfortable_speed_of(const speed_tally& tally, int least_words) {
+  std::optional<double> fastest;
+  for (const auto& [half, counts] : tally) {
+    const auto [right, asked] = counts;
+    if (asked >= least_words && right * 5 >= asked * 4) fastest = half / 2.0;
+  }
+  return fastest;
+}
+
+answer_log::answer_log(std::vector<answer> answers)
+    : answers_(std::move(answers)), states_(replay(answers_)) {
+  for (const answer& a : answers_) tally_speed(speeds_, a);
+}
+
+void answer_log::add(answer a) {
+  tally_speed(speeds_, a);
+  answers_.push_back(std::move(a));
+  const answer& added = answers_.back();
+  item_state& st = states_[added.asked];
+  if (st.asked == 0 || added.on >= st.last_asked) {
+    st = after(std::move(st), added);
+    return;
+  }
+  // Dated before an answer kept earlier: the item's answers again, in calendar order.
+  std::vector<answer> its;
+  for (const answer& k : answers_)
+    if (k.asked == added.asked) its.push_back(k);
+  st = replay(its).begin()->second;
+}
+
+std::vector<item_state> answer_log::states() const {
   std::vector<item_state> result;
-  for (auto& [key, st] : by_item) result.push_back(std::move(st));
+  result.reserve(states_.size());
+  for (const auto& [key, st] : states_) result.push_back(st);
   return result;
 }
 
@@ -83,12 +128,10 @@ std::vector<item> answer_log::due(day on) const {
 
 std::vector<item> answer_log::fresh(const std::vector<item>& candidates,
                                     std::size_t at_most) const {
-  std::set<item> asked;
-  for (const answer& a : answers_) asked.insert(a.asked);
   std::vector<item> items;
   for (const item& c : candidates) {
     if (items.size() >= at_most) break;
-    if (!asked.contains(c) && std::find(items.begin(), items.end(), c) == items.end())
+    if (!states_.contains(c) && std::find(items.begin(), items.end(), c) == items.end())
       items.push_back(c);
   }
   return items;
@@ -104,8 +147,7 @@ std::optional<day> answer_log::next_due() const {
 
 lesson_counts answer_log::count_lesson(const std::string& lesson,
                                        const std::vector<std::string>& words, day on) const {
-  std::map<item, item_state> by_item;
-  for (item_state& s : states()) by_item.emplace(s.what, std::move(s));
+  const std::map<item, item_state>& by_item = states_;
   lesson_counts counts;
   std::set<std::string> seen;
   for (const std::string& w : words) {
@@ -144,19 +186,7 @@ std::vector<int> answer_log::answers_per_day(day last, int days) const {
 }
 
 std::optional<double> answer_log::comfortable_speed(int least_words) const {
-  std::map<int, std::pair<int, int>> by_half;  // half letters a second -> right, asked
-  for (const answer& a : answers_) {
-    if (a.asked.kind != item_kind::word || !(a.speed > 0) || !std::isfinite(a.speed)) continue;
-    auto& [right, asked] = by_half[static_cast<int>(std::lround(a.speed * 2))];
-    ++asked;
-    if (a.result == outcome::first_try) ++right;
-  }
-  std::optional<double> fastest;
-  for (const auto& [half, tally] : by_half) {
-    const auto [right, asked] = tally;
-    if (asked >= least_words && right * 5 >= asked * 4) fastest = half / 2.0;
-  }
-  return fastest;
+  return comfortable_speed_of(speeds_, least_words);
 }
 
 std::vector<confusion> answer_log::confused_letters(int least) const {

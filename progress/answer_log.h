@@ -2,8 +2,10 @@
 // Every answer in memory and what the scheduler makes of them: the queries of a store, in
 // plain C++. The SQLite store asks it over the answers it read; the page's store keeps one.
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "progress/letters.h"
@@ -14,12 +16,25 @@ namespace kolvari::progress {
 // The letters confused in a missed spelled word, as a store keeps them; none for others.
 std::vector<letter_pair> confusions_of(const answer& a);
 
+// The item's state after one more answer, given on or after the day of its last one.
+item_state after(item_state st, const answer& a);
+// Each item's state after its answers, replayed in calendar order (answers of one day in the
+// order given): a run dated earlier than answers kept before it still schedules in order.
+std::map<item, item_state> replay(const std::vector<answer>& answers);
+// The speed tallies of comfortable_speed(): half letters a second -> (right at the first try,
+// asked), of the spelled words given with a speed.
+using speed_tally = std::map<int, std::pair<int, int>>;
+void tally_speed(speed_tally& tally, const answer& a);
+std::optional<double> comfortable_speed_of(const speed_tally& tally, int least_words);
+
 class answer_log {
  public:
   answer_log() = default;
-  explicit answer_log(std::vector<answer> answers) : answers_(std::move(answers)) {}
+  explicit answer_log(std::vector<answer> answers);
 
-  void add(answer a) { answers_.push_back(std::move(a)); }
+  // Each item's state follows its answers as they are added, so that the queries cost what
+  // the items cost, not what the answers cost.
+  void add(answer a);
   const std::vector<answer>& answers() const { return answers_; }
 
   // As the store's functions of the same names say.
@@ -36,6 +51,8 @@ class answer_log {
 
  private:
   std::vector<answer> answers_;
+  std::map<item, item_state> states_;
+  speed_tally speeds_;
 };
 
 }  // namespace kolvari::progress

@@ -30,16 +30,22 @@ std::string time_of_day(int second) {
 
 }  // namespace
 
-void write_csv(std::ostream& out, const std::vector<answer>& answers) {
+void write_csv_header(std::ostream& out) {
   out << "day,time,kind,lesson,item,typed,outcome,speed\r\n";
-  for (const answer& a : answers) {
-    char speed[32] = "";
-    if (a.asked.kind == item_kind::word && a.speed > 0)
-      std::snprintf(speed, sizeof speed, "%g", a.speed);
-    out << format_day(a.on) << ',' << time_of_day(a.second) << ',' << kind_name(a.asked.kind) << ','
-        << field(a.asked.lesson) << ',' << field(a.asked.name) << ',' << field(a.typed) << ','
-        << outcome_name(a.result) << ',' << speed << "\r\n";
-  }
+}
+
+void write_csv_line(std::ostream& out, const answer& a) {
+  char speed[32] = "";
+  if (a.asked.kind == item_kind::word && a.speed > 0)
+    std::snprintf(speed, sizeof speed, "%g", a.speed);
+  out << format_day(a.on) << ',' << time_of_day(a.second) << ',' << kind_name(a.asked.kind) << ','
+      << field(a.asked.lesson) << ',' << field(a.asked.name) << ',' << field(a.typed) << ','
+      << outcome_name(a.result) << ',' << speed << "\r\n";
+}
+
+void write_csv(std::ostream& out, const std::vector<answer>& answers) {
+  write_csv_header(out);
+  for (const answer& a : answers) write_csv_line(out, a);
 }
 
 }  // namespace kolvari::progress

@@ -1,11 +1,11 @@
 #include "progress/page_record.h"
 
-#include "progress/codes.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "progress/codes.h"
 
 namespace kolvari::progress {
 namespace {

@@ -69,6 +69,15 @@ int sqlite3_bind_text(sqlite3_stmt* statement, int i, const char* text, int byte
 int sqlite3_column_bytes(sqlite3_stmt* statement, int column) {
   return KOLVARI_CALL(sqlite3_column_bytes)(statement, column);
 }
+int sqlite3_column_type(sqlite3_stmt* statement, int column) {
+  return KOLVARI_CALL(sqlite3_column_type)(statement, column);
+}
+int sqlite3_reset(sqlite3_stmt* statement) {
+  return KOLVARI_CALL(sqlite3_reset)(statement);
+}
+int sqlite3_clear_bindings(sqlite3_stmt* statement) {
+  return KOLVARI_CALL(sqlite3_clear_bindings)(statement);
+}
 double sqlite3_column_double(sqlite3_stmt* statement, int column) {
   return KOLVARI_CALL(sqlite3_column_double)(statement, column);
 }

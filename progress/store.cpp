@@ -1,20 +1,24 @@
 #include "progress/store.h"
 
-#include "progress/answer_log.h"
-#include "progress/codes.h"
-#include "progress/letters.h"
-
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <iterator>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include "progress/answer_log.h"
+#include "progress/codes.h"
+#include "progress/letters.h"
 
 namespace kolvari::progress {
 namespace {
@@ -23,10 +27,17 @@ namespace {
 constexpr int application_id = 0x4B4F4C56;
 constexpr int busy_milliseconds = 5000;
 
-// Each step takes the schema from its index to the next version, inside one transaction.
-constexpr const char* migrations[] = {
+void fill_item_tables(sqlite3* db);
+
+// Each step takes the schema from its index to the next version, inside one transaction: its
+// SQL, then what is made from the answers already kept.
+struct migration {
+  const char* sql;
+  void (*fill)(sqlite3*);
+};
+constexpr migration migrations[] = {
     // 0 -> 1
-    R"(CREATE TABLE answers(
+    {R"(CREATE TABLE answers(
          id INTEGER PRIMARY KEY,
          kind TEXT NOT NULL CHECK (kind IN ('sign', 'letter', 'word')),
          lesson TEXT NOT NULL,
@@ -42,6 +53,33 @@ constexpr const char* migrations[] = {
          position INTEGER NOT NULL,
          shown TEXT NOT NULL,
          typed TEXT NOT NULL);)",
+     nullptr},
+    // 1 -> 2: what the queries ask, kept beside the answers and updated with each, so that a
+    // query costs what the items cost, not what the years of answers cost.
+    {R"(CREATE TABLE items(
+         kind TEXT NOT NULL,
+         lesson TEXT NOT NULL,
+         item TEXT NOT NULL,
+         stability REAL NOT NULL,
+         difficulty REAL NOT NULL,
+         last_day INTEGER NOT NULL,
+         due_day INTEGER NOT NULL,
+         last_outcome TEXT NOT NULL,
+         asked INTEGER NOT NULL,
+         missed INTEGER NOT NULL,
+         PRIMARY KEY (kind, lesson, item)) WITHOUT ROWID;
+       CREATE INDEX items_by_due ON items(due_day);
+       CREATE INDEX answers_by_item ON answers(kind, lesson, item);
+       CREATE TABLE speeds(
+         half INTEGER PRIMARY KEY,
+         right INTEGER NOT NULL,
+         asked INTEGER NOT NULL);
+       CREATE TABLE confusion_counts(
+         shown TEXT NOT NULL,
+         typed TEXT NOT NULL,
+         n INTEGER NOT NULL,
+         PRIMARY KEY (shown, typed)) WITHOUT ROWID;)",
+     fill_item_tables},
 };
 constexpr int schema_version = static_cast<int>(std::size(migrations));
 
@@ -75,6 +113,10 @@ class statement {
     check(sqlite3_bind_int64(stmt_, i, v));
     return *this;
   }
+  statement& bind_real(int i, double v) {
+    check(sqlite3_bind_double(stmt_, i, v));
+    return *this;
+  }
   statement& bind_speed(int i, double v) {
     check(v > 0 ? sqlite3_bind_double(stmt_, i, v) : sqlite3_bind_null(stmt_, i));
     return *this;
@@ -94,6 +136,12 @@ class statement {
   }
   sqlite3_int64 integer(int col) const { return sqlite3_column_int64(stmt_, col); }
   double real(int col) const { return sqlite3_column_double(stmt_, col); }
+  bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  // Ready to run again with new values.
+  void reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
 
  private:
   void check(int rc) const {
@@ -122,6 +170,78 @@ outcome outcome_from(const std::string& code) {
   return from_code<outcome>(outcome_codes, code).value_or(outcome::missed);
 }
 
+// An answer as the answers table holds it, from these columns on.
+constexpr const char* answer_columns = "kind, lesson, item, typed, outcome, speed, day, second";
+answer answer_from(const statement& s) {
+  answer a;
+  a.asked = {kind_from(s.text(0)), s.text(1), s.text(2)};
+  a.typed = s.text(3);
+  a.result = outcome_from(s.text(4));
+  a.speed = s.real(5);
+  a.on = parse_day(s.text(6)).value_or(0);
+  a.second = static_cast<int>(s.integer(7));
+  return a;
+}
+
+// Items in the answer log's order: by kind as the enum has them, then lesson and name.
+#define KOLVARI_ITEM_ORDER \
+  "CASE kind WHEN 'sign' THEN 0 WHEN 'letter' THEN 1 ELSE 2 END, lesson, item"
+#define KOLVARI_STATE_COLUMNS \
+  "kind, lesson, item, stability, difficulty, last_day, due_day, last_outcome, asked, missed"
+item_state state_from(const statement& s) {
+  item_state st;
+  st.what = {kind_from(s.text(0)), s.text(1), s.text(2)};
+  st.kept = {s.real(3), s.real(4)};
+  st.last_asked = static_cast<day>(s.integer(5));
+  st.due = static_cast<day>(s.integer(6));
+  st.last = outcome_from(s.text(7));
+  st.asked = static_cast<int>(s.integer(8));
+  st.missed = static_cast<int>(s.integer(9));
+  return st;
+}
+
+void write_state(sqlite3* db, const item_state& st) {
+  statement put(db, "INSERT OR REPLACE INTO items(" KOLVARI_STATE_COLUMNS
+                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  put.bind(1, kind_code(st.what.kind)).bind(2, st.what.lesson).bind(3, st.what.name);
+  put.bind_real(4, st.kept.stability).bind_real(5, st.kept.difficulty);
+  put.bind(6, static_cast<sqlite3_int64>(st.last_asked))
+      .bind(7, static_cast<sqlite3_int64>(st.due));
+  put.bind(8, outcome_code(st.last));
+  put.bind(9, static_cast<sqlite3_int64>(st.asked)).bind(10, static_cast<sqlite3_int64>(st.missed));
+  put.step();
+}
+
+void add_speeds(sqlite3* db, const speed_tally& tally) {
+  statement add(db,
+                "INSERT INTO speeds(half, right, asked) VALUES (?, ?, ?)"
+                " ON CONFLICT(half) DO UPDATE SET right = right + excluded.right, asked = asked + "
+                "excluded.asked");
+  for (const auto& [half, counts] : tally) {
+    add.bind(1, static_cast<sqlite3_int64>(half))
+        .bind(2, static_cast<sqlite3_int64>(counts.first))
+        .bind(3, static_cast<sqlite3_int64>(counts.second));
+    add.step();
+    add.reset();
+  }
+}
+
+void fill_item_tables(sqlite3* db) {
+  std::vector<answer> all;
+  {
+    statement s(db,
+                (std::string("SELECT ") + answer_columns + " FROM answers ORDER BY id").c_str());
+    while (s.step()) all.push_back(answer_from(s));
+  }
+  for (const auto& [key, st] : replay(all)) write_state(db, st);
+  speed_tally tally;
+  for (const answer& a : all) tally_speed(tally, a);
+  add_speeds(db, tally);
+  exec(db,
+       "INSERT INTO confusion_counts(shown, typed, n)"
+       " SELECT shown, typed, count(*) FROM confusions GROUP BY shown, typed");
+}
+
 sqlite3* open_connection(const std::filesystem::path& path, int flags) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -144,13 +264,32 @@ void migrate(sqlite3* db) {
     if (from < 0 || from > schema_version) throw std::runtime_error("an unknown schema version");
     if (from == 0) exec(db, ("PRAGMA application_id = " + std::to_string(application_id)).c_str());
     for (auto v = from; v < schema_version; ++v) {
-      exec(db, migrations[v]);
+      exec(db, migrations[v].sql);
+      if (migrations[v].fill) migrations[v].fill(db);
       exec(db, ("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
     }
     exec(db, "COMMIT");
   } catch (...) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
+  }
+}
+
+// The whole file's check, on a connection of its own: false only when damage is found.
+bool whole_file_sound(const std::filesystem::path& path) {
+  try {
+    sqlite3* db = open_connection(path, SQLITE_OPEN_READONLY);
+    bool sound = true;
+    try {
+      statement check(db, "PRAGMA quick_check");
+      sound = check.step() && check.text(0) == "ok";
+    } catch (const sql_error& e) {
+      sound = e.code != SQLITE_CORRUPT && e.code != SQLITE_NOTADB;
+    }
+    sqlite3_close_v2(db);
+    return sound;
+  } catch (const std::exception&) {
+    return true;  // not checked: what opened the store found nothing wrong
   }
 }
 
@@ -195,7 +334,6 @@ void create_store(const std::filesystem::path& path) {
 
 }  // namespace
 
-
 store::store() = default;
 store::store(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
 store::~store() {
@@ -211,6 +349,8 @@ store& store::operator=(store&& other) noexcept {
     path_ = std::move(other.path_);
     keeping_ = std::exchange(other.keeping_, false);
     create_on_write_ = std::exchange(other.create_on_write_, false);
+    items_kept_ = std::exchange(other.items_kept_, false);
+    whole_check_ = std::move(other.whole_check_);
     notice_ = std::move(other.notice_);
     notice_taken_ = other.notice_taken_;
     held_ = std::move(other.held_);
@@ -247,6 +387,12 @@ store store::open(const std::filesystem::path& path) {
   }
   // A file marked read-only stays unchanged, even for a user whom permissions do not stop.
   const bool read_only = (st.st_mode & 0222) == 0;
+  // A write-ahead log left beside the store says its last writer did not close it (or that
+  // one has it open now): only then is the whole file checked, which costs what the years of
+  // answers cost. Other opens check the tables the queries read; damage elsewhere is found
+  // where the answers are read, and said then.
+  struct stat wal {};
+  const bool unclean = ::stat((path.string() + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
   try {
     s.db_ = open_connection(path, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     const auto id = single_integer(s.db_, "PRAGMA application_id");
@@ -260,20 +406,29 @@ store store::open(const std::filesystem::path& path) {
       s.give_up(not_kept(path, "was written by a newer version of KOLVARI"), false);
       return s;
     }
-    bool sound = false;
-    {
-      statement check(s.db_, "PRAGMA quick_check");
-      sound = check.step() && check.text(0) == "ok";
+    bool sound = true;
+    const bool whole = unclean || version < schema_version;
+    for (const char* check_sql :
+         whole ? std::vector<const char*>{"PRAGMA quick_check"}
+               : std::vector<const char*>{"PRAGMA quick_check(items)", "PRAGMA quick_check(speeds)",
+                                          "PRAGMA quick_check(confusion_counts)"}) {
+      statement check(s.db_, check_sql);
+      sound = sound && check.step() && check.text(0) == "ok";
     }
     if (!sound) {
       s.give_up(not_kept(path, "is damaged"), false);
       return s;
     }
+    // The rest of the file is checked beside the run: reading goes on, the first write waits
+    // for the verdict.
+    if (!whole) s.whole_check_ = std::async(std::launch::async, whole_file_sound, path).share();
+    s.items_kept_ = version == schema_version;
     if (read_only || sqlite3_db_readonly(s.db_, "main") == 1) {
       s.give_up(not_kept(path, "is read-only"));
       return s;
     }
     if (version < schema_version) migrate(s.db_);
+    s.items_kept_ = true;
     exec(s.db_, "PRAGMA journal_mode = WAL");
     exec(s.db_, "PRAGMA synchronous = FULL");
     s.keeping_ = true;
@@ -300,14 +455,26 @@ void store::give_up(const std::string& why, bool still_readable) {
   }
 }
 
+bool store::damage_found(bool wait) {
+  if (!whole_check_.valid()) return false;
+  if (!wait && whole_check_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return false;
+  const bool sound = whole_check_.get();
+  whole_check_ = {};
+  if (sound) return false;
+  give_up(not_kept(path_, "is damaged"), false);
+  return true;
+}
+
 std::optional<std::string> store::take_notice() {
+  damage_found(false);
   if (!notice_ || notice_taken_) return std::nullopt;
   notice_taken_ = true;
   return notice_;
 }
 
 bool store::ensure_open_for_writing() {
-  if (!keeping_) return false;
+  if (damage_found(true) || !keeping_) return false;
   if (!create_on_write_) return db_ != nullptr;
   try {
     create_store(path_);
@@ -349,8 +516,36 @@ void store::record(const answer& a) {
               .bind(3, std::string(1, p.shown))
               .bind(4, std::string(1, p.typed));
           confused.step();
+          statement counted(db_,
+                            "INSERT INTO confusion_counts(shown, typed, n) VALUES (?, ?, 1)"
+                            " ON CONFLICT(shown, typed) DO UPDATE SET n = n + 1");
+          counted.bind(1, std::string(1, p.shown)).bind(2, std::string(1, p.typed));
+          counted.step();
         }
       }
+      // The item's state, as its answers leave it, in the same transaction as the answer.
+      std::optional<item_state> was;
+      {
+        statement find(db_, "SELECT " KOLVARI_STATE_COLUMNS
+                            " FROM items WHERE kind = ? AND lesson = ? AND item = ?");
+        find.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
+        if (find.step()) was = state_from(find);
+      }
+      if (!was || a.on >= was->last_asked) {
+        write_state(db_, after(was.value_or(item_state{}), a));
+      } else {
+        // Dated before an answer kept earlier: the item's answers again, in calendar order.
+        std::vector<answer> its;
+        statement read(db_, (std::string("SELECT ") + answer_columns +
+                             " FROM answers WHERE kind = ? AND lesson = ? AND item = ? ORDER BY id")
+                                .c_str());
+        read.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
+        while (read.step()) its.push_back(answer_from(read));
+        for (const auto& [key, st] : replay(its)) write_state(db_, st);
+      }
+      speed_tally speed;
+      tally_speed(speed, a);
+      add_speeds(db_, speed);
       exec(db_, "COMMIT");
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -363,53 +558,135 @@ void store::record(const answer& a) {
   }
 }
 
+void store::for_each_answer(const std::function<void(const answer&)>& each) const {
+  if (!db_) return;
+  try {
+    statement s(db_,
+                (std::string("SELECT ") + answer_columns + " FROM answers ORDER BY id").c_str());
+    while (s.step()) each(answer_from(s));
+  } catch (const sql_error&) {
+  }
+}
+
 std::vector<answer> store::answers() const {
   std::vector<answer> all;
   if (!db_) return all;
   try {
-    statement s(
-        db_,
-        "SELECT kind, lesson, item, typed, outcome, speed, day, second FROM answers ORDER BY id");
-    while (s.step()) {
-      answer a;
-      a.asked = {kind_from(s.text(0)), s.text(1), s.text(2)};
-      a.typed = s.text(3);
-      a.result = outcome_from(s.text(4));
-      a.speed = s.real(5);
-      a.on = parse_day(s.text(6)).value_or(0);
-      a.second = static_cast<int>(s.integer(7));
-      all.push_back(std::move(a));
-    }
+    statement s(db_,
+                (std::string("SELECT ") + answer_columns + " FROM answers ORDER BY id").c_str());
+    while (s.step()) all.push_back(answer_from(s));
   } catch (const sql_error&) {
     all.clear();
   }
   return all;
 }
 
-// The queries are the answer log's, over every answer; what SQL counts faster stays SQL.
+// A store of the first schema that cannot be brought up to date (read-only) is asked by
+// replaying its answers, as every store once was.
+bool store::has_items() const {
+  return db_ && items_kept_;
+}
+
 std::vector<item_state> store::states() const {
-  return answer_log(answers()).states();
+  if (!has_items()) return answer_log(answers()).states();
+  std::vector<item_state> all;
+  try {
+    statement s(db_, "SELECT " KOLVARI_STATE_COLUMNS " FROM items ORDER BY " KOLVARI_ITEM_ORDER);
+    while (s.step()) all.push_back(state_from(s));
+  } catch (const sql_error&) {
+    all.clear();
+  }
+  return all;
 }
 
 std::vector<item> store::due(day on) const {
-  return answer_log(answers()).due(on);
+  if (!has_items()) return answer_log(answers()).due(on);
+  std::vector<item> items;
+  try {
+    // The longest overdue first, then the weakest: as the answer log orders them.
+    statement s(db_,
+                "SELECT kind, lesson, item FROM items WHERE due_day <= ?"
+                " ORDER BY due_day, stability, " KOLVARI_ITEM_ORDER);
+    s.bind(1, static_cast<sqlite3_int64>(on));
+    while (s.step()) items.push_back({kind_from(s.text(0)), s.text(1), s.text(2)});
+  } catch (const sql_error&) {
+    items.clear();
+  }
+  return items;
 }
 
 std::vector<item> store::fresh(const std::vector<item>& candidates, std::size_t at_most) const {
-  return answer_log(answers()).fresh(candidates, at_most);
+  if (!has_items()) return answer_log(answers()).fresh(candidates, at_most);
+  std::vector<item> items;
+  try {
+    statement asked(db_, "SELECT 1 FROM items WHERE kind = ? AND lesson = ? AND item = ?");
+    for (const item& c : candidates) {
+      if (items.size() >= at_most) break;
+      if (std::find(items.begin(), items.end(), c) != items.end()) continue;
+      asked.bind(1, kind_code(c.kind)).bind(2, c.lesson).bind(3, c.name);
+      if (!asked.step()) items.push_back(c);
+      asked.reset();
+    }
+  } catch (const sql_error&) {
+    items.clear();
+  }
+  return items;
 }
 
 std::optional<day> store::next_due() const {
-  return answer_log(answers()).next_due();
+  if (!has_items()) return answer_log(answers()).next_due();
+  try {
+    statement s(db_, "SELECT min(due_day) FROM items");
+    if (s.step() && !s.is_null(0)) return static_cast<day>(s.integer(0));
+  } catch (const sql_error&) {
+  }
+  return std::nullopt;
 }
 
 lesson_counts store::count_lesson(const std::string& lesson, const std::vector<std::string>& words,
                                   day on) const {
-  return answer_log(answers()).count_lesson(lesson, words, on);
+  if (!has_items()) return answer_log(answers()).count_lesson(lesson, words, on);
+  std::map<std::string, std::pair<outcome, day>> kept;
+  try {
+    statement s(db_,
+                "SELECT item, last_outcome, due_day FROM items WHERE kind = 'sign' AND lesson = ?");
+    s.bind(1, lesson);
+    while (s.step()) kept[s.text(0)] = {outcome_from(s.text(1)), static_cast<day>(s.integer(2))};
+  } catch (const sql_error&) {
+    kept.clear();
+  }
+  lesson_counts counts;
+  std::set<std::string> seen;
+  for (const std::string& w : words) {
+    if (!seen.insert(w).second) continue;
+    const auto it = kept.find(w);
+    if (it == kept.end()) {
+      ++counts.fresh;
+      continue;
+    }
+    if (it->second.first != outcome::missed) ++counts.learned;
+    if (it->second.second <= on) ++counts.due;
+  }
+  return counts;
 }
 
 std::vector<missed_count> store::missed_most(std::size_t at_most) const {
-  return answer_log(answers()).missed_most(at_most);
+  if (!has_items()) return answer_log(answers()).missed_most(at_most);
+  std::vector<missed_count> missed;
+  try {
+    statement s(
+        db_,
+        "SELECT kind, lesson, item, missed, asked FROM items WHERE missed > 0 AND kind != 'letter'"
+        " ORDER BY missed DESC, " KOLVARI_ITEM_ORDER " LIMIT ?");
+    s.bind(1, static_cast<sqlite3_int64>(std::min<std::size_t>(at_most, 1u << 30)));
+    while (s.step())
+      missed.push_back({{kind_from(s.text(0)), s.text(1), s.text(2)},
+                        static_cast<int>(s.integer(3)),
+                        static_cast<int>(s.integer(4))});
+  } catch (const sql_error&) {
+    missed.clear();
+  }
+  return missed;
 }
 
 std::vector<int> store::answers_per_day(day last, int days) const {
@@ -431,7 +708,17 @@ std::vector<int> store::answers_per_day(day last, int days) const {
 }
 
 std::optional<double> store::comfortable_speed(int least_words) const {
-  return answer_log(answers()).comfortable_speed(least_words);
+  if (!has_items()) return answer_log(answers()).comfortable_speed(least_words);
+  speed_tally tally;
+  try {
+    statement s(db_, "SELECT half, right, asked FROM speeds");
+    while (s.step())
+      tally[static_cast<int>(s.integer(0))] = {static_cast<int>(s.integer(1)),
+                                               static_cast<int>(s.integer(2))};
+  } catch (const sql_error&) {
+    return std::nullopt;
+  }
+  return comfortable_speed_of(tally, least_words);
 }
 
 std::vector<confusion> store::confused_letters(int least) const {
@@ -439,8 +726,11 @@ std::vector<confusion> store::confused_letters(int least) const {
   if (!db_) return pairs;
   try {
     statement s(db_,
-                "SELECT shown, typed, count(*) AS n FROM confusions GROUP BY shown, typed"
-                " HAVING n >= ? ORDER BY n DESC, shown, typed");
+                has_items()
+                    ? "SELECT shown, typed, n FROM confusion_counts WHERE n >= ?"
+                      " ORDER BY n DESC, shown, typed"
+                    : "SELECT shown, typed, count(*) AS n FROM confusions GROUP BY shown, typed"
+                      " HAVING n >= ? ORDER BY n DESC, shown, typed");
     s.bind(1, static_cast<sqlite3_int64>(least));
     while (s.step()) {
       const std::string shown = s.text(0), typed = s.text(1);

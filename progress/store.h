@@ -17,6 +17,7 @@
 // before the run, and hands each new one to the page to keep (see `held`).
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -128,6 +129,8 @@ class store {
 
   // Every answer, in the order they were given.
   std::vector<answer> answers() const;
+  // The same, one at a time, none of them held: for a store of any size.
+  void for_each_answer(const std::function<void(const answer&)>& each) const;
   // Each item asked, as its answers leave it.
   std::vector<item_state> states() const;
 
@@ -158,6 +161,13 @@ class store {
   // trusted is not read either.
   void give_up(const std::string& why, bool still_readable = true);
   bool ensure_open_for_writing();
+  // The file keeps each item's state beside its answers (else they are replayed).
+  bool has_items() const;
+  bool items_kept_ = false;
+  // The whole file's check, when it runs beside the run; `damage_found` takes its verdict
+  // (waiting for it when asked to) and gives up on a damaged store.
+  std::shared_future<bool> whole_check_;
+  bool damage_found(bool wait);
 
   // The answers a store without a file holds, and where it keeps new ones (the page).
   void take_failure();
@@ -178,6 +188,9 @@ std::optional<std::filesystem::path> default_store_path();
 
 // Every answer as CSV for a spreadsheet: RFC 4180, CRLF line ends, a header line.
 void write_csv(std::ostream& out, const std::vector<answer>& answers);
+// The same a line at a time: the header, then each answer's line.
+void write_csv_header(std::ostream& out);
+void write_csv_line(std::ostream& out, const answer& a);
 
 std::string kind_name(item_kind k);
 std::string outcome_name(outcome o);

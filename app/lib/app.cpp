@@ -1,11 +1,11 @@
 #include "app/lib/app.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,17 +15,17 @@
 #include <limits>
 #include <memory>
 
-#include "programs/registry.h"
-#include "programs/options.h"
-#include "programs/run.h"
-#include "programs/settings.h"
 #include "app/lib/preview.h"
-#include "progress/day.h"
-#include "progress/store.h"
 #include "app/lib/version.h"
 #include "app/lib/window_module.h"
 #include "export/export_command.h"
 #include "lesson/lesson_command.h"
+#include "programs/options.h"
+#include "programs/registry.h"
+#include "programs/run.h"
+#include "programs/settings.h"
+#include "progress/day.h"
+#include "progress/store.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
 #include "runtime/signals.h"
@@ -120,7 +120,8 @@ void number_option(CLI::App& app, const char* name, const char* wanted, bool (*f
 // Reads a key file of at most most_script_bytes; pipes and devices are read as they come.
 std::string read_key_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
   struct closer {
     int fd;
     ~closer() { ::close(fd); }
@@ -133,7 +134,8 @@ std::string read_key_file(const std::string& path) {
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
+    if (n < 0)
+      throw std::invalid_argument("cannot read " + excerpt(path) + ": " + std::strerror(errno));
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
     // One byte past the bound is enough to know; an endless device stops here too.
@@ -174,8 +176,9 @@ void add_run_options(CLI::App& app, run_options& o) {
     }
     o.clock_given = true;
   });
-  number_option(app, "--max-seconds", "a finite number of seconds above 0",
-                [](double v) { return v > 0; }, [&o](double v) { o.max_seconds = v; });
+  number_option(
+      app, "--max-seconds", "a finite number of seconds above 0", [](double v) { return v > 0; },
+      [&o](double v) { o.max_seconds = v; });
   app.add_flag("--mute", o.mute);
   app.add_flag("--fullscreen", o.fullscreen);
   app.add_flag("--left-handed", o.left_handed);
@@ -190,7 +193,8 @@ void add_run_options(CLI::App& app, run_options& o) {
     o.date = *d;
   });
   app.add_flag("--integer-scale", o.integer_scale);
-  app.add_option("--renderer", o.renderer)->check(CLI::IsMember({"auto", "software", "accelerated"}));
+  app.add_option("--renderer", o.renderer)
+      ->check(CLI::IsMember({"auto", "software", "accelerated"}));
 }
 
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -244,11 +248,14 @@ run_request request_of(const run_options& o, std::vector<scripted_key> keys, set
   r.lessons = o.lessons;
   r.progress_path = o.progress_path;
   r.date = o.date;
-  r.notify = [](const std::string& notice) { std::fprintf(stderr, "kolvari: %s\n", notice.c_str()); };
+  r.notify = [](const std::string& notice) {
+    std::fprintf(stderr, "kolvari: %s\n", notice.c_str());
+  };
   return r;
 }
 
-run_result run_with_keys(const run_options& options, frontend& front, std::vector<scripted_key> keys) {
+run_result run_with_keys(const run_options& options, frontend& front,
+                         std::vector<scripted_key> keys) {
   std::optional<settings_file> store;
   if (!options.settings_path.empty()) store.emplace(options.settings_path);
   return run_programs(front, request_of(options, std::move(keys), store ? &*store : nullptr));
@@ -257,18 +264,20 @@ run_result run_with_keys(const run_options& options, frontend& front, std::vecto
 }  // namespace
 
 run_result run_suite(const run_options& options, frontend& front) {
-  return run_with_keys(options, front, options.script ? *options.script : parse_key_script(options.keys));
+  return run_with_keys(options, front,
+                       options.script ? *options.script : parse_key_script(options.keys));
 }
 
 run_result run_suite(run_options&& options, frontend& front) {
   // A script of a million keys is not copied.
-  return run_with_keys(options, front,
-                       options.script ? std::move(*options.script) : parse_key_script(options.keys));
+  return run_with_keys(
+      options, front, options.script ? std::move(*options.script) : parse_key_script(options.keys));
 }
 
 int read_teacher_lessons(run_options& o, std::string& err) {
   std::vector<std::string> notices;
-  if (!o.lessons_dir.empty()) o.lessons = lesson_folder_sources(o.lessons_dir, false, notices);
+  if (!o.lessons_dir.empty())
+    o.lessons = lesson_folder_sources(o.lessons_dir, false, notices);
   else if (!o.headless && !default_lessons_folder().empty())
     o.lessons = lesson_folder_sources(default_lessons_folder(), true, notices);
   for (const std::string& n : notices) std::fprintf(stderr, "kolvari: %s\n", n.c_str());
@@ -325,7 +334,9 @@ int progress_command(const std::vector<std::string>& args) {
   }
   progress::store kept = progress::store::open(path);
   if (auto why = kept.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
-  progress::write_csv(std::cout, kept.answers());
+  // A line at a time, so that a store of years of answers is never held whole.
+  progress::write_csv_header(std::cout);
+  kept.for_each_answer([](const progress::answer& a) { progress::write_csv_line(std::cout, a); });
   std::cout.flush();
   return std::cout ? 0 : output_status;
 }
@@ -340,8 +351,10 @@ bool is_progress_command(const std::vector<std::string>& args) {
 
 int run_app(const std::vector<std::string>& args) {
   if (is_progress_command(args)) return progress_command({args.begin() + 1, args.end()});
-  if (!args.empty() && args[0] == "export") return run_export_command({args.begin() + 1, args.end()});
-  if (!args.empty() && args[0] == "gallery") return run_gallery_command({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "export")
+    return run_export_command({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "gallery")
+    return run_gallery_command({args.begin() + 1, args.end()});
   if (args.size() > 1 && args[0] == "lesson" && args[1] == "preview")
     return preview_command({args.begin() + 2, args.end()}, std::cerr);
   if (!args.empty() && args[0] == "lesson") {

@@ -87,47 +87,95 @@ std::vector<answer> learner() {
   return out;
 }
 
-TEST(AnswerLog, AnswersEveryQueryAsTheSqliteStoreDoes) {
-  std::string folder = ::testing::TempDir() + "kolvari-log-XXXXXX";
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  const std::filesystem::path path = std::filesystem::path(folder) / "progress.sqlite";
-  std::vector<answer> kept;
-  {
-    store file = store::open(path);
-    for (const answer& a : learner()) {
-      file.record(a);
-      kept.push_back(as_kept(a));
-    }
-  }
-  const store file = store::open(path);
-  const answer_log log(kept);
-  ASSERT_EQ(file.answers(), log.answers()) << "as_kept is what the file gives back";
-  EXPECT_EQ(file.states(), log.states());
-  EXPECT_EQ(file.next_due(), log.next_due());
+// Every query of `queried` equal to those of `log`, over the learner's items and days.
+template <class Queried>
+void expect_same_queries(const Queried& queried, const answer_log& log) {
+  EXPECT_EQ(queried.states(), log.states());
+  EXPECT_EQ(queried.next_due(), log.next_due());
   std::vector<item> candidates;
   for (const char* w : {"STAGE", "ROLE", "THEATER", "ROLE", "SCENE", "PRODUCE", "ACT"})
     candidates.push_back(item::sign("CURTAIN1", w));
   candidates.push_back(item::word("ACT"));
   candidates.push_back(item::letter('A'));
   for (std::size_t at_most : {0u, 2u, 10u})
-    EXPECT_EQ(file.fresh(candidates, at_most), log.fresh(candidates, at_most)) << at_most;
+    EXPECT_EQ(queried.fresh(candidates, at_most), log.fresh(candidates, at_most)) << at_most;
   const std::vector<std::string> curtain1 = {"PRODUCE", "DIRECT",      "THEATER",   "STAGE",
                                              "MANAGE",  "PERFORMANCE", "PERFORMER", "STAGE"};
   const std::vector<std::string> moods = {"EMBARRASSED", "RELIEVED", "JEALOUS", "STAGE", "SAD"};
   for (day on = first_day - 3; on <= first_day + 60; on += 3) {
-    EXPECT_EQ(file.due(on), log.due(on)) << format_day(on);
-    EXPECT_EQ(file.count_lesson("CURTAIN1", curtain1, on),
+    EXPECT_EQ(queried.due(on), log.due(on)) << format_day(on);
+    EXPECT_EQ(queried.count_lesson("CURTAIN1", curtain1, on),
               log.count_lesson("CURTAIN1", curtain1, on));
-    EXPECT_EQ(file.count_lesson("MOODS", moods, on), log.count_lesson("MOODS", moods, on));
+    EXPECT_EQ(queried.count_lesson("MOODS", moods, on), log.count_lesson("MOODS", moods, on));
     for (int days : {0, 1, 7, 30})
-      EXPECT_EQ(file.answers_per_day(on, days), log.answers_per_day(on, days)) << days;
+      EXPECT_EQ(queried.answers_per_day(on, days), log.answers_per_day(on, days)) << days;
   }
   for (std::size_t at_most : {0u, 1u, 3u, 50u})
-    EXPECT_EQ(file.missed_most(at_most), log.missed_most(at_most)) << at_most;
+    EXPECT_EQ(queried.missed_most(at_most), log.missed_most(at_most)) << at_most;
   for (int least : {1, 2, 5, 9})
-    EXPECT_EQ(file.comfortable_speed(least), log.comfortable_speed(least)) << least;
+    EXPECT_EQ(queried.comfortable_speed(least), log.comfortable_speed(least)) << least;
   for (int least : {1, 2, 3})
-    EXPECT_EQ(file.confused_letters(least), log.confused_letters(least)) << least;
+    EXPECT_EQ(queried.confused_letters(least), log.confused_letters(least)) << least;
+}
+
+void sql(const std::filesystem::path& path, const char* text) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Each item's state is kept as its answers come (in the file, in the transaction of each
+// answer; on the page, in memory) and made from the answers when an older store is brought up
+// to date. Every way gives what a full replay of the answers gives.
+TEST(AnswerLog, AnswersEveryQueryAsTheSqliteStoreDoes) {
+  std::string folder = ::testing::TempDir() + "kolvari-log-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::filesystem::path path = std::filesystem::path(folder) / "progress.sqlite";
+  std::vector<answer> kept;
+  answer_log one_by_one;
+  {
+    store file = store::open(path);
+    for (const answer& a : learner()) {
+      file.record(a);
+      kept.push_back(as_kept(a));
+      one_by_one.add(as_kept(a));
+    }
+  }
+  const answer_log log(kept);  // the full replay
+  {
+    SCOPED_TRACE("kept answer by answer in the file");
+    const store file = store::open(path);
+    ASSERT_EQ(file.answers(), log.answers()) << "as_kept is what the file gives back";
+    expect_same_queries(file, log);
+  }
+  {
+    SCOPED_TRACE("kept answer by answer in memory, as the page keeps them");
+    expect_same_queries(one_by_one, log);
+  }
+  // The store as the first schema left it: answers alone.
+  sql(path,
+      "DROP TABLE items; DROP TABLE speeds; DROP TABLE confusion_counts;"
+      " DROP INDEX answers_by_item; PRAGMA user_version = 1");
+  const std::filesystem::path old_copy = path.string() + ".old";
+  std::filesystem::copy_file(path, old_copy);
+  std::filesystem::permissions(old_copy, std::filesystem::perms::owner_read);
+  {
+    SCOPED_TRACE("an older store, read-only, answered from its answers");
+    store file = store::open(old_copy);
+    EXPECT_FALSE(file.keeping());
+    expect_same_queries(file, log);
+  }
+  {
+    SCOPED_TRACE("an older store brought up to date");
+    {
+      store file = store::open(path);
+      EXPECT_TRUE(file.keeping());
+      EXPECT_FALSE(file.take_notice());
+    }
+    const store file = store::open(path);
+    expect_same_queries(file, log);
+  }
   // The fixture has what makes the queries differ from trivial ones.
   EXPECT_FALSE(log.confused_letters(2).empty());
   EXPECT_TRUE(log.comfortable_speed(5).has_value());

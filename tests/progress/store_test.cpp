@@ -93,7 +93,7 @@ TEST(ProgressStore, MakesItsFolderAndFileAtTheFirstAnswerOnly) {
   s.record(sign_answer("THEATER", outcome::first_try, monday));
   EXPECT_TRUE(fs::is_regular_file(path));
   EXPECT_EQ(sqlite_says(path, "PRAGMA journal_mode"), "wal\n");
-  EXPECT_EQ(sqlite_says(path, "PRAGMA user_version"), "1\n");
+  EXPECT_EQ(sqlite_says(path, "PRAGMA user_version"), "2\n");
   EXPECT_EQ(sqlite_says(path, "PRAGMA integrity_check"), "ok\n");
   // Nothing of the making is left beside it.
   for (const auto& e : fs::directory_iterator(path.parent_path())) {
@@ -230,9 +230,9 @@ TEST(ProgressStore, KeepsTheLettersConfusedInAMissedWord) {
   store s = store::open(dir / "progress.sqlite");
   s.record({item::word("MAKE UP"), "nake yp", outcome::missed, 2, monday, 0});
   s.record({item::word("MOOD"), "NOOD", outcome::missed, 2, monday, 0});
-  s.record({item::word("MASK"), "MASKS", outcome::missed, 2, monday, 0});     // no letter differs
+  s.record({item::word("MASK"), "MASKS", outcome::missed, 2, monday, 0});      // no letter differs
   s.record({item::word("VILLAIN"), "VILAIN", outcome::missed, 2, monday, 0});  // one left out
-  s.record({item::word("MIME"), "NINE", outcome::second_try, 2, monday, 0});  // not missed
+  s.record({item::word("MIME"), "NINE", outcome::second_try, 2, monday, 0});   // not missed
   const auto pairs = s.confused_letters(1);
   ASSERT_EQ(pairs.size(), 2u);
   EXPECT_EQ(pairs[0].shown, 'M');
@@ -331,6 +331,40 @@ TEST(ProgressStore, AReadOnlyStoreIsStillRead) {
   store s = store::open(path);
   EXPECT_FALSE(s.keeping());
   EXPECT_EQ(s.answers().size(), 50u);
+}
+
+// Opening checks only what the queries read; the rest of the file is checked beside the run.
+// Damage among the answers alone is still found before anything is written, and said once;
+// after a writer that did not close the store, the whole file is checked at the opening.
+TEST(ProgressStore, DamageAmongTheAnswersIsFoundBeforeTheFirstWrite) {
+  for (const bool unclean : {false, true}) {
+    SCOPED_TRACE(unclean ? "a write-ahead log left beside it" : "closed as it should be");
+    temp_dir dir;
+    const fs::path path = dir / "progress.sqlite";
+    {
+      store s = store::open(path);
+      // One item, many long answers: the answers and their indexes fill the file's end.
+      for (int i = 0; i < 400; ++i)
+        s.record(sign_answer("STAGE", outcome::first_try, monday, std::string(200, 'x')));
+    }
+    std::string bytes = bytes_of(path);
+    ASSERT_GT(bytes.size(), 30u * 4096);
+    for (std::size_t i = bytes.size() - 3 * 4096; i < bytes.size() - 2 * 4096; i += 5)
+      bytes[i] = '\x77';
+    write_bytes(path, bytes);
+    if (unclean) write_bytes(path.string() + "-wal", std::string(32, '\0'));
+    {
+      store s = store::open(path);
+      EXPECT_EQ(s.due(monday + 400).size(), unclean ? 0u : 1u) << "the items are read at once";
+      s.record(sign_answer("STAGE", outcome::missed, monday + 1));
+      EXPECT_FALSE(s.keeping());
+      const auto notice = s.take_notice();
+      ASSERT_TRUE(notice);
+      EXPECT_NE(notice->find("is damaged"), std::string::npos) << *notice;
+      EXPECT_FALSE(s.take_notice());
+    }
+    EXPECT_EQ(bytes_of(path), bytes);
+  }
 }
 
 TEST(ProgressStore, AFolderInTheFilesPlaceGivesOneNotice) {
