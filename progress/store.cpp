@@ -289,7 +289,7 @@ bool whole_file_sound(const std::filesystem::path& path) {
     sqlite3_close_v2(db);
     return sound;
   } catch (const std::exception&) {
-    return true;  // not checked: what opened the store found nothing wrong
+    return true;  // not checked: what the opening checked found nothing wrong
   }
 }
 
@@ -350,7 +350,7 @@ store& store::operator=(store&& other) noexcept {
     keeping_ = std::exchange(other.keeping_, false);
     create_on_write_ = std::exchange(other.create_on_write_, false);
     items_kept_ = std::exchange(other.items_kept_, false);
-    whole_check_ = std::move(other.whole_check_);
+    whole_check_ = std::exchange(other.whole_check_, {});
     notice_ = std::move(other.notice_);
     notice_taken_ = other.notice_taken_;
     held_ = std::move(other.held_);
@@ -421,6 +421,7 @@ store store::open(const std::filesystem::path& path) {
     }
     // The rest of the file is checked beside the run: reading goes on, the first write waits
     // for the verdict.
+    // A run that ends before the check is done waits for it at its end.
     if (!whole) s.whole_check_ = std::async(std::launch::async, whole_file_sound, path).share();
     s.items_kept_ = version == schema_version;
     if (read_only || sqlite3_db_readonly(s.db_, "main") == 1) {
