@@ -212,6 +212,7 @@ class reader {
   void read_circle(const toml::table& t);
   void read_signs(const toml::array& signs);
   void read_sign(const toml::table& t, int k);
+  void read_also(const toml::node& n, const std::string& word, sign_script& sign);
 
   // ---- Draw texts and steps
   struct step_reading {
@@ -625,6 +626,43 @@ void reader::read_signs(const toml::array& signs) {
   }
 }
 
+void reader::read_also(const toml::node& n, const std::string& word, sign_script& sign) {
+  constexpr std::size_t most = 8;
+  const auto* a = n.as_array();
+  if (!a || a->empty() || a->size() > most) {
+    fault(at(n), "also must be a list of 1 to " + std::to_string(most) +
+                     " other answers in quotes, as in also = [\"THEATRE\"]");
+    return;
+  }
+  std::vector<std::string> seen;
+  for (const toml::node& e : *a) {
+    const auto* v = e.as_string();
+    if (!v) {
+      fault(at(e), "an answer in also is a text in quotes, as in also = [\"THEATRE\"]");
+      continue;
+    }
+    const std::string& other = v->get();
+    const std::vector<where> pos = positions(*v, other);
+    const auto bad = std::find_if(other.begin(), other.end(),
+                                  [](char c) { return !printable(static_cast<unsigned char>(c)); });
+    if (bad != other.end()) {
+      fault(pos[static_cast<std::size_t>(bad - other.begin())],
+            "an answer in also holds " +
+                shown(other, static_cast<std::size_t>(bad - other.begin())) +
+                "; answers are typed in the letters of ASCII");
+    } else if (other.empty() || other.size() > 30 || other.front() == ' ' || other.back() == ' ' ||
+               other.find(',') != std::string::npos) {
+      fault(at(e),
+            "an answer is 1 to 30 characters without a comma and without blanks at its ends");
+    } else if (other == word || std::find(seen.begin(), seen.end(), other) != seen.end()) {
+      fault(at(e), "\"" + other + "\" is given already; each answer in also is another one");
+    } else {
+      seen.push_back(other);
+      sign.also.push_back(out_.keep(other));
+    }
+  }
+}
+
 void reader::read_sign(const toml::table& t, int k) {
   const std::string which = "sign " + std::to_string(k);
   sign_script sign{"", {}, {}};
@@ -645,15 +683,16 @@ void reader::read_sign(const toml::table& t, int k) {
   }
   sign_words_.push_back(word);
   sign.word = out_.keep(word);
+  if (const toml::node* n = t.get("also")) read_also(*n, word, sign);
 
   // The shape table, in the order of the file.
   std::vector<std::pair<const toml::key*, const toml::node*>> rows;
   for (const auto& [key, value] : t) {
-    if (key == "word" || key == "steps") continue;
+    if (key == "word" || key == "steps" || key == "also") continue;
     const auto n = shape_named(key.str());
     if (!n) {
       fault(at(key), "unknown key " + std::string(key.str()) + " in " + which +
-                         "; a sign has word, steps and its hand shapes HAND_A to HAND_L");
+                         "; a sign has word, also, steps and its hand shapes HAND_A to HAND_L");
       continue;
     }
     if (!is_hand(*n)) {
@@ -1316,7 +1355,8 @@ bool same_sign(const sign_script& a, const sign_script& b) {
   return same_text(a.word, b.word) && a.shapes.size() == b.shapes.size() &&
          std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), same_entry) &&
          a.steps.size() == b.steps.size() &&
-         std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), same_step);
+         std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), same_step) &&
+         std::equal(a.also.begin(), a.also.end(), b.also.begin(), b.also.end(), same_text);
 }
 
 }  // namespace
@@ -1430,6 +1470,12 @@ std::string lesson_file_text(const lesson_description& l) {
 
   for (const sign_script& s : l.signs) {
     out += "\n[[signs]]\nword = " + toml_string(s.word ? s.word : "") + "\n";
+    if (!s.also.empty()) {
+      out += "also = [";
+      for (std::size_t j = 0; j < s.also.size(); ++j)
+        out += (j ? ", " : "") + toml_string(s.also[j]);
+      out += "]\n";
+    }
     for (const shape_entry& e : s.shapes) {
       const char* name = shape_name_text(e.name);
       if (!name) continue;
