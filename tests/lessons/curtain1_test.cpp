@@ -380,6 +380,19 @@ TEST(Curtain1, ShowAgainSignsTheMissedSignOnceMoreWithItsWord) {
     EXPECT_EQ(again, once) << signs[static_cast<std::size_t>(k - 1)].word;
   }
   EXPECT_GE(misses, 1);
+
+  // Kept in the settings, it is on as when asked for.
+  std::string dir = ::testing::TempDir() + "kolvari-show-again-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  run_setup kept = with_mode(2);
+  kept.settings_path = dir + "/settings";
+  std::ofstream(kept.settings_path) << "show-again=on\n";
+  const headless_run from_settings = run_headless("CURTAIN1", game.keys, kept);
+  ASSERT_EQ(from_settings.trace.size(), run.trace.size());
+  for (std::size_t i = 0; i < run.trace.size(); ++i)
+    EXPECT_EQ(from_settings.trace[i].args, run.trace[i].args) << "line " << i;
+  std::remove(kept.settings_path.c_str());
+  std::remove(dir.c_str());
 }
 
 }  // namespace

@@ -376,6 +376,37 @@ TEST(ProgressFlow, ReviewSignsAMissedSignOnceMoreSlowlyUnderItsWord) {
   EXPECT_EQ(differ, 0);
 }
 
+// Lessons beyond PROGRESS's rows: those asked stay listed, one row counts the rest, and the
+// texts below end above the chart.
+TEST(ProgressFlow, ProgressListsTheLessonsAskedWhenTheyDoNotAllFit) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  std::vector<lesson_source> lessons;
+  for (char c = 'A'; c <= 'I'; ++c) {
+    std::string text = scenery_lesson;
+    text.replace(text.find("SCENERY"), 7, std::string("SCENE-") + c);
+    lessons.push_back({std::string("scene ") + c, text});
+  }
+  progress::store::open(path).record(
+      {item::sign("SCENE-I", "FLAT"), "1", outcome::first_try, 0, test_day, 0});
+  const screen s = run_with_lessons("PROGRESS", "", path, test_day, lessons).final_screen();
+  // Never asked, HEARTS and SCENE-A to SCENE-H give way, from the last.
+  std::vector<std::string> rows;
+  for (int r = 4; r <= 11; ++r) {
+    const std::string row = testing::trimmed_row(s, r);
+    rows.push_back(row.substr(0, row.find(' ', 4)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"CURTAIN1", "CURTAIN2", "CURTAIN3", "TRAITS", "MOODS",
+                                            "SCENE-I", "AND 9", ""}));
+  EXPECT_EQ(testing::trimmed_row(s, 10), "AND 9 MORE LESSONS");
+  EXPECT_EQ(testing::trimmed_row(s, 9), "SCENE-I           1     0     1");
+  int speed_row = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (testing::trimmed_row(s, r).rfind("COMFORTABLE SPEED", 0) == 0) speed_row = r;
+  EXPECT_GT(speed_row, 0);
+  EXPECT_LE(speed_row, 16);  // the tallest bar reaches row 17
+}
+
 // Another answer a sign's file accepts counts as right, as the word does; others do not.
 TEST(ProgressFlow, ReviewTakesTheOtherAnswersASignAccepts) {
   temp_dir dir;
