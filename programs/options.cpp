@@ -116,7 +116,8 @@ constexpr option_row run_rows[] = {
      "with its word",
      ".B \\-\\-show\\-again\n"
      "In a lesson's test, after \\(lqNO, IT'S\\(rq and the right number, the sign missed twice is\n"
-     "signed once more with its word beside the verdict.",
+     "signed once more with its word under the verdict; never after the first try. Kept in the\n"
+     "settings as \\fBshow\\-again=on\\fR once it is on.",
      "show-again"},
     {"--settings", "F",
      "the settings file to read and keep changes in; headless\n"
