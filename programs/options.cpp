@@ -32,20 +32,17 @@ constexpr option_row run_rows[] = {
      "Keys typed ahead; see\n"
      ".B KEY SCRIPTS\n"
      "below.\n"
-     "Headless, the run ends (status 0, \\fBend keys\\-exhausted\\fR) when the keys are used up "
-     "and\n"
+     "Headless, the run ends (status 0, \\fBend keys\\-exhausted\\fR) when the keys are used up and\n"
      "a program wants another."},
-    {"--keys-file",
-     "F",
+    {"--keys-file", "F",
      "keys typed ahead, read from the file F (not with --keys)",
      ".BI \\-\\-keys\\-file \" F\"\n"
      "Keys typed ahead, read from the file\n"
      ".IR F ;\n"
      "a line end at its end is not a key.",
-     {},
-     {},
-     in_usage::or_previous},
-    {"--trace", "F", "every event of the run, one a line (- for stdout)",
+     {}, {}, in_usage::or_previous},
+    {"--trace", "F",
+     "every event of the run, one a line (- for stdout)",
      ".BI \\-\\-trace \" F\"\n"
      "Every event of the run, one a line,\n"
      ".RI < t >\n"
@@ -53,29 +50,36 @@ constexpr option_row run_rows[] = {
      ".RI < args >\n"
      ".RB ( \\- \" for standard output).\"",
      "trace"},
-    {"--shots", "DIR", "a PNG of the screen at the start of every pause and hold",
+    {"--shots", "DIR",
+     "a PNG of the screen at the start of every pause and hold",
      ".BI \\-\\-shots \" DIR\"\n"
      "A PNG of the screen at the start of every pause and hold (0001.png, 0002.png, ...)."},
-    {"--screen", "F", "a PNG of the screen when the run ends",
+    {"--screen", "F",
+     "a PNG of the screen when the run ends",
      ".BI \\-\\-screen \" F\"\n"
      "A PNG of the screen when the run ends."},
-    {"--clock", "HH:MM:SS[.ff]", "the time of day at which the clock starts",
+    {"--clock", "HH:MM:SS[.ff]",
+     "the time of day at which the clock starts",
      ".BI \\-\\-clock \" HH:MM:SS\\fR[\\fI.ff\\fR]\"\n"
      "The time of day at which the clock starts (headless default 00:00:00; the window uses the\n"
      "real time unless given)."},
-    {"--max-seconds", "S", "ends a headless run after S virtual seconds (default 3600)",
+    {"--max-seconds", "S",
+     "ends a headless run after S virtual seconds (default 3600)",
      ".BI \\-\\-max\\-seconds \" S\"\n"
      "Ends a runaway headless run after\n"
      ".I S\n"
      "virtual seconds (default 3600, status 3)."},
-    {"--mute", "", "no sound in the window",
+    {"--mute", "",
+     "no sound in the window",
      ".B \\-\\-mute\n"
      "No sound in the window.",
      "mute"},
-    {"--fullscreen", "", "start in fullscreen",
+    {"--fullscreen", "",
+     "start in fullscreen",
      ".B \\-\\-fullscreen\n"
      "Start in fullscreen."},
-    {"--integer-scale", "", "the screen blown up by whole factors only",
+    {"--integer-scale", "",
+     "the screen blown up by whole factors only",
      ".B \\-\\-integer\\-scale\n"
      "The screen blown up by whole factors only, the height factor the one nearest 4:3; the rest\n"
      "of the window in the border colour.\n"
@@ -135,8 +139,7 @@ constexpr option_row run_rows[] = {
      ".I FILE\n"
      "(see\n"
      ".BR \"kolvari lesson check\" ),\n"
-     "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at "
-     "its\n"
+     "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at its\n"
      "end. A file with faults ends the run with status 65 and the checker's lines."},
     {"--lessons", "DIR",
      "the folder of your own lessons, listed in ANNEX under\n"
@@ -162,15 +165,18 @@ constexpr option_row run_rows[] = {
      "Headless runs keep progress only when given a store.\n"
      "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
      "without keeping."},
-    {"--date", "YYYY-MM-DD", "the day answers are kept under (default today)",
+    {"--date", "YYYY-MM-DD",
+     "the day answers are kept under (default today)",
      ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
      "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
      "today), so that a headless run can stand for any day.",
      "date"},
-    {"--help, -h", "", "this help",
+    {"--help, -h", "",
+     "this help",
      ".BR \\-h \", \" \\-\\-help\n"
      "The usage, the programs, the options and the exit statuses, on standard output."},
-    {"--version", "", "the version and the git commit",
+    {"--version", "",
+     "the version and the git commit",
      ".B \\-\\-version\n"
      "The version and the git commit it was built from."},
 };
