@@ -53,6 +53,7 @@ start read_page_parameters() {
   }
   s.comfort.left_handed = page_parameter(url_name("--left-handed")).has_value();
   s.comfort.slow = page_parameter(url_name("--slow")).has_value();
+  s.comfort.show_again = page_parameter(url_name("--show-again")).has_value();
   return s;
 }
 

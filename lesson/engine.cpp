@@ -159,6 +159,7 @@ void test_flow::play_game() {
       missed[static_cast<std::size_t>(question)] = item_name(static_cast<int>(pick));
       if (on_answer) on_answer(missed[static_cast<std::size_t>(question)], key, 2, false);
       after_missed_answer(rt_, delay_counter);
+      after_final_miss(static_cast<int>(pick));
       break;
     }
     previous_pick = pick;
@@ -252,6 +253,13 @@ std::string lesson_engine::item_name(int k) const {
 
 void lesson_engine::print_right_answer(int k) {
   rt_.print_number(k, line::end);
+}
+
+void lesson_engine::after_final_miss(int k) {
+  if (!rt_.comforts_in_effect().show_again) return;
+  rt_.locate(6, 25);
+  rt_.print_text(item_name(k).substr(0, 16), line::end);  // to the end of the row
+  run_sign(k);
 }
 
 program_maker lesson_maker(const lesson_description& lesson) {

@@ -101,6 +101,8 @@ class test_flow {
   // What the missed list and "NO, IT'S " say for item k.
   virtual std::string item_name(int k) const = 0;
   virtual void print_right_answer(int k) = 0;
+  // After the wait that follows a second wrong answer to item k.
+  virtual void after_final_miss(int /*k*/) {}
   // Where the answer's texts go: "CORRECT!", "TRY AGAIN." and "NO, IT'S ".
   enum class feedback { right, try_again, wrong };
   virtual void locate_feedback(feedback f);
@@ -136,6 +138,8 @@ class lesson_engine : public program, public test_flow {
   float answer_for(const key_text& typed) const override;
   std::string item_name(int k) const override;
   void print_right_answer(int k) override;
+  // With the comfort on: the sign once more, its word under the verdict.
+  void after_final_miss(int k) override;
 
   const lesson_description& lesson_;
   script_player player_;

@@ -39,6 +39,7 @@ int check(std::span<const std::string> files, std::ostream& out) {
   for (const std::string& file : files) {
     const auto read = load_lesson_file(file);
     for (const lesson_fault& f : read->faults) out << fault_line(file, f) << '\n';
+    for (const lesson_fault& n : read->notes) out << fault_line(file, n) << '\n';
     if (!read->faults.empty()) {
       status = status_faults;
       continue;

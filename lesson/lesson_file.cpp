@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -208,10 +209,12 @@ class reader {
   std::optional<double> seconds(const toml::node& n, double most, const char* field);
 
   void read_legend(const toml::table& top);
+  void check_legend();
   void read_head(const toml::node& n);
   void read_circle(const toml::table& t);
   void read_signs(const toml::array& signs);
   void read_sign(const toml::table& t, int k);
+  void read_also(const toml::node& n, const std::string& word, sign_script& sign);
 
   // ---- Draw texts and steps
   struct step_reading {
@@ -234,6 +237,7 @@ class reader {
   lesson_file& out_;
   std::vector<std::size_t> line_starts_;
   std::vector<std::string> sign_words_;
+  std::vector<std::vector<where>> legend_at_;  // where each character of each line's text is
 };
 
 // Where each byte of a string's value stands in the file, so that a fault inside a draw text
@@ -485,6 +489,94 @@ void reader::read() {
       }
     }
   }
+  check_legend();
+}
+
+// A legend written as the built-in ones are, "N=WORD" entries joined by ":" (a ":" may end a
+// line, blanks may stand inside a word), is what a learner answers a test by: each entry must
+// name its sign's word, and every sign must have one. A legend of another form is the
+// teacher's own, left as it is with a note.
+void reader::check_legend() {
+  const std::vector<legend_line>& lines = out_.lesson.legend_lines;
+  if (lines.empty() || lines.size() != legend_at_.size() || sign_words_.empty()) return;
+  struct entry {
+    int number;
+    std::string word;
+    where at;
+  };
+  std::vector<entry> entries;
+  auto blank = [](char c) { return c == ' '; };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view text = lines[i].text;
+    const std::vector<where>& pos = legend_at_[i];
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find(':', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::size_t a = start, b = end;
+      while (a < b && blank(text[a])) ++a;
+      while (b > a && blank(text[b - 1])) --b;
+      std::size_t digits = a;
+      while (digits < b && text[digits] >= '0' && text[digits] <= '9') ++digits;
+      std::size_t eq = digits;
+      while (eq < b && blank(text[eq])) ++eq;
+      std::size_t word = eq + 1;
+      while (word < b && blank(text[word])) ++word;
+      // Only a ":" at the end of a line may stand without an entry after it.
+      const bool last_colon = end + 1 == text.size();
+      if (digits == a || digits - a > 2 || eq >= b || text[eq] != '=' || word >= b) {
+        out_.notes.push_back(
+            {pos[a].line, pos[a].column,
+             "the legend is not written as N=WORD entries joined by \":\", so it is not compared "
+             "with the signs; a test is answered by the signs' numbers"});
+        return;
+      }
+      int number = 0;
+      std::from_chars(text.data() + a, text.data() + digits, number);
+      entries.push_back({number, std::string(text.substr(word, b - word)), pos[a]});
+      start = last_colon ? text.size() : end + 1;
+    }
+  }
+  const int n = static_cast<int>(sign_words_.size());
+  auto same_word = [](std::string_view x, std::string_view y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
+             return std::toupper(static_cast<unsigned char>(p)) ==
+                    std::toupper(static_cast<unsigned char>(q));
+           });
+  };
+  std::vector<bool> given(static_cast<std::size_t>(n) + 1, false);
+  for (const entry& e : entries) {
+    const std::string entry_text = std::to_string(e.number) + "=" + e.word;
+    if (e.number < 1 || e.number > n) {
+      fault(e.at, "the legend gives " + entry_text + ", but the lesson has no sign " +
+                      std::to_string(e.number) + "; its signs are 1 to " + std::to_string(n));
+      continue;
+    }
+    const auto k = static_cast<std::size_t>(e.number);
+    if (given[k]) {
+      fault(e.at, "the legend gives the number " + std::to_string(e.number) +
+                      " twice; each sign has one entry");
+      continue;
+    }
+    given[k] = true;
+    const std::string& sign_word = sign_words_[k - 1];
+    if (!sign_word.empty() && !same_word(e.word, sign_word))
+      fault(e.at, "the legend gives " + entry_text + ", but sign " + std::to_string(e.number) +
+                      " is \"" + sign_word + "\"; a learner who answers " +
+                      std::to_string(e.number) + " for " + e.word + " would be marked wrong");
+  }
+  for (int k = 1; k <= n; ++k) {
+    if (given[static_cast<std::size_t>(k)]) continue;
+    // Where its entry would stand: before the first of a higher number, else after the last.
+    where at = legend_at_.back().back();
+    for (const entry& e : entries)
+      if (e.number > k) {
+        at = e.at;
+        break;
+      }
+    fault(at, "the legend has no entry for sign " + std::to_string(k) + " (\"" +
+                  sign_words_[static_cast<std::size_t>(k) - 1] + "\"); give it " +
+                  std::to_string(k) + "=" + sign_words_[static_cast<std::size_t>(k) - 1]);
+  }
 }
 
 void reader::read_legend(const toml::table& top) {
@@ -533,6 +625,7 @@ void reader::read_legend(const toml::table& top) {
     }
     out_.lesson.legend_lines.push_back(
         {static_cast<int>(row->get()), static_cast<int>(column->get()), out_.keep(*text)});
+    legend_at_.push_back(positions(*t->get("text"), *text));
   }
 }
 
@@ -625,6 +718,43 @@ void reader::read_signs(const toml::array& signs) {
   }
 }
 
+void reader::read_also(const toml::node& n, const std::string& word, sign_script& sign) {
+  constexpr std::size_t most = 8;
+  const auto* a = n.as_array();
+  if (!a || a->empty() || a->size() > most) {
+    fault(at(n), "also must be a list of 1 to " + std::to_string(most) +
+                     " other answers in quotes, as in also = [\"THEATRE\"]");
+    return;
+  }
+  std::vector<std::string> seen;
+  for (const toml::node& e : *a) {
+    const auto* v = e.as_string();
+    if (!v) {
+      fault(at(e), "an answer in also is a text in quotes, as in also = [\"THEATRE\"]");
+      continue;
+    }
+    const std::string& other = v->get();
+    const std::vector<where> pos = positions(*v, other);
+    const auto bad = std::find_if(other.begin(), other.end(),
+                                  [](char c) { return !printable(static_cast<unsigned char>(c)); });
+    if (bad != other.end()) {
+      fault(pos[static_cast<std::size_t>(bad - other.begin())],
+            "an answer in also holds " +
+                shown(other, static_cast<std::size_t>(bad - other.begin())) +
+                "; answers are typed in the letters of ASCII");
+    } else if (other.empty() || other.size() > 30 || other.front() == ' ' || other.back() == ' ' ||
+               other.find(',') != std::string::npos) {
+      fault(at(e),
+            "an answer is 1 to 30 characters without a comma and without blanks at its ends");
+    } else if (other == word || std::find(seen.begin(), seen.end(), other) != seen.end()) {
+      fault(at(e), "\"" + other + "\" is given already; each answer in also is another one");
+    } else {
+      seen.push_back(other);
+      sign.also.push_back(out_.keep(other));
+    }
+  }
+}
+
 void reader::read_sign(const toml::table& t, int k) {
   const std::string which = "sign " + std::to_string(k);
   sign_script sign{"", {}, {}};
@@ -645,15 +775,16 @@ void reader::read_sign(const toml::table& t, int k) {
   }
   sign_words_.push_back(word);
   sign.word = out_.keep(word);
+  if (const toml::node* n = t.get("also")) read_also(*n, word, sign);
 
   // The shape table, in the order of the file.
   std::vector<std::pair<const toml::key*, const toml::node*>> rows;
   for (const auto& [key, value] : t) {
-    if (key == "word" || key == "steps") continue;
+    if (key == "word" || key == "steps" || key == "also") continue;
     const auto n = shape_named(key.str());
     if (!n) {
       fault(at(key), "unknown key " + std::string(key.str()) + " in " + which +
-                         "; a sign has word, steps and its hand shapes HAND_A to HAND_L");
+                         "; a sign has word, also, steps and its hand shapes HAND_A to HAND_L");
       continue;
     }
     if (!is_hand(*n)) {
@@ -1316,7 +1447,8 @@ bool same_sign(const sign_script& a, const sign_script& b) {
   return same_text(a.word, b.word) && a.shapes.size() == b.shapes.size() &&
          std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), same_entry) &&
          a.steps.size() == b.steps.size() &&
-         std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), same_step);
+         std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), same_step) &&
+         std::equal(a.also.begin(), a.also.end(), b.also.begin(), b.also.end(), same_text);
 }
 
 }  // namespace
@@ -1430,6 +1562,12 @@ std::string lesson_file_text(const lesson_description& l) {
 
   for (const sign_script& s : l.signs) {
     out += "\n[[signs]]\nword = " + toml_string(s.word ? s.word : "") + "\n";
+    if (!s.also.empty()) {
+      out += "also = [";
+      for (std::size_t j = 0; j < s.also.size(); ++j)
+        out += (j ? ", " : "") + toml_string(s.also[j]);
+      out += "]\n";
+    }
     for (const shape_entry& e : s.shapes) {
       const char* name = shape_name_text(e.name);
       if (!name) continue;

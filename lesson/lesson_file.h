@@ -43,6 +43,7 @@ class lesson_file {
 
   lesson_description lesson{};
   std::vector<lesson_fault> faults;  // in the order of the file; none when the lesson runs
+  std::vector<lesson_fault> notes;   // what was left unchecked, and why; no fault
 
   // A text that lives as long as the reading.
   const char* keep(std::string_view text);

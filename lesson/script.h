@@ -77,6 +77,7 @@ struct sign_script {
   const char* word;
   std::vector<shape_entry> shapes;
   std::vector<step> steps;
+  std::vector<const char*> also = {};  // other answers REVIEW takes for the word
 };
 
 }  // namespace kolvari

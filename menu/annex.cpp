@@ -42,7 +42,11 @@ annex::annex(services& rt, std::vector<annex_choice> choices, choice_menu_form f
     first += std::to_string(i + 1);
     first += ".  ";
     first += title;
-    if (!c.lines.empty()) first += c.lines[0];
+    const std::string now = c.first_line_now ? c.first_line_now(rt_) : std::string();
+    if (!now.empty())
+      first += now;
+    else if (!c.lines.empty())
+      first += c.lines[0];
     texts_.push_back(std::move(first));
     where.push_back({row, number_column});
     for (std::size_t l = 1; l < c.lines.size(); ++l) {

@@ -2,6 +2,7 @@
 // ANNEX, the second menu ("More Choices"): the lessons it is handed, each with the words it
 // teaches, and the way back to FOYER. Those lessons hand back here. Esc at the choice goes
 // back to FOYER, at the practice or test and the sound questions back to the choice.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct annex_choice {
   const char* program = nullptr;   // handed over to
   bool practice_only = false;      // MODE 3 without asking
   bool menu = false;               // another menu: handed over to without asking
+  // What the first row says after the dash, worked out when the menu is shown; "" keeps
+  // lines[0].
+  std::function<std::string(services&)> first_line_now = {};
 };
 
 // How a menu of such choices looks: ANNEX itself, or a list of lessons reached from it.

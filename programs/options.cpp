@@ -115,6 +115,14 @@ constexpr option_row run_rows[] = {
      "their lengths.\n"
      "The window's title says \\(lq \\- slow\\(rq while it is on.",
      "slow"},
+    {"--show-again", "",
+     "in a lesson's test, a sign missed twice is signed once more\n"
+     "with its word",
+     ".B \\-\\-show\\-again\n"
+     "In a lesson's test, after \\(lqNO, IT'S\\(rq and the right number, the sign missed twice is\n"
+     "signed once more with its word under the verdict; never after the first try. Kept in the\n"
+     "settings as \\fBshow\\-again=on\\fR once it is on.",
+     "show-again"},
     {"--settings", "F",
      "the settings file to read and keep changes in; headless\n"
      "runs use none unless given one",

@@ -30,18 +30,19 @@ program_maker maker() {
 }
 
 // Each question of a test is kept, when the run keeps progress.
+std::unique_ptr<program> recorded_engine(services& rt, const lesson_description& lesson) {
+  auto made = std::make_unique<lesson_engine>(rt, lesson);
+  if (auto* kept = rt.handed.find<progress::session>())
+    made->on_answer = [kept, &rt, &lesson](const std::string& word, const key_text& typed,
+                                           int wrong, bool right) {
+      kept->record(progress::item::sign(lesson.name, word), typed,
+                   progress::outcome_of(wrong, right), rt.clock_seconds());
+    };
+  return made;
+}
+
 program_maker recorded_lesson(lesson_accessor read) {
-  return [read](services& rt) -> std::unique_ptr<program> {
-    const lesson_description& lesson = read();
-    auto made = std::make_unique<lesson_engine>(rt, lesson);
-    if (auto* kept = rt.handed.find<progress::session>())
-      made->on_answer = [kept, &rt, &lesson](const std::string& word, const key_text& typed, int wrong,
-                                             bool right) {
-        kept->record(progress::item::sign(lesson.name, word), typed, progress::outcome_of(wrong, right),
-                     rt.clock_seconds());
-      };
-    return made;
-  };
+  return [read](services& rt) { return recorded_engine(rt, read()); };
 }
 
 program_maker recorded_quizabc() {
@@ -70,8 +71,10 @@ program_maker recorded_quizword() {
 }
 
 template <class P>
-program_maker over_lessons() {
-  return [](services& rt) { return std::make_unique<P>(rt, built_in_lessons()); };
+lessons_maker over_lessons() {
+  return [](services& rt, std::vector<const lesson_description*> lessons) {
+    return std::make_unique<P>(rt, std::move(lessons));
+  };
 }
 
 // `name` is the one its file gives: the registry is read at every start, the lesson only
@@ -118,16 +121,16 @@ const std::vector<program_entry>& entries() {
        .keeps = quizword::kept_keys},
       {.name = "REVIEW",
        .teaches = "what your progress says is due: signs, letters and spelled words",
-       .make = over_lessons<review>(),
        .in_annex = annex_choice{.title = "Review",
                                 .lines = {"-what is due again: signs, letters, words"},
-                                .practice_only = true}},
+                                .practice_only = true},
+       .make_over = over_lessons<review>()},
       {.name = "PROGRESS",
        .teaches = "what you have learned: per lesson, the words missed, answers a day",
-       .make = over_lessons<progress_report>(),
        .in_annex = annex_choice{.title = "Progress",
                                 .lines = {"-signs learned and due, answers a day"},
-                                .practice_only = true}},
+                                .practice_only = true},
+       .make_over = over_lessons<progress_report>()},
   };
   return table;
 }
@@ -151,12 +154,32 @@ std::vector<kept_key> kept_keys() {
   return out;
 }
 
+namespace {
+
+std::string due_today_line(const progress::session& learner,
+                           const std::vector<const lesson_description*>& lessons) {
+  const std::size_t due = review_due(learner, lessons).size();
+  return "-" + (due == 0 ? std::string("nothing") : std::to_string(due)) +
+         " due today: signs, letters, words";
+}
+
+}  // namespace
+
 void add_programs(suite& s, const teacher_lessons* extra) {
+  // A teacher's lessons are reviewed and counted as the built-in ones, after them.
+  std::vector<const lesson_description*> all = built_in_lessons();
+  if (extra) all.insert(all.end(), extra->lessons().begin(), extra->lessons().end());
   std::vector<annex_choice> choices;
   for (const program_entry& e : registry())
     if (e.in_annex) {
       choices.push_back(*e.in_annex);
       choices.back().program = e.name;
+      // A run that keeps progress says on REVIEW's row how much waits for it.
+      if (std::string_view(e.name) == "REVIEW")
+        choices.back().first_line_now = [all](services& rt) {
+          const auto* learner = rt.handed.find<progress::session>();
+          return learner && learner->kept.keeping() ? due_today_line(*learner, all) : std::string();
+        };
     }
   if (extra && !extra->lessons().empty()) {
     choices.push_back(your_lessons_choice(your_lessons_program));
@@ -164,11 +187,14 @@ void add_programs(suite& s, const teacher_lessons* extra) {
     s.add(your_lessons_program, [listed](services& rt) {
       return std::make_unique<annex>(rt, listed, your_lessons_form());
     });
-    for (const lesson_description* l : extra->lessons()) s.add(l->name, lesson_maker(*l));
+    for (const lesson_description* l : extra->lessons())
+      s.add(l->name, [l](services& rt) { return recorded_engine(rt, *l); });
   }
   for (const program_entry& e : registry()) {
     if (e.make)
       s.add(e.name, e.make);
+    else if (e.make_over)
+      s.add(e.name, [all, make = e.make_over](services& rt) { return make(rt, all); });
     else
       s.add(e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); });
   }

@@ -1,6 +1,8 @@
 #pragma once
 // Every program of the suite, once: its name, what it teaches, how to make it, and for the
 // lessons ANNEX lists, how its menu lists them. A new lesson is its folder plus one entry.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,13 +17,18 @@ namespace kolvari {
 // A built-in lesson's accessor: the first call reads the lesson from its file.
 using lesson_accessor = const lesson_description& (*)();
 
+// A program made over every lesson of the run, the built-in ones first.
+using lessons_maker =
+    std::function<std::unique_ptr<program>(services&, std::vector<const lesson_description*>)>;
+
 struct program_entry {
   const char* name;
   const char* teaches;
-  program_maker make;                // empty for ANNEX, which is made from the entries it lists
-  lesson_accessor lesson = nullptr;  // what a lesson program is made from
+  program_maker make;  // empty for ANNEX, made from the entries it lists, and beside make_over
+  lesson_accessor lesson = nullptr;                     // what a lesson program is made from
   std::optional<annex_choice> in_annex = std::nullopt;  // its program is the entry's name
   std::span<const kept_key> keeps = {};                 // what it keeps for the learner
+  lessons_maker make_over = {};                         // in place of make, for REVIEW and PROGRESS
 };
 
 // In the order FOYER lists what it offers, then ANNEX and its lessons in its order.

@@ -142,6 +142,7 @@ settings to_keep(const settings& kept, const comforts& asked, const comforts& en
   settings now{kept.comfort, rt.kept};
   if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
   if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
+  if (ended.show_again != asked.show_again) now.comfort.show_again = ended.show_again;
   return now;
 }
 
@@ -186,6 +187,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   comforts asked = kept.comfort;
   asked.left_handed |= request.asked.left_handed;
   asked.slow |= request.asked.slow;
+  asked.show_again |= request.asked.show_again;
   rt.kept = kept.kept;
   progress::store opened = request.answers || request.progress_path.empty()
                                ? progress::store()

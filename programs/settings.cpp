@@ -65,6 +65,8 @@ std::vector<setting_line> settings_lines(const settings& s) {
   std::vector<setting_line> out;
   out.push_back({"left-handed", s.comfort.left_handed ? "on" : "off"});
   out.push_back({"slow", s.comfort.slow ? "on" : "off"});
+  // Written only when on: the file of a learner who never turned it on stays as it was.
+  if (s.comfort.show_again) out.push_back({"show-again", "on"});
   // A value no learner could have chosen stands for none chosen yet.
   for (const kept_key& key : kept_keys())
     if (key.holds(s.kept.get(key))) out.push_back({std::string(key.name), number_text(s.kept.get(key))});
@@ -109,6 +111,10 @@ std::string merged_settings_text(std::string_view kept, const settings& before, 
   if (now.comfort.slow != before.comfort.slow) {
     merged.comfort.slow = now.comfort.slow;
     changed.emplace_back("slow");
+  }
+  if (now.comfort.show_again != before.comfort.show_again) {
+    merged.comfort.show_again = now.comfort.show_again;
+    changed.emplace_back("show-again");
   }
   for (const kept_key& key : kept_keys())
     if (now.kept.get(key) != before.kept.get(key)) {
@@ -173,9 +179,12 @@ std::optional<settings> parse_settings(std::string_view text, std::string& probl
     bool read = eq != std::string_view::npos;
     if (read) {
       const std::string_view key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
-      if (key == "left-handed" || key == "slow") {
+      if (key == "left-handed" || key == "slow" || key == "show-again") {
         const auto v = on_off(value);
-        if (v) (key == "slow" ? s.comfort.slow : s.comfort.left_handed) = *v;
+        if (v)
+          (key == "slow"         ? s.comfort.slow
+           : key == "show-again" ? s.comfort.show_again
+                                 : s.comfort.left_handed) = *v;
         read = v.has_value();
       } else if (const auto k = std::find_if(keys.begin(), keys.end(),
                                              [&](const kept_key& c) { return c.name == key; });

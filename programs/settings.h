@@ -1,5 +1,6 @@
 #pragma once
-// What the learner chose that outlasts a run (left-handed, slow, QUIZWORD's speed and length),
+// What the learner chose that outlasts a run (left-handed, slow, show again after a miss,
+// QUIZWORD's speed and length),
 // kept as a few `key=value` lines in a file of the user's configuration folder. The browser
 // keeps the same text in the page's storage.
 #include <optional>

@@ -241,14 +241,14 @@ void services::wait_for(double seconds) {
 }
 
 void services::pause_seconds(double seconds) {
-  if (comforts_.slow) seconds *= 2;
+  if (slow()) seconds *= 2;
   trace("pause", number_text(seconds));
   if (on_hold) on_hold(screen_);
   wait_for(seconds);
 }
 
 bool services::pause_or_key(double seconds) {
-  if (comforts_.slow) seconds *= 2;
+  if (slow()) seconds *= 2;
   trace("pause_or_key", number_text(seconds));
   if (on_hold) on_hold(screen_);
   typed_ahead_.deliver(front_.now(), keys_);
@@ -258,13 +258,13 @@ bool services::pause_or_key(double seconds) {
 
 void services::counting_delay(long passes) {
   constexpr long most = std::numeric_limits<long>::max() / 2;
-  if (comforts_.slow) passes = std::clamp(passes, -most, most) * 2;
+  if (slow()) passes = std::clamp(passes, -most, most) * 2;
   trace("delay", std::to_string(passes));
   wait_for(static_cast<double>(passes) * delay_pass);
 }
 
 void services::hold_seconds(double seconds) {
-  if (comforts_.slow) seconds *= 2;
+  if (slow()) seconds *= 2;
   if (trace_) trace("hold", number_text(seconds));
   if (on_hold) on_hold(screen_);
   const double start = clock_seconds();

@@ -139,6 +139,8 @@ class services {
   // screen, so that a picture is erased the way it was drawn.
   void set_comforts(const comforts& c);
   const comforts& comforts_in_effect() const { return comforts_; }
+  // A program's own replay at Slow's timing, whatever the learner chose, until set off.
+  void set_slow_replay(bool on) { slow_replay_ = on; }
 
  private:
   // Waits until `deadline`, or the first key when `wake_on_key`; showing the screen first.
@@ -148,6 +150,7 @@ class services {
   // True when no key can come any more: nobody types and the script is used up.
   bool keys_exhausted() const { return !front_.live_keyboard() && typed_ahead_.used_up(); }
   void show_title();
+  bool slow() const { return comforts_.slow || slow_replay_; }
   // The screen has no strokes: a mirror asked for now can start at once.
   void picture_begins() {
     drawn_ = false;
@@ -195,6 +198,7 @@ class services {
   comforts comforts_;
   bool mirrored_ = false;  // the picture on the screen is drawn mirrored
   bool drawn_ = false;     // strokes were drawn since the screen was last cleared
+  bool slow_replay_ = false;
 };
 
 }  // namespace kolvari

@@ -40,13 +40,35 @@ void progress_report::show() {
   rt_.print_text("PROGRESS ON " + progress::format_day(session_->today), line::stay);
   rt_.locate(3, 1);
   rt_.print_text("LESSON      LEARNED   DUE   NEW", line::stay);
-  int row = 4;
+  struct counted {
+    const lesson_description* lesson;
+    progress::lesson_counts c;
+    bool asked;
+  };
+  std::vector<counted> rows;
   for (const lesson_description* l : lessons_) {
-    const progress::lesson_counts c = kept.count_lesson(l->name, lesson_words(*l), session_->today);
+    const std::vector<std::string> words = lesson_words(*l);
+    const progress::lesson_counts c = kept.count_lesson(l->name, words, session_->today);
+    rows.push_back({l, c, c.fresh < static_cast<int>(words.size())});
+  }
+  // The rows above the words missed most hold so many. When there are more lessons, the last
+  // row counts those left out: lessons never asked first, from the last, then the last ones.
+  const std::size_t lessons = rows.size();
+  if (lessons > lesson_rows) {
+    for (std::size_t i = rows.size(); i-- > 0 && rows.size() > lesson_rows - 1;)
+      if (!rows[i].asked) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+    if (rows.size() > lesson_rows - 1) rows.resize(lesson_rows - 1);
+  }
+  int row = 4;
+  for (const counted& r : rows) {
     rt_.locate(row++, 1);
-    rt_.print_text(padded(l->name, 10) + right_aligned(c.learned, 9) + right_aligned(c.due, 6) +
-                       right_aligned(c.fresh, 6),
+    rt_.print_text(padded(r.lesson->name, 10) + right_aligned(r.c.learned, 9) +
+                       right_aligned(r.c.due, 6) + right_aligned(r.c.fresh, 6),
                    line::stay);
+  }
+  if (rows.size() < lessons) {
+    rt_.locate(row++, 1);
+    rt_.print_text("AND " + std::to_string(lessons - rows.size()) + " MORE LESSONS", line::stay);
   }
   ++row;
   std::string missed = "MISSED MOST:";

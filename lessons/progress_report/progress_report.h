@@ -17,6 +17,8 @@ class progress_report : public program {
   static constexpr int chart_left = 10, chart_bottom = 174, chart_height = 40, bar_width = 7,
                        bar_step = 10;
   static constexpr std::size_t missed_shown = 3;
+  // Lessons listed, so that the texts below them end above the chart's tallest bar.
+  static constexpr std::size_t lesson_rows = 7;
 
   progress_report(services& rt, std::vector<const lesson_description*> lessons);
   void run() override;

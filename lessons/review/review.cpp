@@ -23,15 +23,61 @@ std::string letters_of(std::string_view text) {
   return out;
 }
 
+const lesson_description* named(const std::vector<const lesson_description*>& lessons,
+                                const std::string& name) {
+  for (const lesson_description* l : lessons)
+    if (name == l->name) return l;
+  return nullptr;
+}
+
+// The sign of `word` in the lesson; nothing when the lesson no longer has the word.
+const sign_script* sign_of(const lesson_description& lesson, const std::string& word) {
+  const std::vector<std::string> words = lesson_words(lesson);
+  const auto at = std::find(words.begin(), words.end(), word);
+  const auto k = static_cast<std::size_t>(at - words.begin());
+  return at == words.end() || k >= lesson.signs.size() ? nullptr : &lesson.signs[k];
+}
+
+// The learner's own timing comes back however the replay ends.
+class slow_replay {
+ public:
+  explicit slow_replay(services& rt) : rt_(rt) { rt_.set_slow_replay(true); }
+  ~slow_replay() { rt_.set_slow_replay(false); }
+  slow_replay(const slow_replay&) = delete;
+  slow_replay& operator=(const slow_replay&) = delete;
+
+ private:
+  services& rt_;
+};
+
 }  // namespace
+
+std::vector<item> review_due(const progress::session& learner,
+                             const std::vector<const lesson_description*>& lessons) {
+  std::vector<item> out = learner.kept.due(learner.today);
+  std::erase_if(out, [&](const item& i) {
+    if (i.kind != item_kind::sign) return false;
+    const lesson_description* l = named(lessons, i.lesson);
+    return !l || !sign_of(*l, i.name);  // a lesson no longer here, or a word it dropped
+  });
+  return out;
+}
 
 review::review(services& rt, std::vector<const lesson_description*> lessons)
     : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {}
 
 const lesson_description* review::lesson_named(const std::string& name) const {
-  for (const lesson_description* l : lessons_)
-    if (name == l->name) return l;
-  return nullptr;
+  return named(lessons_, name);
+}
+
+bool review::names(const item& it, const std::string& typed) const {
+  if (letters_of(typed) == letters_of(it.name)) return true;
+  if (it.kind != item_kind::sign) return false;
+  const lesson_description* l = lesson_named(it.lesson);
+  const sign_script* sign = l ? sign_of(*l, it.name) : nullptr;
+  if (!sign) return false;
+  return std::any_of(sign->also.begin(), sign->also.end(),
+                     [&](const char* other) { return letters_of(typed) == letters_of(other); });
 }
 
 std::vector<item> review::new_items() {
@@ -52,10 +98,7 @@ std::vector<item> review::new_items() {
 
 void review::run() {
   set_up_lesson_screen(rt_);
-  std::vector<item> queue = session_->kept.due(session_->today);
-  std::erase_if(queue, [this](const item& i) {
-    return i.kind == item_kind::sign && !lesson_named(i.lesson);  // a lesson no longer here
-  });
+  std::vector<item> queue = review_due(*session_, lessons_);
   for (const item& i : new_items()) queue.push_back(i);
   for (;;) {
     for (std::size_t q = 0; q < queue.size(); ++q) {
@@ -104,27 +147,31 @@ void review::print_texts() {
   rt_.print_text(hint_line, line::stay);
 }
 
-void review::show(const item& it, bool with_letters) {
+void review::show(const item& it, bool after_miss) {
   rt_.clear_screen();
   switch (it.kind) {
     case item_kind::sign: {
       const lesson_description& l = *lesson_named(it.lesson);
-      const std::vector<std::string> words = lesson_words(l);
-      const auto at = std::find(words.begin(), words.end(), it.name);
       script_player player(rt_, l.draw_head, l.circle);
       rt_.draw_macro({"S14"});
       print_texts();
-      if (at != words.end()) player.run(l.signs[static_cast<std::size_t>(at - words.begin())]);
+      if (const sign_script* sign = sign_of(l, it.name)) {
+        // A sign missed is signed once more at Slow's timing, its word on the screen.
+        std::optional<slow_replay> slower;
+        if (after_miss) slower.emplace(rt_);
+        player.run(*sign);
+      }
       break;
     }
     case item_kind::letter:
-      show_letter(rt_, it.name[0] - 'A' + 1, with_letters ? it.name : " ", 1, [this] { print_texts(); });
+      show_letter(rt_, it.name[0] - 'A' + 1, after_miss ? it.name : " ", 1,
+                  [this] { print_texts(); });
       break;
     case item_kind::word: {
       const double kept = rt_.kept.get(quizword::kept_speed);
       const float speed = static_cast<float>(std::clamp(kept, 0.5, 5.0));
-      spell_word(rt_, it.name, with_letters ? std::max(speed / 2, quizword::slowest) : speed,
-                 with_letters, [this] { print_texts(); });
+      spell_word(rt_, it.name, after_miss ? std::max(speed / 2, quizword::slowest) : speed,
+                 after_miss, [this] { print_texts(); });
       break;
     }
   }
@@ -174,7 +221,7 @@ bool review::ask(const item& it) {
       show(it, false);
       continue;
     }
-    const bool right = letters_of(*typed) == letters_of(it.name);
+    const bool right = names(it, *typed);
     if (right || tries_ == 1) {
       session_->record(it, *typed, progress::outcome_of(tries_, right), rt_.clock_seconds(), speed);
     }
@@ -195,8 +242,9 @@ bool review::ask(const item& it) {
     verdict_ = "NO, IT WAS " + it.name;
     print_texts();
     if (rt_.mode == 1) play_wrong_sweep(rt_);
-    // A word missed is spelled once more, slower, each letter under its hand.
-    if (it.kind != item_kind::sign) show(it, true);
+    // Missed, it is shown once more, slower: a word's letters each under its hand, a sign
+    // with its word in the verdict.
+    show(it, true);
     rt_.pause_seconds(2);
     return false;
   }

@@ -14,6 +14,11 @@
 
 namespace kolvari {
 
+// What REVIEW asks before anything new on the session's day: the items due, the longest
+// overdue first, leaving out a sign whose lesson is not among `lessons` or no longer has its word.
+std::vector<progress::item> review_due(const progress::session& learner,
+                                       const std::vector<const lesson_description*>& lessons);
+
 class review : public program {
  public:
   static constexpr const char* hint_line = "TYPE IT <ENTER> <SPACE> AGAIN <ESC> MENU";
@@ -31,7 +36,9 @@ class review : public program {
  private:
   // Asks the item until right or missed twice; true when right.
   bool ask(const progress::item& it);
-  void show(const progress::item& it, bool with_letters);
+  // `after_miss`: once more after a miss, a letter or word with its letters, a sign at
+  // Slow's timing.
+  void show(const progress::item& it, bool after_miss);
   // The typed answer, or nothing for Space (show it again); ESC hands over.
   std::optional<std::string> read_answer();
   void print_texts();
@@ -40,6 +47,8 @@ class review : public program {
   // Nothing due: says when the next item is; true when the learner wants new items.
   bool offer_more();
   const lesson_description* lesson_named(const std::string& name) const;
+  // Whether `typed` names the item: its word, or for a sign one its lesson also accepts.
+  bool names(const progress::item& it, const std::string& typed) const;
 
   services& rt_;
   std::vector<const lesson_description*> lessons_;

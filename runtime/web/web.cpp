@@ -27,7 +27,8 @@ EM_JS(void, js_present, (const std::uint8_t* rgba, int x, int y, int w, int h, i
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
-EM_JS(void, js_show_comforts, (int left_handed, int slow), { kolvari_page.show_comforts(left_handed, slow); });
+EM_JS(void, js_show_comforts, (int left_handed, int slow, int show_again),
+      { kolvari_page.show_comforts(left_handed, slow, show_again); });
 EM_JS(void, js_offer_keys, (const char* script), { kolvari_page.offer_keys(UTF8ToString(script)); });
 // Read from the page at the time: another tab may have changed them.
 EM_ASYNC_JS(char*, js_stored_settings, (), { return allocateUTF8(await kolvari_page.stored_settings()); });
@@ -198,13 +199,14 @@ comforts web_frontend::comforts_wanted(comforts in_effect) {
   const int toggled = js_take_comforts();
   if (toggled & 1) in_effect.left_handed = !in_effect.left_handed;
   if (toggled & 2) in_effect.slow = !in_effect.slow;
+  if (toggled & 4) in_effect.show_again = !in_effect.show_again;
   if (toggled || !comforts_shown_ || in_effect != shown_comforts_) show_comforts(in_effect);
   if (toggled && comforts_changed) comforts_changed(in_effect);
   return in_effect;
 }
 
 void web_frontend::show_comforts(const comforts& c) {
-  js_show_comforts(c.left_handed, c.slow);
+  js_show_comforts(c.left_handed, c.slow, c.show_again);
   comforts_shown_ = true;
   shown_comforts_ = c;
 }

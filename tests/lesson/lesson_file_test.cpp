@@ -207,6 +207,28 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
        "a.a.", 129, "more than 64 dots outside quotes on one line"},
       {"a character outside ASCII outside quotes", "word_count = 2\n", "word_count = 2 \u00e9\n",
        "\u00e9", 0, "this is not TOML: "},
+      // A legend of N=WORD entries is what a test is answered by.
+      {"a legend that swaps two words: the first", "1=FLAT:2=DROP", "1=DROP:2=FLAT", "1=DROP", 0,
+       "the legend gives 1=DROP, but sign 1 is \"FLAT\""},
+      {"a legend that swaps two words: the second", "1=FLAT:2=DROP", "1=DROP:2=FLAT", "2=FLAT", 0,
+       "the legend gives 2=FLAT, but sign 2 is \"DROP\""},
+      {"a legend without a sign's number", "1=FLAT:2=DROP", "1=FLAT:", "1=FLAT:", 7,
+       "the legend has no entry for sign 2 (\"DROP\"); give it 2=DROP"},
+      {"a legend's number missing before another", "1=FLAT:2=DROP", "2=DROP", "2=DROP", 0,
+       "the legend has no entry for sign 1 (\"FLAT\")"},
+      {"a legend's number that no sign has", "1=FLAT:2=DROP", "1=FLAT:2=DROP:3=WING", "3=WING", 0,
+       "the legend gives 3=WING, but the lesson has no sign 3"},
+      {"a legend's number given twice", "1=FLAT:2=DROP", "1=FLAT:2=DROP:1=FLAT", "1=FLAT", 14,
+       "the legend gives the number 1 twice"},
+      {"a legend's word on its second line", "text = \"1=FLAT:2=DROP\" }]",
+       "text = \"1=FLAT:\" }, { row = 3, column = 2, text = \"2=DRIP\" }]", "2=DRIP", 0,
+       "the legend gives 2=DRIP, but sign 2 is \"DROP\""},
+      {"other answers that are no list", "word = \"DROP\"\n", "word = \"DROP\"\nalso = \"FALL\"\n",
+       "\"FALL\"", 0, "also must be a list of 1 to 8 other answers"},
+      {"another answer that is the word", "word = \"DROP\"\n",
+       "word = \"DROP\"\nalso = [\"DROP\"]\n", "[\"DROP\"]", 1, "\"DROP\" is given already"},
+      {"another answer with a comma", "word = \"DROP\"\n", "word = \"DROP\"\nalso = [\"FALL,S\"]\n",
+       "\"FALL,S\"", 0, "an answer is 1 to 30 characters without a comma"},
   };
   folder d;
   for (const fault_case& c : cases) {
@@ -229,6 +251,44 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
       found |= l.rfind(wanted, 0) == 0 && l.find(c.says) != std::string::npos;
     EXPECT_TRUE(found) << "wanted " << wanted << c.says << "\ngot\n" << r.out;
   }
+}
+
+// A legend in another form is the teacher's own: it is left unchecked with a line that says
+// so, and the file stays clean. Every built-in lesson's legend is checked and agrees.
+TEST(LessonCheck, ALegendInAnotherFormIsLeftUncheckedAndSaysSo) {
+  folder d;
+  std::string text = scenery;
+  text.replace(text.find("1=FLAT:2=DROP"), 13, "FLAT (1)  DROP (2)");
+  const std::string file = d.file("own.toml", text);
+  const command_result r = lesson({"check", file});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            file + ":" + position_of(text, "FLAT (1)") +
+                ": the legend is not written as N=WORD entries joined by \":\", so it is not "
+                "compared with the signs; a test is answered by the signs' numbers\n" +
+                file + ": SCENERY, 2 signs, no faults\n");
+  // Blanks inside a word and a ":" ending a line, as the built-in lessons write them.
+  for (const lesson_description* l : built_in()) {
+    SCOPED_TRACE(l->name);
+    const auto read = read_lesson_file(lesson_file_text(*l));
+    for (const lesson_fault& f : read->faults) ADD_FAILURE() << fault_line(l->name, f);
+    for (const lesson_fault& n : read->notes) ADD_FAILURE() << fault_line(l->name, n);
+  }
+}
+
+// Other answers are read, written and read back, and a lesson that differs in them differs.
+TEST(LessonCheck, OtherAnswersAreKeptWithTheirSign) {
+  std::string text = scenery;
+  text.replace(text.find("word = \"DROP\"\n"), 14,
+               "word = \"DROP\"\nalso = [\"FALL\", \"DROPS\"]\n");
+  const auto read = read_lesson_file(text);
+  ASSERT_TRUE(read->faults.empty()) << fault_line("scenery", read->faults.front());
+  ASSERT_EQ(read->lesson.signs[1].also.size(), 2u);
+  EXPECT_STREQ(read->lesson.signs[1].also[1], "DROPS");
+  EXPECT_TRUE(read->lesson.signs[0].also.empty());
+  const auto again = read_lesson_file(lesson_file_text(read->lesson));
+  EXPECT_TRUE(same_lesson(again->lesson, read->lesson));
+  EXPECT_FALSE(same_lesson(read_lesson_file(scenery)->lesson, read->lesson));
 }
 
 TEST(LessonCheck, BoundsTheFileAndTheSignsAndReportsEveryFile) {

@@ -1,13 +1,20 @@
 #include "lessons/curtain1/curtain1.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lesson/engine.h"
 #include "tests/lesson/lesson_harness.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
 #include "tests/support/run.h"
 
 namespace kolvari {
@@ -275,6 +282,112 @@ TEST(Curtain1, EachReplayDrawsTheFigureAgain) {
   }
   EXPECT_EQ(matches, 1);
   EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"FOYER"});
+}
+
+// A whole game, recorded before "show again after a miss" was there: eight right, two
+// missed, the score and N. The record's first line is the command that makes it.
+struct recorded_game {
+  std::string command, keys, trace;
+};
+
+recorded_game curtain1_game() {
+  std::ifstream in(std::string(KOLVARI_SOURCE_DIR) + "/tests/lessons/curtain1_game.trace",
+                   std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  recorded_game g;
+  const std::size_t end = text.find('\n');
+  g.command = text.substr(0, end);
+  g.trace = end == std::string::npos ? "" : text.substr(end + 1);
+  const std::size_t from = g.command.find("--keys \"") + 8;
+  g.keys = g.command.substr(from, g.command.rfind("\" --trace") - from);
+  return g;
+}
+
+TEST(Curtain1, ATestWithoutShowAgainIsTracedByteForByteAsRecorded) {
+  const recorded_game game = curtain1_game();
+  ASSERT_NE(game.trace.find("NO, IT'S"), std::string::npos) << "the record is missing";
+  for (const bool asked_off : {false, true}) {
+    std::vector<std::string> args = {"CURTAIN1", "--headless", "--mode",  "2",
+                                     "--keys",   game.keys,    "--trace", "-"};
+    // A settings file that says it is off is the same as none.
+    std::string settings;
+    if (asked_off) {
+      std::string dir = ::testing::TempDir() + "kolvari-show-again-XXXXXX";
+      ASSERT_NE(mkdtemp(dir.data()), nullptr);
+      settings = dir + "/settings";
+      std::ofstream(settings) << "left-handed=off\nslow=off\nshow-again=off\n";
+      args.insert(args.end(), {"--settings", settings});
+    }
+    const testing::finished done = testing::run_kolvari(args);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.out, game.trace) << (asked_off ? "show-again=off" : "no settings");
+    if (!settings.empty()) {
+      std::remove(settings.c_str());
+      std::remove(settings.substr(0, settings.rfind('/')).c_str());
+    }
+  }
+}
+
+TEST(Curtain1, ShowAgainSignsTheMissedSignOnceMoreWithItsWord) {
+  const recorded_game game = curtain1_game();
+  run_setup setup = with_mode(2);
+  setup.show_again = true;
+  const headless_run run = run_headless("CURTAIN1", game.keys, setup);
+  std::vector<trace_line> recorded;
+  {
+    std::istringstream in(game.trace);
+    recorded = testing::parse_trace(in);
+  }
+  ASSERT_FALSE(run.trace.empty());
+  EXPECT_EQ(run.trace[0].event + " " + run.trace[0].args,
+            "comforts left-handed=off slow=off show-again=on");
+  // Until the first miss's wait is over, the game is the recorded one, line for line.
+  std::size_t first_miss_end = 0;
+  for (std::size_t i = 0; i + 3 < recorded.size() && !first_miss_end; ++i)
+    if (recorded[i].args == "\"NO, IT'S \"") first_miss_end = i + 3;
+  ASSERT_GT(first_miss_end, 0u);
+  for (std::size_t i = 0; i < first_miss_end; ++i) {
+    ASSERT_LT(i + 1, run.trace.size());
+    EXPECT_EQ(run.trace[i + 1].event + " " + run.trace[i + 1].args,
+              recorded[i].event + " " + recorded[i].args)
+        << "line " << i;
+  }
+  // After each miss's verdict and wait: the word on row 6 under the verdict, then the sign once,
+  // the whole script, and only then the next question. The first try never shows it.
+  int misses = 0;
+  for (std::size_t i = 0; i + 6 < run.trace.size(); ++i) {
+    if (run.trace[i].args != "\"NO, IT'S \"") continue;
+    ++misses;
+    const int k = std::stoi(run.trace[i + 1].args);
+    EXPECT_EQ(run.trace[i + 2].event, "delay");
+    EXPECT_EQ(run.trace[i + 3].event + " " + run.trace[i + 3].args, "locate 6 25");
+    EXPECT_EQ(run.trace[i + 4].args,
+              "\"" + std::string(signs[static_cast<std::size_t>(k - 1)].word) + "\" eol");
+    std::vector<std::string> again;
+    std::size_t j = i + 5;
+    for (; j < run.trace.size() && run.trace[j].event != "clear_screen"; ++j) {
+      EXPECT_NE(run.trace[j].event, "key") << "a key was read while the sign was signed again";
+      if (run.trace[j].event == "draw") again.push_back(run.trace[j].args);
+    }
+    std::vector<std::string> once =
+        run_sign_alone(curtain1_lesson().signs[static_cast<std::size_t>(k - 1)]).draws;
+    once.erase(once.begin());
+    EXPECT_EQ(again, once) << signs[static_cast<std::size_t>(k - 1)].word;
+  }
+  EXPECT_GE(misses, 1);
+
+  // Kept in the settings, it is on as when asked for.
+  std::string dir = ::testing::TempDir() + "kolvari-show-again-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  run_setup kept = with_mode(2);
+  kept.settings_path = dir + "/settings";
+  std::ofstream(kept.settings_path) << "show-again=on\n";
+  const headless_run from_settings = run_headless("CURTAIN1", game.keys, kept);
+  ASSERT_EQ(from_settings.trace.size(), run.trace.size());
+  for (std::size_t i = 0; i < run.trace.size(); ++i)
+    EXPECT_EQ(from_settings.trace[i].args, run.trace[i].args) << "line " << i;
+  std::remove(kept.settings_path.c_str());
+  std::remove(dir.c_str());
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +106,330 @@ std::vector<item> asked_by_review(const std::string& path, int day) {
   const auto after = progress::store::open(path).answers();
   for (std::size_t i = before; i < after.size(); ++i) out.push_back(after[i].asked);
   return out;
+}
+
+// A teacher's lesson of two signs; DROP may also be answered FALL.
+constexpr const char* scenery_lesson = R"(format = 1
+name = "SCENERY"
+legend_lines = [{ row = 1, column = 1, text = "1=FLAT:2=DROP" }]
+
+[[signs]]
+word = "FLAT"
+HAND_A = "BU10R6D10L6"
+steps = ['head', 'draw "C0M130,140C3X" HAND_A', 'pause 2', 'draw "C0M130,140X" HAND_A']
+
+[[signs]]
+word = "DROP"
+also = ["FALL"]
+HAND_A = "BU6R6D6L6"
+steps = ['head', 'draw "C0M150,120C3X" HAND_A', 'pause 2', 'draw "C0M150,120X" HAND_A']
+)";
+
+// A test with every question missed: no sign has the number 0.
+std::string every_question_missed() {
+  std::string keys;
+  for (int q = 0; q < 10; ++q) keys += "{WAIT 5}0{WAIT 5}0";
+  return keys;
+}
+
+// The program's run as the command line makes it, headless, and its trace.
+std::vector<testing::trace_line> command_line_run(std::vector<std::string> args) {
+  args.insert(args.end(), {"--headless", "--trace", "-"});
+  const testing::finished done = testing::run_kolvari(args);
+  EXPECT_EQ(done.status, 0) << done.err;
+  std::istringstream in(done.out);
+  return testing::parse_trace(in);
+}
+
+testing::headless_run run_with_lessons(const std::string& program, const std::string& keys,
+                                       const std::string& store, int day,
+                                       std::vector<lesson_source> lessons, float mode = 0) {
+  testing::run_setup setup;
+  setup.mode = mode;
+  setup.progress_path = store;
+  setup.date = day;
+  setup.lessons = std::move(lessons);
+  return testing::run_headless(program, keys, setup);
+}
+
+// What ANNEX's Review row says is due: the number, 0 for "nothing", -1 when it says no count.
+int annex_due_count(const std::vector<testing::trace_line>& trace) {
+  const std::regex row(R"("\>5\.  Review    -(\d+|nothing) due today: signs, letters, words" eol)");
+  for (const testing::trace_line& l : trace) {
+    std::smatch m;
+    if (l.event == "print" && std::regex_match(l.args, m, row))
+      return m[1] == "nothing" ? 0 : std::stoi(m[1]);
+  }
+  return -1;
+}
+
+std::vector<std::string> printed(const std::vector<testing::trace_line>& trace) {
+  std::vector<std::string> out;
+  for (const testing::trace_line& l : trace)
+    if (l.event == "print") out.push_back(l.args);
+  return out;
+}
+
+// Each source a lesson comes from keeps its test's answers as a built-in lesson does: the CSV
+// has them, the next day ANNEX counts them due, REVIEW asks a missed sign first, and PROGRESS
+// lists the lesson with what is still due.
+TEST(ProgressFlow, EveryLessonSourceKeepsItsAnswersForReviewProgressAndTheCsv) {
+  temp_dir dir;
+  const std::string file = dir / "scenery.toml";
+  fs::create_directories(dir / "folder");
+  std::ofstream(file) << scenery_lesson;
+  std::ofstream(dir / "folder/scenery.toml") << scenery_lesson;
+  using runner = std::function<std::vector<testing::trace_line>(
+      bool lesson_test, const std::string& keys, const std::string& store, int day)>;
+  auto common = [](const std::string& keys, const std::string& store, int day) {
+    return std::vector<std::string>{
+        "--mode", "2", "--progress", store, "--date", progress::format_day(day), "--keys", keys};
+  };
+  struct source_case {
+    const char* source;
+    const char* lesson;
+    runner run;
+  };
+  const std::vector<source_case> cases = {
+      {"built in", "CURTAIN1",
+       [&](bool lesson_test, const std::string& keys, const std::string& store, int day) {
+         std::vector<std::string> args = {lesson_test ? "CURTAIN1" : "ANNEX"};
+         for (const std::string& a : common(keys, store, day)) args.push_back(a);
+         return command_line_run(args);
+       }},
+      {"--lesson FILE", "SCENERY",
+       [&](bool lesson_test, const std::string& keys, const std::string& store, int day) {
+         // The next day the learner starts it again and goes on to ANNEX through Your lessons.
+         std::vector<std::string> args = {"--lesson", file};
+         for (const std::string& a :
+              common(lesson_test ? keys : "{ESC}{WAIT 1}{ESC}" + keys, store, day))
+           args.push_back(a);
+         return command_line_run(args);
+       }},
+      {"--lessons DIR", "SCENERY",
+       [&](bool lesson_test, const std::string& keys, const std::string& store, int day) {
+         // From ANNEX: Your lessons, the first of them, a test without sound.
+         const std::string to_test =
+             "{WAIT 1}7{ENTER}{WAIT 1}1{ENTER}{WAIT 1}T{ENTER}{WAIT 1}N{ENTER}";
+         std::vector<std::string> args = {"ANNEX", "--lessons", dir / "folder"};
+         for (const std::string& a : common(lesson_test ? to_test + keys : keys, store, day))
+           args.push_back(a);
+         return command_line_run(args);
+       }},
+      // The page hands the run the lessons kept in its storage, as these are.
+      {"kept on the page", "SCENERY",
+       [&](bool lesson_test, const std::string& keys, const std::string& store, int day) {
+         return run_with_lessons(lesson_test ? "SCENERY" : "ANNEX", keys, store, day,
+                                 {{"kept on the page: SCENERY", scenery_lesson}}, 2)
+             .trace;
+       }},
+  };
+  // A failed assertion ends its own case only.
+  auto check = [&](const source_case& c, const std::string& store) {
+    c.run(true, every_question_missed(), store, test_day);
+    const auto answers = progress::store::open(store).answers();
+    ASSERT_EQ(answers.size(), 10u);
+    std::set<std::string> missed;
+    for (const auto& a : answers) {
+      EXPECT_EQ(a.asked, item::sign(c.lesson, a.asked.name));
+      EXPECT_EQ(a.result, outcome::missed);
+      EXPECT_EQ(a.on, test_day);
+      missed.insert(a.asked.name);
+    }
+    const testing::finished csv = testing::run_kolvari({"progress", "--csv", "--progress", store});
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 11) << csv.out;
+    EXPECT_EQ(csv.out.find(",sign,"), csv.out.find(",sign," + std::string(c.lesson) + ","));
+
+    // The next day: ANNEX's count, REVIEW's first question missed and Esc at its second, then
+    // PROGRESS.
+    const auto next_day = c.run(
+        false,
+        "{WAIT 1}5{ENTER}{WAIT 60}X{ENTER}{WAIT 60}X{ENTER}{WAIT 60}{ESC}{WAIT 5}6{ENTER}{WAIT 5}",
+        store, test_day + 1);
+    EXPECT_EQ(annex_due_count(next_day), static_cast<int>(missed.size()));
+    const auto after = progress::store::open(store).answers();
+    ASSERT_EQ(after.size(), 11u);
+    EXPECT_EQ(after[10].asked.lesson, c.lesson);
+    EXPECT_TRUE(missed.count(after[10].asked.name)) << after[10].asked.name;
+    EXPECT_EQ(after[10].on, test_day + 1);
+    // Learned none; due, the missed signs but the one REVIEW has just missed again.
+    std::string row = c.lesson;
+    row.resize(10, ' ');
+    const auto prints = printed(next_day);
+    const auto listed = std::find_if(prints.begin(), prints.end(), [&](const std::string& p) {
+      return p.rfind("\"" + row, 0) == 0;
+    });
+    ASSERT_NE(listed, prints.end()) << "PROGRESS does not list " << c.lesson;
+    std::istringstream counts(listed->substr(row.size() + 1));
+    int learned = -1, due = -1, fresh = -1;
+    counts >> learned >> due >> fresh;
+    EXPECT_EQ(learned, 0);
+    EXPECT_EQ(due, static_cast<int>(missed.size()) - 1);
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].source);
+    check(cases[i], dir / ("store" + std::to_string(i) + ".sqlite"));
+  }
+}
+
+// ANNEX's count is what REVIEW asks before its new items, on the same store and day: a sign of a
+// lesson not in the run, a word its lesson no longer has and an item due later are not counted.
+TEST(ProgressFlow, AnnexCountsWhatReviewAsksBeforeItsNewItems) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  {
+    auto s = progress::store::open(path);
+    const int before = test_day - 1;
+    s.record({item::sign("CURTAIN1", "THEATER"), "2", outcome::missed, 0, before, 10});
+    s.record({item::letter('Q'), "O", outcome::missed, 0, before, 20});
+    s.record({item::word("CAT"), "COT", outcome::missed, 1.5, before, 30});
+    s.record({item::sign("SCENERY", "DROP"), "1", outcome::missed, 0, before, 40});
+    s.record({item::sign("GONE", "CURTAIN"), "1", outcome::missed, 0, before, 50});
+    s.record({item::sign("SCENERY", "WING"), "1", outcome::missed, 0, before, 60});
+    s.record({item::sign("CURTAIN2", "SCENE"), "2", outcome::first_try, 0, before, 70});
+  }
+  const std::vector<lesson_source> lessons = {{"scenery", scenery_lesson}};
+  const int shown = annex_due_count(run_with_lessons("ANNEX", "", path, test_day, lessons).trace);
+  EXPECT_EQ(shown, 4);
+
+  const std::size_t kept = progress::store::open(path).answers().size();
+  std::string keys;
+  for (int q = 0; q < 8; ++q) keys += "{WAIT 60}X{ENTER}{WAIT 60}X{ENTER}";
+  run_with_lessons("REVIEW", keys, path, test_day, lessons);
+  const auto answers = progress::store::open(path).answers();
+  std::set<item> asked_before;
+  for (std::size_t i = 0; i < kept; ++i) asked_before.insert(answers[i].asked);
+  int due_asked = 0;
+  for (std::size_t i = kept; i < answers.size() && asked_before.count(answers[i].asked); ++i)
+    ++due_asked;
+  EXPECT_EQ(due_asked, shown);
+  ASSERT_GT(answers.size(), kept + static_cast<std::size_t>(due_asked));
+  EXPECT_FALSE(asked_before.count(answers[kept + static_cast<std::size_t>(due_asked)].asked));
+
+  // Everything answered today is due another day; without a store the row is as it ever was.
+  EXPECT_EQ(annex_due_count(run_with_lessons("ANNEX", "", path, test_day, lessons).trace), 0);
+  const auto without = testing::run_headless("ANNEX", "");
+  EXPECT_EQ(annex_due_count(without.trace), -1);
+  const auto rows = printed(without.trace);
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      "\">5.  Review    -what is due again: signs, letters, words\" eol"),
+            rows.end());
+}
+
+// A sign missed twice is signed once more at Slow's timing, with "NO, IT WAS" and its word on
+// the screen while it is signed.
+TEST(ProgressFlow, ReviewSignsAMissedSignOnceMoreSlowlyUnderItsWord) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  progress::store::open(path).record(
+      {item::sign("CURTAIN1", "THEATER"), "2", outcome::missed, 0, test_day - 1, 0});
+  const std::string keys = "{WAIT 60}X{ENTER}{WAIT 60}X{ENTER}{WAIT 200}";
+  testing::run_setup setup;
+  setup.progress_path = dir / "look.sqlite";  // the store of the runs that only look
+  setup.date = test_day;
+  fs::copy_file(path, setup.progress_path);
+  const auto run = testing::run_headless("REVIEW", keys, setup);
+  const auto verdict =
+      std::find_if(run.trace.begin(), run.trace.end(), [](const testing::trace_line& l) {
+        return l.event == "print" && l.args == "\"NO, IT WAS THEATER\"";
+      });
+  ASSERT_NE(verdict, run.trace.end());
+  auto waits = [](auto from, auto to) {
+    std::vector<std::pair<double, double>> out;  // when, how long
+    for (auto l = from; l != to; ++l)
+      if (l->event == "pause" || l->event == "hold") out.push_back({l->t, std::stod(l->args)});
+    return out;
+  };
+  const auto first_key =
+      std::find_if(run.trace.begin(), run.trace.end(),
+                   [](const testing::trace_line& l) { return l.event == "key"; });
+  const auto next_question =
+      std::find_if(verdict, run.trace.end(), [](const testing::trace_line& l) {
+        return l.event == "print" && l.args.rfind("\"REVIEW 2 OF", 0) == 0;
+      });
+  const auto first = waits(run.trace.begin(), first_key), again = waits(verdict, next_question);
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(again.size(), first.size() + 1);  // and the wait before the next question
+  for (std::size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(again[i].second, 2 * first[i].second) << i;
+  EXPECT_EQ(again.back().second, 2);
+
+  // At the first hold of each showing the same picture stands; the second under its word.
+  auto screen_at = [&](double t) {
+    fs::remove(setup.progress_path);
+    fs::copy_file(path, setup.progress_path);
+    testing::run_setup at = setup;
+    at.max_seconds = t + 0.25;
+    return testing::run_headless("REVIEW", keys, at).final_screen();
+  };
+  const screen shown = screen_at(first[0].first), replayed = screen_at(again[0].first);
+  // The hands may cross the verdict's last letter.
+  EXPECT_EQ(testing::trimmed_row(replayed, 21).rfind("NO, IT WAS THEATE", 0), 0u);
+  EXPECT_EQ(testing::trimmed_row(shown, 21), "");
+  int ink = 0, differ = 0;
+  for (int y = 8; y < 160; ++y)
+    for (int x = 0; x < 320; ++x) {
+      ink += shown.pixel(x, y) != 0;
+      differ += shown.pixel(x, y) != replayed.pixel(x, y);
+    }
+  EXPECT_GT(ink, 200);
+  EXPECT_EQ(differ, 0);
+}
+
+// Lessons beyond PROGRESS's rows: those asked stay listed, one row counts the rest, and the
+// texts below end above the chart.
+TEST(ProgressFlow, ProgressListsTheLessonsAskedWhenTheyDoNotAllFit) {
+  temp_dir dir;
+  const std::string path = dir / "p.sqlite";
+  std::vector<lesson_source> lessons;
+  for (char c = 'A'; c <= 'I'; ++c) {
+    std::string text = scenery_lesson;
+    text.replace(text.find("SCENERY"), 7, std::string("SCENE-") + c);
+    lessons.push_back({std::string("scene ") + c, text});
+  }
+  progress::store::open(path).record(
+      {item::sign("SCENE-I", "FLAT"), "1", outcome::first_try, 0, test_day, 0});
+  const screen s = run_with_lessons("PROGRESS", "", path, test_day, lessons).final_screen();
+  // Never asked, HEARTS and SCENE-A to SCENE-H give way, from the last.
+  std::vector<std::string> rows;
+  for (int r = 4; r <= 11; ++r) {
+    const std::string row = testing::trimmed_row(s, r);
+    rows.push_back(row.substr(0, row.find(' ', 4)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"CURTAIN1", "CURTAIN2", "CURTAIN3", "TRAITS", "MOODS",
+                                            "SCENE-I", "AND 9", ""}));
+  EXPECT_EQ(testing::trimmed_row(s, 10), "AND 9 MORE LESSONS");
+  EXPECT_EQ(testing::trimmed_row(s, 9), "SCENE-I           1     0     1");
+  int speed_row = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (testing::trimmed_row(s, r).rfind("COMFORTABLE SPEED", 0) == 0) speed_row = r;
+  EXPECT_GT(speed_row, 0);
+  EXPECT_LE(speed_row, 16);  // the tallest bar reaches row 17
+}
+
+// Another answer a sign's file accepts counts as right, as the word does; others do not.
+TEST(ProgressFlow, ReviewTakesTheOtherAnswersASignAccepts) {
+  temp_dir dir;
+  const std::vector<lesson_source> lessons = {{"scenery", scenery_lesson}};
+  struct answer_case {
+    std::string typed;
+    outcome kept;
+  };
+  for (const answer_case& c : std::vector<answer_case>{{"fall", outcome::first_try},
+                                                       {"DROP", outcome::first_try},
+                                                       {"FALLS", outcome::missed}}) {
+    SCOPED_TRACE(c.typed);
+    const std::string path = dir / (c.typed + ".sqlite");
+    progress::store::open(path).record(
+        {item::sign("SCENERY", "DROP"), "1", outcome::missed, 0, test_day - 1, 0});
+    run_with_lessons("REVIEW",
+                     "{WAIT 30}" + c.typed + "{ENTER}{WAIT 30}" + c.typed + "{ENTER}{WAIT 30}",
+                     path, test_day, lessons);
+    const auto answers = progress::store::open(path).answers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].asked, item::sign("SCENERY", "DROP"));
+    EXPECT_EQ(answers[1].result, c.kept);
+  }
 }
 
 TEST(ProgressFlow, QuizabcAndQuizwordKeepEveryQuestion) {

@@ -68,6 +68,7 @@ TEST_F(Settings, TextReadsBackAsItWasWritten) {
       {{false, true}, quizword_kept(0.5, 1)},
       {{true, true}, quizword_kept(5, 4)},
       {{false, false}, quizword_kept(2.5, 3)},
+      {{false, true, true}, quizword_kept(2, 2)},
   };
   for (const settings& s : cases) {
     const std::string text = settings_text(s);
@@ -79,6 +80,9 @@ TEST_F(Settings, TextReadsBackAsItWasWritten) {
   }
   EXPECT_EQ(settings_text({{true, false}, quizword_kept(2.5, 3)}),
             "left-handed=on\nslow=off\nquizword-speed=2.5\nquizword-length=3\n");
+  // Show again stands in the file only once it is on.
+  EXPECT_EQ(settings_text({{false, false, true}, {}}),
+            "left-handed=off\nslow=off\nshow-again=on\nquizword-speed=1.5\n");
 }
 
 TEST_F(Settings, TextsReadOrRefused) {
@@ -94,6 +98,9 @@ TEST_F(Settings, TextsReadOrRefused) {
       {"theme=dark\nslow=on", settings{{false, true}, {}}},  // a later version's key
       {"quizword-speed=4.5\nquizword-length=2\n", settings{{}, quizword_kept(4.5, 2)}},
       {"slow=on\nslow=off\n", settings{}},  // the last one counts
+      {"show-again=on\n", settings{{false, false, true}, {}}},
+      {"show-again=off\nslow=on\n", settings{{false, true}, {}}},
+      {"show-again=yes\n", std::nullopt},
       {"left-handed=yes\n", std::nullopt},
       {"slow\n", std::nullopt},
       {"=on\n", std::nullopt},
@@ -226,8 +233,8 @@ TEST_F(Settings, SavingMergesOnlyWhatChangedIntoTheFileAsItIsNow) {
   };
   const std::vector<test_case> cases = {
       {"no file: as ever", "", defaults, left, "left-handed=on\nslow=off\nquizword-speed=1.5\n"},
-      {"a file of this version: as ever", "left-handed=off\nslow=off\nquizword-speed=1.5\n", defaults,
-       faster, "left-handed=off\nslow=off\nquizword-speed=3\n"},
+      {"a file of this version: as ever", "left-handed=off\nslow=off\nquizword-speed=1.5\n",
+       defaults, faster, "left-handed=off\nslow=off\nquizword-speed=3\n"},
       {"another run's speed stays", "left-handed=off\nslow=off\nquizword-speed=4\n", defaults, left,
        "left-handed=on\nslow=off\nquizword-speed=4\n"},
       {"unknown keys and comments stay in place",
@@ -235,14 +242,24 @@ TEST_F(Settings, SavingMergesOnlyWhatChangedIntoTheFileAsItIsNow) {
        "# mine\ntheme=dark\nleft-handed=on\nzoom=2\nslow=on\nquizword-speed=1.5\n"},
       {"missing lines go where they belong", "quizword-speed=2\ntheme=dark\n", defaults, left,
        "left-handed=on\nslow=off\nquizword-speed=2\ntheme=dark\n"},
-      {"unchanged lines keep their spacing", "  slow = on \r\nleft-handed=off\r\nquizword-speed=1.5\r\n",
-       defaults, left, "  slow = on \r\nleft-handed=on\r\nquizword-speed=1.5\r\n"},
-      {"a repeated key is written once", "left-handed=on\nslow=off\nleft-handed=off\nquizword-speed=1.5\n",
-       defaults, left, "left-handed=on\nslow=off\nquizword-speed=1.5\n"},
-      {"the byte-order mark stays", "\xEF\xBB\xBFleft-handed=off\nslow=off\nquizword-speed=1.5\n", defaults,
-       left, "\xEF\xBB\xBFleft-handed=on\nslow=off\nquizword-speed=1.5\n"},
+      {"unchanged lines keep their spacing",
+       "  slow = on \r\nleft-handed=off\r\nquizword-speed=1.5\r\n", defaults, left,
+       "  slow = on \r\nleft-handed=on\r\nquizword-speed=1.5\r\n"},
+      {"a repeated key is written once",
+       "left-handed=on\nslow=off\nleft-handed=off\nquizword-speed=1.5\n", defaults, left,
+       "left-handed=on\nslow=off\nquizword-speed=1.5\n"},
+      {"the byte-order mark stays", "\xEF\xBB\xBFleft-handed=off\nslow=off\nquizword-speed=1.5\n",
+       defaults, left, "\xEF\xBB\xBFleft-handed=on\nslow=off\nquizword-speed=1.5\n"},
       {"a damaged file is replaced whole", "left-handed=on\nslow=maybe\n", defaults, faster,
        "left-handed=off\nslow=off\nquizword-speed=3\n"},
+      {"show again turned on: its line after slow's",
+       "left-handed=off\nslow=off\nquizword-speed=1.5\n", defaults,
+       settings{{false, false, true}, {}},
+       "left-handed=off\nslow=off\nshow-again=on\nquizword-speed=1.5\n"},
+      {"show again turned off: its line goes",
+       "left-handed=off\nslow=off\nshow-again=on\nquizword-speed=1.5\n",
+       settings{{false, false, true}, {}}, defaults,
+       "left-handed=off\nslow=off\nquizword-speed=1.5\n"},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.what);

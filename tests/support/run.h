@@ -65,7 +65,7 @@ struct run_setup {
   double clock = 0;
   double max_seconds = 3600;
   std::string shots_dir;
-  bool left_handed = false, slow = false;
+  bool left_handed = false, slow = false, show_again = false;
   std::string settings_path;
   std::vector<lesson_source> lessons;  // teachers' lessons
   std::string progress_path;
@@ -92,6 +92,7 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   o.shots_dir = setup.shots_dir;
   o.left_handed = setup.left_handed;
   o.slow = setup.slow;
+  o.show_again = setup.show_again;
   o.settings_path = setup.settings_path;
   o.lessons = setup.lessons;
   o.progress_path = setup.progress_path;

@@ -418,9 +418,11 @@ test("a tap shows the keys where nothing said there are none; portrait says to t
 
 test("the comfort boxes say what is kept before the first picture, and a change is kept at once", async (browser, url) => {
   const cases = [
-    { kept: "left-handed=on\nslow=off\n", boxes: [true, false], title: /FOYER.*left-handed/ },
-    { kept: "left-handed=off\nslow=on\n", boxes: [false, true], title: /FOYER.*slow/ },
-    { kept: "", boxes: [false, false], title: /FOYER$/ },
+    { kept: "left-handed=on\nslow=off\n", boxes: [true, false, false], title: /FOYER.*left-handed/ },
+    { kept: "left-handed=off\nslow=on\n", boxes: [false, true, false], title: /FOYER.*slow/ },
+    { kept: "", boxes: [false, false, false], title: /FOYER$/ },
+    // Show again is no comfort of the title: its box alone says so.
+    { kept: "show-again=on\n", boxes: [false, false, true], title: /FOYER$/ },
   ];
   for (const c of cases) {
     const p = await open_page(browser, url, {
@@ -438,12 +440,19 @@ test("the comfort boxes say what is kept before the first picture, and a change 
   await page.waitForFunction(() => /slow=on/.test(localStorage.getItem("kolvari-settings") || ""), null, { timeout: 5000 });
   await page.reload();
   await page.waitForFunction(() => kolvari_page.presents > 0, null, { timeout: 20000 });
-  assert.deepEqual(await page.evaluate(() => kolvari_page.boxes_at_first_present), [false, true], "after the reload");
+  assert.deepEqual(await page.evaluate(() => kolvari_page.boxes_at_first_present), [false, true, false], "after the reload");
   assert.match(await page.title(), /FOYER.*slow/);
   // And off again by F3, kept as well.
   await page.keyboard.press("F3");
   await page.waitForFunction(() => /slow=off/.test(localStorage.getItem("kolvari-settings") || ""), null, { timeout: 5000 });
   assert.equal(await page.isChecked("#slow"), false);
+  // Show again has a box and no key: ticked, it is kept as the settings file writes it.
+  await page.click("#show-again");
+  await page.waitForFunction(() => /show-again=on/.test(localStorage.getItem("kolvari-settings") || ""), null, { timeout: 5000 });
+  assert.equal(await page.isChecked("#show-again"), true);
+  await page.click("#show-again");
+  await page.waitForFunction(() => !/show-again/.test(localStorage.getItem("kolvari-settings") || ""), null, { timeout: 5000 });
+  assert.equal(await page.isChecked("#show-again"), false);
   assert.deepEqual(p.errors, []);
   await p.close();
 });
@@ -818,6 +827,53 @@ long_test("progress: a test answered on the page is kept; PROGRESS and REVIEW co
     const csv = child_process.spawnSync(kolvari, ["progress", "--csv", "--progress", store.file], { encoding: "utf8" });
     const asked = csv.stdout.trim().split("\r\n").pop();
     assert.ok(missed.some((r) => asked.includes(`,${r.item},`)), `REVIEW asked first: ${asked}`);
+    await page.goto(url + `?program=REVIEW&date=${next_day}`);
+    assert.equal(difference(await canvas_at_hold(page, 1), review.shots[0]), "",
+                 "REVIEW's first sign on the page as headless");
+  } finally {
+    store.remove();
+  }
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+long_test("progress: a lesson kept on the page keeps its answers; ANNEX counts them due and REVIEW asks them as headless", async (browser, url) => {
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  await p.page.setInputFiles("#lesson-file", stagecraft_file);
+  await settled(p.page, "STAGECRAFT");
+  // From FOYER to its test without sound, through ANNEX and Your lessons; its first question
+  // missed.
+  const { page, lines } = await open_traced(p.context, url + `?date=${progress_day}`);
+  await settled(page, "FOYER");
+  for (const key of ["6", "Enter", "7", "Enter", "1", "Enter", "T", "Enter", "N", "Enter"]) await page.keyboard.press(key);
+  await play_test(page, lines, [], [1], 1);
+  let records = [];
+  for (let t = 0; records.length < 1 && t < 100; ++t) {
+    records = await page_records(page);
+    if (records.length < 1) await page.waitForTimeout(50);
+  }
+  assert.equal(records.length, 1, "the question's answer");
+  assert.equal(records[0].lesson, "STAGECRAFT");
+  assert.equal(records[0].outcome, "missed");
+
+  const store = sqlite_store_of(records);
+  const folder = path.join(store.dir, "lessons");
+  fs.mkdirSync(folder);
+  fs.copyFileSync(stagecraft_file, path.join(folder, "stagecraft.toml"));
+  try {
+    // The next day ANNEX says one is due, on the page as headless over the same answers.
+    const annex = headless(kolvari, ["ANNEX", "--progress", store.file, "--lessons", folder, "--date", next_day]);
+    assert.ok(annex.trace.some((l) => l.includes("-1 due today: signs, letters, words")), "headless ANNEX's count");
+    await page.goto(url + `?program=ANNEX&date=${next_day}`);
+    await settled(page, "ANNEX");
+    await expect_screen(page, annex.screen, "ANNEX's Review row, as headless");
+    // REVIEW asks the missed sign first.
+    const review = headless(kolvari, ["REVIEW", "--progress", store.file, "--lessons", folder, "--date", next_day,
+                                      "--keys", "{WAIT 60}X{ENTER}{WAIT 60}X{ENTER}"]);
+    const csv = child_process.spawnSync(kolvari, ["progress", "--csv", "--progress", store.file], { encoding: "utf8" });
+    const asked = csv.stdout.trim().split("\r\n").pop();
+    assert.ok(asked.includes(`,sign,STAGECRAFT,${records[0].item},`), `REVIEW asked first: ${asked}`);
     await page.goto(url + `?program=REVIEW&date=${next_day}`);
     assert.equal(difference(await canvas_at_hold(page, 1), review.shots[0]), "",
                  "REVIEW's first sign on the page as headless");
