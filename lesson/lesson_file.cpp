@@ -1340,9 +1340,11 @@ std::unique_ptr<lesson_file> read_lesson_file(std::string_view text) {
   return out;
 }
 
-bool read_lesson_text(const std::string& path, std::string& text, std::string& why) {
+bool read_lesson_text(const std::string& path, std::string& text, std::string& why,
+                      bool files_only) {
   text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocked in the open by a pipe without a writer; told from a file by what is opened.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (files_only ? O_NONBLOCK : 0));
   if (fd < 0) {
     why = std::string("cannot be read: ") + std::strerror(errno);
     return false;
@@ -1357,6 +1359,11 @@ bool read_lesson_text(const std::string& path, std::string& text, std::string& w
     why = "cannot be read: it is a folder";
     return false;
   }
+  if (files_only && !S_ISREG(st.st_mode)) {
+    why = "not read: not a file (a pipe, a device)";
+    return false;
+  }
+  if (files_only) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

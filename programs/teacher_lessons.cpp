@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <system_error>
 
 #include "programs/registry.h"
+#include "runtime/key_script.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 
@@ -118,25 +121,50 @@ std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool
                         (e ? ": " + e.message() : std::string()));
     return out;
   }
-  std::vector<std::string> paths;
+  // The first files by name, whatever order the folder lists them in; a folder of a million
+  // files is gone through, but no more of its names are kept.
+  std::set<std::string> paths;
+  std::vector<std::string> not_files;
+  bool more = false;
   fs::directory_iterator it(folder, e), end;
   for (; !e && it != end; it.increment(e)) {
     const fs::path& p = it->path();
     if (p.extension() != ".toml" || p.filename().string().front() == '.') continue;
-    // A folder of a million files is not read to its end.
-    if (paths.size() == most_folder_files) {
-      notices.push_back(folder + ": only the first " + std::to_string(most_folder_files) +
-                        " lesson files are read");
-      break;
+    if (paths.size() == most_folder_files && p.string() > *paths.rbegin()) {
+      more = true;
+      continue;
     }
-    paths.push_back(p.string());
+    // A pipe would wait for a writer, a device never end: only files, after links.
+    std::error_code ignored;
+    if (!fs::is_regular_file(p, ignored)) {
+      not_files.push_back(p.filename().string());
+      continue;
+    }
+    paths.insert(p.string());
+    if (paths.size() > most_folder_files) {
+      paths.erase(std::prev(paths.end()));
+      more = true;
+    }
   }
   if (e) notices.push_back(folder + ": cannot be read: " + e.message());
-  std::sort(paths.begin(), paths.end());
+  if (more)
+    notices.push_back(folder + ": only the first " + std::to_string(most_folder_files) +
+                      " lesson files by name are read");
+  if (!not_files.empty()) {
+    std::sort(not_files.begin(), not_files.end());
+    constexpr std::size_t named = 5;
+    std::string list;
+    for (std::size_t i = 0; i < std::min(named, not_files.size()); ++i)
+      list += (i ? ", " : "") + excerpt(not_files[i]);
+    if (not_files.size() > named)
+      list += " and " + std::to_string(not_files.size() - named) + " more";
+    notices.push_back(folder +
+                      ": left out what is not a file (a pipe, a device, a folder): " + list);
+  }
   for (const std::string& path : paths) {
     lesson_source s{path, {}};
     std::string why;
-    if (!read_lesson_text(path, s.text, why)) {
+    if (!read_lesson_text(path, s.text, why, true)) {
       notices.push_back(path + ": " + why + "; left out of Your lessons");
       continue;
     }

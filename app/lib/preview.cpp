@@ -82,7 +82,7 @@ int run_preview(frontend& front, const std::string& path, const std::string& wor
     lesson_source source{path, {}};
     std::string why;
     std::unique_ptr<lesson_file> reading;
-    if (read_lesson_text(path, source.text, why)) {
+    if (read_lesson_text(path, source.text, why, true)) {
       reading = read_lesson_file(source.text);
     } else {
       reading = std::make_unique<lesson_file>();
