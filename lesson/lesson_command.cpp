@@ -34,10 +34,14 @@ std::string name_from_path(const std::string& path) {
   return name.empty() ? "MYLESSON" : name;
 }
 
-int check(std::span<const std::string> files, std::ostream& out) {
+int check(std::span<const std::string> files, std::ostream& out, const name_check& refused) {
   int status = 0;
   for (const std::string& file : files) {
     const auto read = load_lesson_file(file);
+    // A name the suite has is the one fault a file alone cannot tell.
+    if (read->faults.empty() && refused)
+      if (std::string why = refused(read->lesson.name); !why.empty())
+        read->faults.push_back({read->name_line, read->name_column, std::move(why)});
     for (const lesson_fault& f : read->faults) out << fault_line(file, f) << '\n';
     if (!read->faults.empty()) {
       status = status_faults;
@@ -146,14 +150,14 @@ steps = [
 
 int lesson_command(std::span<const std::string> args,
                    std::span<const lesson_description* const> built_in, std::string_view usage,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, const name_check& refused) {
   const std::string verb = args.empty() ? "" : args[0];
   if (verb == "--help" || verb == "-h") {
     out << usage;
     return 0;
   }
   if (verb == "new" && args.size() == 2) return write_new(args[1], err);
-  if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out);
+  if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out, refused);
   if (verb == "dump" && args.size() == 2) return dump(args[1], built_in, out, err);
   err << usage;
   return status_usage;

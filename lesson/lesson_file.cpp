@@ -413,6 +413,8 @@ void reader::read() {
           typed<std::string>(top, "name", "a text in quotes", "name = \"SCENERY\"")) {
     check_name(*name, name->get(), "name");
     l.name = out_.keep(name->get());
+    const where w = at(*name);
+    out_.name_line = w.line, out_.name_column = w.column;
   } else if (!top.get("name")) {
     fault({1, 1}, "no name; a lesson is named as a program is, as in name = \"SCENERY\"");
   }

@@ -43,6 +43,7 @@ class lesson_file {
 
   lesson_description lesson{};
   std::vector<lesson_fault> faults;  // in the order of the file; none when the lesson runs
+  int name_line = 1, name_column = 1;  // where the name is
 
   // A text that lives as long as the reading.
   const char* keep(std::string_view text);

@@ -40,13 +40,19 @@ std::string words_line(const lesson_description& lesson) {
 
 }  // namespace
 
+std::string name_refusal(std::string_view name) {
+  if (!suite_has(name)) return {};
+  return "the suite has a program named " + std::string(name) +
+         ", which a lesson of your own cannot replace; give it a name of its own";
+}
+
 std::vector<std::string> teacher_lesson_problems(std::string_view source,
                                                  const lesson_file& reading) {
   std::vector<std::string> out;
   for (const lesson_fault& f : reading.faults) out.push_back(fault_line(source, f));
-  if (out.empty() && suite_has(reading.lesson.name))
-    out.push_back(std::string(source) + ": the suite has a program named " + reading.lesson.name +
-                  ", which a lesson of your own cannot replace; give it a name of its own");
+  if (out.empty() && reading.lesson.name)
+    if (const std::string refusal = name_refusal(reading.lesson.name); !refusal.empty())
+      out.push_back(std::string(source) + ": " + refusal);
   return out;
 }
 

@@ -346,7 +346,7 @@ int run_app(const std::vector<std::string>& args) {
     return preview_command({args.begin() + 2, args.end()}, std::cerr);
   if (!args.empty() && args[0] == "lesson") {
     return lesson_command({args.begin() + 1, args.end()}, built_in_lessons(),
-                          command_help_text("lesson"), std::cout, std::cerr);
+                          command_help_text("lesson"), std::cout, std::cerr, name_refusal);
   }
   std::string error;
   auto options = parse_options(args, error);

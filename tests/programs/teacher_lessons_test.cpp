@@ -423,5 +423,30 @@ TEST(TeacherLessons, CheckReadsAPipeGivenByName) {
   EXPECT_NE(f.out.find("/dev/stdin:1:1: "), std::string::npos) << f.out;
 }
 
+// A name the suite has passes no check that the suite then refuses: `lesson check` tells it at
+// the name, as a fault.
+TEST(TeacherLessons, CheckRefusesANameTheSuiteHasAtItsLineAndColumn) {
+  temp_folder folder;
+  for (const char* name :
+       {"FOYER", "CURTAIN1", "REVIEW", "PROGRESS", "ANNEX", "HANDSHOW", your_lessons_program}) {
+    const std::string file = folder.file(std::string(name) + ".toml");
+    write(file, renamed(scenery, "SCENERY", name));
+    const testing::finished f = testing::run_kolvari({"lesson", "check", file}, 60);
+    EXPECT_EQ(f.status, 65) << name;
+    EXPECT_EQ(f.out,
+              file + ":2:8: the suite has a program named " + name +
+                  ", which a lesson of your own cannot replace; give it a name of its own\n");
+  }
+  // Each file told; the status is the worst.
+  write(folder.file("scenery.toml"), scenery);
+  const testing::finished f = testing::run_kolvari(
+      {"lesson", "check", folder.file("scenery.toml"), folder.file("FOYER.toml")}, 60);
+  EXPECT_EQ(f.status, 65);
+  EXPECT_EQ(f.out.find(folder.file("scenery.toml") + ": SCENERY, 2 signs, no faults\n"), 0u)
+      << f.out;
+  EXPECT_NE(f.out.find(folder.file("FOYER.toml") + ":2:8: the suite has a program named FOYER"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kolvari
