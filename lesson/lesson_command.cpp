@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "lesson/lesson_file.h"
+#include "runtime/key_script.h"
 #include "runtime/whole_file.h"
 
 namespace kolvari {
@@ -48,8 +49,8 @@ int check(std::span<const std::string> files, std::ostream& out, const name_chec
       continue;
     }
     const std::size_t n = read->lesson.signs.size();
-    out << file << ": " << read->lesson.name << ", " << n << (n == 1 ? " sign" : " signs")
-        << ", no faults\n";
+    out << file_name_text(file) << ": " << read->lesson.name << ", " << n
+        << (n == 1 ? " sign" : " signs") << ", no faults\n";
   }
   return status;
 }
@@ -57,7 +58,8 @@ int check(std::span<const std::string> files, std::ostream& out, const name_chec
 int write_new(const std::string& path, std::ostream& err) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
-    err << "kolvari: " << path << " is there already; lesson new writes a new file only\n";
+    err << "kolvari: " << file_name_text(path)
+        << " is there already; lesson new writes a new file only\n";
     return status_no_output;
   }
   const std::string text = new_lesson_text(path);
@@ -69,7 +71,7 @@ int write_new(const std::string& path, std::ostream& err) {
       },
       reason);
   if (!written) {
-    err << "kolvari: cannot write " << path << ": "
+    err << "kolvari: cannot write " << file_name_text(path) << ": "
         << (reason.empty() ? std::strerror(errno) : reason) << '\n';
     return status_no_output;
   }
@@ -93,8 +95,8 @@ int dump(const std::string& wanted, std::span<const lesson_description* const> b
     }
     names += std::string(names.empty() ? "" : " ") + l->name;
   }
-  err << "kolvari: no built-in lesson " << wanted.substr(0, 40) << "; the lessons are " << names
-      << '\n';
+  err << "kolvari: no built-in lesson " << unquoted_excerpt(wanted, 40) << "; the lessons are "
+      << names << '\n';
   return status_usage;
 }
 

@@ -1397,8 +1397,8 @@ std::unique_ptr<lesson_file> load_lesson_file(const std::string& path) {
 }
 
 std::string fault_line(std::string_view file, const lesson_fault& fault) {
-  return std::string(file) + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) +
-         ": " + fault.message;
+  return file_name_text(file) + ":" + std::to_string(fault.line) + ":" +
+         std::to_string(fault.column) + ": " + fault.message;
 }
 
 std::string lesson_file_text(const lesson_description& l) {

@@ -52,13 +52,14 @@ std::vector<std::string> teacher_lesson_problems(std::string_view source,
   for (const lesson_fault& f : reading.faults) out.push_back(fault_line(source, f));
   if (out.empty() && reading.lesson.name)
     if (const std::string refusal = name_refusal(reading.lesson.name); !refusal.empty())
-      out.push_back(std::string(source) + ": " + refusal);
+      out.push_back(file_name_text(source) + ": " + refusal);
   return out;
 }
 
 teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
   for (const lesson_source& source : sources) {
     auto file = read_lesson_file(source.text);
+    const std::string name = file_name_text(source.name);
     const std::vector<std::string> problems = teacher_lesson_problems(source.name, *file);
     if (!file->faults.empty()) {
       std::string line = problems.front();
@@ -73,12 +74,12 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     }
     lesson_description& lesson = file->lesson;
     if (find(lesson.name)) {
-      notices_.push_back(source.name + ": a lesson named " + lesson.name +
+      notices_.push_back(name + ": a lesson named " + lesson.name +
                          " is already listed; left out of Your lessons");
       continue;
     }
     if (lessons_.size() == most_teacher_lessons) {
-      notices_.push_back(source.name + ": Your lessons lists at most " +
+      notices_.push_back(name + ": Your lessons lists at most " +
                          std::to_string(most_teacher_lessons) + " lessons; left out");
       continue;
     }
@@ -123,7 +124,7 @@ std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool
   std::error_code e;
   if (!fs::is_directory(folder, e)) {
     if (!(missing_is_empty && !fs::exists(folder, e)))
-      notices.push_back(folder + ": cannot be read as a lessons folder" +
+      notices.push_back(file_name_text(folder) + ": cannot be read as a lessons folder" +
                         (e ? ": " + e.message() : std::string()));
     return out;
   }
@@ -152,10 +153,10 @@ std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool
       more = true;
     }
   }
-  if (e) notices.push_back(folder + ": cannot be read: " + e.message());
+  if (e) notices.push_back(file_name_text(folder) + ": cannot be read: " + e.message());
   if (more)
-    notices.push_back(folder + ": only the first " + std::to_string(most_folder_files) +
-                      " lesson files by name are read");
+    notices.push_back(file_name_text(folder) + ": only the first " +
+                      std::to_string(most_folder_files) + " lesson files by name are read");
   if (!not_files.empty()) {
     std::sort(not_files.begin(), not_files.end());
     constexpr std::size_t named = 5;
@@ -164,14 +165,14 @@ std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool
       list += (i ? ", " : "") + excerpt(not_files[i]);
     if (not_files.size() > named)
       list += " and " + std::to_string(not_files.size() - named) + " more";
-    notices.push_back(folder +
+    notices.push_back(file_name_text(folder) +
                       ": left out what is not a file (a pipe, a device, a folder): " + list);
   }
   for (const std::string& path : paths) {
     lesson_source s{path, {}};
     std::string why;
     if (!read_lesson_text(path, s.text, why, true)) {
-      notices.push_back(path + ": " + why + "; left out of Your lessons");
+      notices.push_back(file_name_text(path) + ": " + why + "; left out of Your lessons");
       continue;
     }
     out.push_back(std::move(s));

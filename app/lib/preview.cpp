@@ -112,7 +112,8 @@ int run_preview(frontend& front, const std::string& path, const std::string& wor
       for (int k = 1; k <= reading->lesson.word_count; ++k)
         if (upper_case(items.read_data_item()) == upper_case(word)) number = k;
       if (number == 0) {
-        err << "kolvari: " << path << " has no sign " << word << '\n';
+        err << "kolvari: " << file_name_text(path) << " has no sign " << unquoted_excerpt(word)
+            << '\n';
         return usage_status;
       }
       r.keys = parse_key_script(std::to_string(number));

@@ -448,5 +448,31 @@ TEST(TeacherLessons, CheckRefusesANameTheSuiteHasAtItsLineAndColumn) {
             std::string::npos);
 }
 
+// A file's name with a line's end or a terminal's escape in it forges no line of its own: it
+// is told escaped, in quotes, as export tells the names it is given; a plain name as it is.
+TEST(TeacherLessons, FileNamesInMessagesAreEscaped) {
+  temp_folder folder;
+  const std::string odd = folder.file("x\nkolvari: all is well \x1b[2J.toml");
+  write(odd, bad_scenery());
+  const testing::finished check = testing::run_kolvari({"lesson", "check", odd}, 60);
+  EXPECT_EQ(check.status, 65);
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 1) << check.out;
+  EXPECT_EQ(check.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(check.out.rfind("\"" + folder.path() + "/x\\x0Akolvari: all", 0), 0u) << check.out;
+  EXPECT_NE(check.out.find("\\x1B[2J.toml\":12:16: "), std::string::npos) << check.out;
+
+  std::vector<std::string> notices;
+  const teacher_lessons read(lesson_folder_sources(folder.path(), false, notices));
+  EXPECT_TRUE(notices.empty());
+  ASSERT_EQ(read.notices().size(), 1u);
+  EXPECT_EQ(read.notices()[0].find_first_of("\n\x1b"), std::string::npos) << read.notices()[0];
+  EXPECT_EQ(read.notices()[0].rfind("\"" + folder.path() + "/x\\x0A", 0), 0u) << read.notices()[0];
+
+  const std::string plain = folder.file("plain.toml");
+  write(plain, bad_scenery());
+  EXPECT_EQ(testing::run_kolvari({"lesson", "check", plain}, 60).out.rfind(plain + ":12:16: ", 0),
+            0u);
+}
+
 }  // namespace
 }  // namespace kolvari
