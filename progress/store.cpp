@@ -1,20 +1,22 @@
 #include "progress/store.h"
 
-#include "progress/answer_log.h"
-#include "progress/codes.h"
-#include "progress/letters.h"
-
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "progress/answer_log.h"
+#include "progress/codes.h"
+#include "progress/letters.h"
 
 namespace kolvari::progress {
 namespace {
@@ -122,9 +124,30 @@ outcome outcome_from(const std::string& code) {
   return from_code<outcome>(outcome_codes, code).value_or(outcome::missed);
 }
 
-sqlite3* open_connection(const std::filesystem::path& path, int flags) {
+// The path as an SQLite URI, every byte that could be taken for more than a name escaped.
+std::string uri_of(const std::filesystem::path& path) {
+  std::string uri = "file:";
+  for (const char ch : std::filesystem::absolute(path).string()) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        std::string_view("/-._~").find(ch) != std::string_view::npos) {
+      uri += ch;
+    } else {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", c);
+      uri += code;
+    }
+  }
+  return uri;
+}
+
+// `unchanging`: a store no one is writing (it has no write-ahead log beside it) in a folder
+// where SQLite cannot make the files it reads a store of ours with, read as it is.
+sqlite3* open_connection(const std::filesystem::path& path, int flags, bool unchanging = false) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  const int rc = unchanging ? sqlite3_open_v2((uri_of(path) + "?immutable=1").c_str(), &db,
+                                              flags | SQLITE_OPEN_URI, nullptr)
+                            : sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -227,6 +250,15 @@ store store::open(const std::filesystem::path& path) {
       s.give_up(not_kept(path, "cannot be reached"));
       return s;
     }
+    // A store made through the link would land where the link points, if anywhere.
+    if (::lstat(path.c_str(), &st) == 0) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(path, ec).string();
+      s.give_up(not_kept(path, "is a link to " +
+                                   (target.empty() ? std::string("nothing") : target) +
+                                   ", which is not there"));
+      return s;
+    }
     s.keeping_ = true;
     s.create_on_write_ = true;
     return s;
@@ -247,8 +279,17 @@ store store::open(const std::filesystem::path& path) {
   }
   // A file marked read-only stays unchanged, even for a user whom permissions do not stop.
   const bool read_only = (st.st_mode & 0222) == 0;
+  // Nor can a store be kept in a folder the user cannot write (SQLite makes its log and its
+  // shared memory there): it is still read.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const bool folder_read_only = ::access(folder.c_str(), W_OK) != 0;
+  std::error_code no_log;
+  const bool unchanging =
+      folder_read_only && !std::filesystem::exists(path.string() + "-wal", no_log);
   try {
-    s.db_ = open_connection(path, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    s.db_ = open_connection(
+        path, read_only || folder_read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+        unchanging);
     const auto id = single_integer(s.db_, "PRAGMA application_id");
     const auto version = single_integer(s.db_, "PRAGMA user_version");
     const auto tables = single_integer(s.db_, "SELECT count(*) FROM sqlite_master");
@@ -267,6 +308,10 @@ store store::open(const std::filesystem::path& path) {
     }
     if (!sound) {
       s.give_up(not_kept(path, "is damaged"), false);
+      return s;
+    }
+    if (folder_read_only) {
+      s.give_up(not_kept(path, "is in a folder that cannot be written"));
       return s;
     }
     if (read_only || sqlite3_db_readonly(s.db_, "main") == 1) {
