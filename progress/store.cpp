@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -420,9 +421,11 @@ std::vector<answer> store::answers() const {
       a.asked = {kind_from(s.text(0)), s.text(1), s.text(2)};
       a.typed = s.text(3);
       a.result = outcome_from(s.text(4));
-      a.speed = s.real(5);
+      // As they are written: another program may have stored anything.
+      const double speed = s.real(5);
+      a.speed = std::isfinite(speed) && speed > 0 ? speed : 0;
       a.on = parse_day(s.text(6)).value_or(0);
-      a.second = static_cast<int>(s.integer(7));
+      a.second = static_cast<int>(std::clamp<sqlite3_int64>(s.integer(7), 0, 86399));
       all.push_back(std::move(a));
     }
   } catch (const sql_error&) {

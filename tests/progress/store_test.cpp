@@ -492,6 +492,32 @@ TEST(ProgressCsv, QuotesWhatNeedsItAndDisarmsFormulas) {
             "2026-03-02,00:00:00,word,,'-1,,first try,0.5\r\n");
 }
 
+// What another program stored in forms the suite never writes: times out of the day, a speed
+// past every number or none at all, a day that is none, a NUL and bytes that are no UTF-8.
+// Each line in the file's format, with no byte a spreadsheet stops at.
+TEST(ProgressCsv, WritesOddlyStoredAnswersWithinItsFormat) {
+  temp_dir dir;
+  const fs::path path = dir / "progress.sqlite";
+  make_kept_store(path);
+  sqlite_says(path,
+              "DELETE FROM answers; INSERT INTO answers(kind, lesson, item, typed, outcome, speed, "
+              "day, second) VALUES"
+              " ('word', '', 'CUE', 'A' || char(0) || 'B', 'first', 9e999, '2026-03-02', -5),"
+              " ('sign', 'CURTAIN1', CAST(X'FF41C0AFE282AC' AS TEXT), 'x', 'second', 'fast', 'no "
+              "day', 99999999999),"
+              " ('word', '', 'CUE', 'CUP', 'missed', -2, '2026-03-02', '12:00'),"
+              " ('letter', '', 'A', '', 'missed', 1.5, '2026-03-02', 86399)");
+  std::ostringstream out;
+  write_csv(out, store::open(path).answers());
+  EXPECT_EQ(out.str(),
+            "day,time,kind,lesson,item,typed,outcome,speed\r\n"
+            "2026-03-02,00:00:00,word,,CUE,A\\x00B,first try,\r\n"
+            "1970-01-01,23:59:59,sign,CURTAIN1,\xEF\xBF\xBD"
+            "A\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x82\xAC,x,second try,\r\n"
+            "2026-03-02,00:00:12,word,,CUE,CUP,missed,\r\n"
+            "2026-03-02,23:59:59,letter,,A,,missed,\r\n");
+}
+
 TEST(ProgressDay, ReadsAndWritesCalendarDays) {
   EXPECT_EQ(parse_day("1970-01-01"), 0);
   EXPECT_EQ(format_day(*parse_day("2024-02-29")), "2024-02-29");
