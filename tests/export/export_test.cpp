@@ -765,6 +765,24 @@ TEST(Export, AStopWhileWritingRemovesTheTemporaryFile) {
   }
 }
 
+// A gallery stopped at any moment, as a user stops it, leaves its files whole and no
+// temporary: at moments spread over its run, one a few milliseconds after the other.
+TEST(Export, AGalleryStoppedAtAnyMomentLeavesNoTemporaryFile) {
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    temp_dir dir;
+    const std::string gallery = (dir.path / "gallery").string();
+    testing::child c({"gallery", gallery});
+    usleep(static_cast<useconds_t>(50000 + i * 23000));
+    c.signal(SIGINT);
+    const testing::finished f = c.wait(120);
+    EXPECT_TRUE(f.status == 0 || f.status == 128 + SIGINT) << f.status << f.err;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(gallery, ec))
+      EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();
+  }
+}
+
 // A temporary of the file's own name that no writer holds is removed; one still being
 // written, and those of other names, are left.
 TEST(Export, AWriterRemovesStaleTemporariesOfItsOwnName) {
