@@ -55,14 +55,14 @@ int check(std::span<const std::string> files, std::ostream& out, const name_chec
   return status;
 }
 
-int write_new(const std::string& path, std::ostream& err) {
+int write_new(const std::string& path, std::ostream& err, const name_check& refused) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     err << "kolvari: " << file_name_text(path)
         << " is there already; lesson new writes a new file only\n";
     return status_no_output;
   }
-  const std::string text = new_lesson_text(path);
+  const std::string text = new_lesson_text(path, refused);
   std::string reason;
   const bool written = write_file(
       path,
@@ -102,7 +102,7 @@ int dump(const std::string& wanted, std::span<const lesson_description* const> b
 
 }  // namespace
 
-std::string new_lesson_text(const std::string& path) {
+std::string new_lesson_text(const std::string& path, const name_check& refused) {
   std::string text =
       R"(# A lesson of KOLVARI for Theater: one sign to start from. After each change,
 #   kolvari lesson check THIS-FILE
@@ -146,7 +146,9 @@ steps = [
   'repeat 3-8 2 passes',             # 9  and steps 3 to 8 once more
 ]
 )";
-  text.replace(text.find("@NAME@"), 6, name_from_path(path));
+  std::string name = name_from_path(path);
+  if (refused && !refused(name).empty()) name = ("MY-" + name).substr(0, 16);
+  text.replace(text.find("@NAME@"), 6, name);
   return text;
 }
 
@@ -158,7 +160,7 @@ int lesson_command(std::span<const std::string> args,
     out << usage;
     return 0;
   }
-  if (verb == "new" && args.size() == 2) return write_new(args[1], err);
+  if (verb == "new" && args.size() == 2) return write_new(args[1], err, refused);
   if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out, refused);
   if (verb == "dump" && args.size() == 2) return dump(args[1], built_in, out, err);
   err << usage;

@@ -11,12 +11,13 @@
 
 namespace kolvari {
 
-// What `lesson new` writes: a commented lesson of one sign that `check` finds clean. Its
-// name is the file's, as far as a program's name can hold it.
-std::string new_lesson_text(const std::string& path);
-
 // Why a lesson cannot have a name (one the suite has); "" when it can.
 using name_check = std::function<std::string(std::string_view name)>;
+
+// What `lesson new` writes: a commented lesson of one sign that `check` finds clean. Its
+// name is the file's, as far as a program's name can hold it, and MY- before it when
+// `refused` refuses it.
+std::string new_lesson_text(const std::string& path, const name_check& refused = {});
 
 // The arguments after `lesson`; `built_in` are the lessons `dump` knows, `usage` what --help
 // and wrong arguments print, `refused` what `check` asks of a lesson's name. Returns the exit

@@ -446,6 +446,13 @@ TEST(TeacherLessons, CheckRefusesANameTheSuiteHasAtItsLineAndColumn) {
       << f.out;
   EXPECT_NE(f.out.find(folder.file("FOYER.toml") + ":2:8: the suite has a program named FOYER"),
             std::string::npos);
+
+  // A new lesson in a file named like a program is named otherwise, and checks clean.
+  const std::string fresh = folder.file("review.toml");
+  ASSERT_EQ(testing::run_kolvari({"lesson", "new", fresh}, 60).status, 0);
+  const testing::finished again = testing::run_kolvari({"lesson", "check", fresh}, 60);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, fresh + ": MY-REVIEW, 1 sign, no faults\n");
 }
 
 // A file's name with a line's end or a terminal's escape in it forges no line of its own: it
