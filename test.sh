@@ -177,7 +177,7 @@ check_package() {
 # A fuzzer not named here runs 20000 times with the common options.
 declare -A fuzz_runs=([draw_macro_fuzz]=100000 [key_script_fuzz]=200000 [music_fuzz]=200000
                       [text_to_number_fuzz]=500000 [command_line_fuzz]=20000 [suite_fuzz]=2000
-                      [lesson_file_fuzz]=200000)
+                      [lesson_file_fuzz]=200000 [lesson_sheet_fuzz]=20000)
 # Options of one fuzzer added to the common ones. The whole suite takes long scripts to reach
 # far: its inputs grow freely up to its own bound instead of a few bytes at a time.
 declare -A fuzz_options=([suite_fuzz]="-len_control=0 -max_len=400")

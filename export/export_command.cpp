@@ -7,17 +7,18 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 
-#include "programs/registry.h"
 #include "export/catalogue.h"
 #include "export/gif.h"
 #include "export/images.h"
 #include "export/sheet.h"
 #include "programs/options.h"
+#include "programs/registry.h"
 #include "runtime/headless/png.h"
 #include "runtime/key_script.h"
 #include "runtime/whole_file.h"
@@ -103,10 +104,20 @@ bool write_png_file(const indexed_image& image, int dpi, const std::string& path
   return write_output(path, [&](std::FILE* f, std::string&) { return write_png(image, f, dpi); }, reason);
 }
 
-// A word as part of a file name: small letters, a dash for a blank.
+}  // namespace
+
 std::string file_word(std::string_view word) {
+  constexpr std::size_t longest = 60;
   std::string out;
-  for (char c : word) out += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char ch : word) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      out += c;
+    else if (!out.empty() && out.back() != '-')
+      out += '-';
+  }
+  if (out.size() > longest) out.resize(longest);
+  while (!out.empty() && out.back() == '-') out.pop_back();
   return out;
 }
 
@@ -118,11 +129,16 @@ std::string html_text(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
+      case '\'':
+        out += "&#39;";
+        break;
       default: out += c;
     }
   }
   return out;
 }
+
+namespace {
 
 // What the registry says the program teaches; for a teacher's lesson, its words.
 std::string teaches(std::string_view program, const lesson_description* lesson = nullptr) {
@@ -246,6 +262,118 @@ int run_export_command(const std::vector<std::string>& args) {
   return written ? 0 : cannot_write(out, reason);
 }
 
+namespace {
+
+// The parts that are not empty, each after a dash.
+std::string joined(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string& p : parts)
+    if (!p.empty()) out += (out.empty() ? "" : "-") + p;
+  return out;
+}
+
+}  // namespace
+
+gallery_plan plan_gallery(const std::vector<const lesson_description*>& lessons,
+                          const std::vector<std::vector<recording>>& lesson_signs,
+                          const std::vector<recording>& letters, const picture_options& o,
+                          const sheet_options& so) {
+  gallery_plan plan;
+  std::string& html = plan.page;
+  // Names a browser and a shell take as they are, one for each file and each section.
+  std::set<std::string> taken{"index", "alphabet"};
+  auto own_name = [&taken](const std::string& wanted) {
+    const std::string base = wanted.empty() ? "sign" : wanted;
+    std::string name = base;
+    for (int n = 2; !taken.insert(name).second; ++n) name = base + "-" + std::to_string(n);
+    return name;
+  };
+  // The suite's own files are named first, so that no lesson of a teacher's takes their names.
+  std::vector<std::string> letter_names;
+  for (const recording& r : letters)
+    letter_names.push_back(own_name(joined({"letter", file_word(r.word)})));
+  std::vector<std::string> ids;
+  for (const lesson_description* l : lessons) ids.push_back(own_name(file_word(l->name)));
+
+  html +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>KOLVARI for Theater: every sign</title>\n"
+      "<style>\n"
+      "body { font-family: sans-serif; margin: 1em 2em; }\n"
+      ".signs { display: flex; flex-wrap: wrap; gap: 1.5em; }\n"
+      "figure { margin: 0; }\n"
+      "img { image-rendering: pixelated; }\n"
+      ".still { display: none; }\n"
+      "</style>\n"
+      "<style media=\"print\">\n"
+      "@page { size: A4; margin: 7mm 8mm; }\n"
+      "body { margin: 0; font-size: 10pt; }\n"
+      "h1 { font-size: 14pt; margin: 0 0 2mm; }\n"
+      "h2 { font-size: 12pt; margin: 0 0 1mm; break-after: avoid; }\n"
+      "section > p { margin: 0 0 2mm; break-after: avoid; }\n"
+      "nav, .motion, .links { display: none; }\n"
+      "section + section { break-before: page; }\n"
+      ".signs { gap: 0 3mm; }\n"
+      "figure { break-inside: avoid; }\n"
+      "figcaption { font-size: 8pt; line-height: 1; }\n"
+      ".still { display: block; height: auto; }\n"
+      + print_widths() +
+      "a { color: inherit; text-decoration: none; }\n"
+      "</style>\n</head>\n<body>\n<h1>KOLVARI for Theater: every sign</h1>\n<nav>\n<ul>\n";
+  for (std::size_t i = 0; i < lessons.size(); ++i)
+    html += "<li><a href=\"#" + ids[i] + "\">" + html_text(lessons[i]->name) + "</a></li>\n";
+  html += "<li><a href=\"#alphabet\">ALPHABET</a></li>\n</ul>\n</nav>\n";
+
+  auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption, int most_pictures) {
+    const std::string gif = base + ".gif", png = base + ".png";
+    plan.files.push_back({gif, [&r, o](const std::string& p, std::string& why) {
+                            return write_gif_file(r, o, p, why);
+                          }});
+    // Shown only when printed: in the colours for paper.
+    picture_options still = o;
+    still.palette = colours::print;
+    still.most_pictures = most_pictures;
+    plan.files.push_back({png, [&r, still](const std::string& p, std::string& why) {
+                            return write_png_file(sign_strip(r, still), 0, p, why);
+                          }});
+    const std::string alt = "The sign for " + html_text(r.word);
+    const int columns = strip_columns(strip_pictures(r, still), 1, 0, print_columns);
+    html += "<figure>\n<img class=\"motion\" src=\"" + gif + "\" alt=\"" + alt + "\">\n<img class=\"still c" +
+            std::to_string(columns) + "\" src=\"" +
+            png + "\" alt=\"" + alt + ", at each hold\">\n<figcaption>" + html_text(caption) +
+            " <span class=\"links\">(<a href=\"" + png + "\">at each hold</a>)</span></figcaption>\n</figure>\n";
+  };
+  for (std::size_t i = 0; i < lessons.size(); ++i) {
+    const lesson_description& l = *lessons[i];
+    const std::string& id = ids[i];
+    const std::string sheet_file = own_name("sheet-" + id) + ".png";
+    html += "<section id=\"" + id + "\">\n<h2>" + html_text(l.name) + "</h2>\n<p>" +
+            html_text(teaches(l.name, &l)) + " <span class=\"links\">(<a href=\"" + sheet_file +
+            "\">the lesson's sheet, to print</a>)</span></p>\n" + "<div class=\"signs\">\n";
+    const std::vector<recording>& signs = lesson_signs[i];
+    for (std::size_t k = 0; k < signs.size(); ++k)
+      add_figure(signs[k], own_name(joined({id, std::to_string(k + 1), file_word(signs[k].word)})),
+                 std::to_string(k + 1) + " " + signs[k].word, 2 * print_columns);
+    html += "</div>\n</section>\n";
+    plan.files.push_back({sheet_file, [&l, &signs, so](const std::string& p, std::string& why) {
+                            return write_png_file(lesson_sheet(l, signs, so).image, sheet_dpi, p,
+                                                  why);
+                          }});
+  }
+  html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
+          " <span class=\"links\">(<a href=\"alphabet.png\">the alphabet's sheet, to print</a>)</span></p>\n"
+          "<div class=\"signs\">\n";
+  // A moving letter in one picture, as on the alphabet's sheet.
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    add_figure(letters[i], letter_names[i], letters[i].word, 1);
+  html += "</div>\n</section>\n</body>\n</html>\n";
+  plan.files.push_back({"alphabet.png", [&letters, so](const std::string& p, std::string& why) {
+                          return write_png_file(alphabet_sheet(letters, so).image, sheet_dpi, p,
+                                                why);
+                        }});
+  return plan;
+}
+
 int run_gallery_command(const std::vector<std::string>& args) {
   remove_temporary_on_stop();
   CLI::App app{"", "kolvari gallery"};
@@ -276,37 +404,6 @@ int run_gallery_command(const std::vector<std::string>& args) {
   std::filesystem::create_directories(dir, ec);
   if (ec) return cannot_write(dir, ec.message());
 
-  struct job {
-    std::string file;
-    std::function<bool(const std::string& path, std::string& reason)> write;
-  };
-  std::vector<job> jobs;
-  std::string html;
-  html +=
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>KOLVARI for Theater: every sign</title>\n"
-      "<style>\n"
-      "body { font-family: sans-serif; margin: 1em 2em; }\n"
-      ".signs { display: flex; flex-wrap: wrap; gap: 1.5em; }\n"
-      "figure { margin: 0; }\n"
-      "img { image-rendering: pixelated; }\n"
-      ".still { display: none; }\n"
-      "</style>\n"
-      "<style media=\"print\">\n"
-      "@page { size: A4; margin: 7mm 8mm; }\n"
-      "body { margin: 0; font-size: 10pt; }\n"
-      "h1 { font-size: 14pt; margin: 0 0 2mm; }\n"
-      "h2 { font-size: 12pt; margin: 0 0 1mm; break-after: avoid; }\n"
-      "section > p { margin: 0 0 2mm; break-after: avoid; }\n"
-      "nav, .motion, .links { display: none; }\n"
-      "section + section { break-before: page; }\n"
-      ".signs { gap: 0 3mm; }\n"
-      "figure { break-inside: avoid; }\n"
-      "figcaption { font-size: 8pt; line-height: 1; }\n"
-      ".still { display: block; height: auto; }\n"
-      + print_widths() +
-      "a { color: inherit; text-decoration: none; }\n"
-      "</style>\n</head>\n<body>\n<h1>KOLVARI for Theater: every sign</h1>\n<nav>\n<ul>\n";
   std::vector<const lesson_description*> lessons = export_lessons();
   std::vector<lesson_source> own_sources;
   std::vector<std::string> notices;
@@ -315,9 +412,6 @@ int run_gallery_command(const std::vector<std::string>& args) {
   notices.insert(notices.end(), own.notices().begin(), own.notices().end());
   for (const std::string& n : notices) std::fprintf(stderr, "kolvari: %s\n", n.c_str());
   lessons.insert(lessons.end(), own.lessons().begin(), own.lessons().end());
-  for (const lesson_description* l : lessons)
-    html += "<li><a href=\"#" + file_word(l->name) + "\">" + l->name + "</a></li>\n";
-  html += "<li><a href=\"#alphabet\">ALPHABET</a></li>\n</ul>\n</nav>\n";
 
   // Recordings are kept until every file of them is written.
   std::vector<std::vector<recording>> lesson_signs;
@@ -329,61 +423,25 @@ int run_gallery_command(const std::vector<std::string>& args) {
     }
     lesson_signs.push_back(std::move(*signs));
   }
-  std::vector<recording> letters = record_letters(left_handed);
-
-  auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption, int most_pictures) {
-    const std::string gif = base + ".gif", png = base + ".png";
-    jobs.push_back({gif, [&r, o](const std::string& p, std::string& why) { return write_gif_file(r, o, p, why); }});
-    // Shown only when printed: in the colours for paper.
-    picture_options still = o;
-    still.palette = colours::print;
-    still.most_pictures = most_pictures;
-    jobs.push_back({png, [&r, still](const std::string& p, std::string& why) {
-                      return write_png_file(sign_strip(r, still), 0, p, why);
-                    }});
-    const std::string alt = "The sign for " + html_text(r.word);
-    const int columns = strip_columns(strip_pictures(r, still), 1, 0, print_columns);
-    html += "<figure>\n<img class=\"motion\" src=\"" + gif + "\" alt=\"" + alt + "\">\n<img class=\"still c" +
-            std::to_string(columns) + "\" src=\"" +
-            png + "\" alt=\"" + alt + ", at each hold\">\n<figcaption>" + html_text(caption) +
-            " <span class=\"links\">(<a href=\"" + png + "\">at each hold</a>)</span></figcaption>\n</figure>\n";
-  };
-  for (std::size_t i = 0; i < lessons.size(); ++i) {
-    const lesson_description& l = *lessons[i];
-    const std::string id = file_word(l.name), sheet_file = "sheet-" + id + ".png";
-    html += "<section id=\"" + id + "\">\n<h2>" + l.name + "</h2>\n<p>" + html_text(teaches(l.name, &l)) +
-            " <span class=\"links\">(<a href=\"" + sheet_file + "\">the lesson's sheet, to print</a>)</span></p>\n" +
-            "<div class=\"signs\">\n";
-    const std::vector<recording>& signs = lesson_signs[i];
-    for (std::size_t k = 0; k < signs.size(); ++k)
-      add_figure(signs[k], id + "-" + std::to_string(k + 1) + "-" + file_word(signs[k].word),
-                 std::to_string(k + 1) + " " + signs[k].word, 2 * print_columns);
-    html += "</div>\n</section>\n";
-    jobs.push_back({sheet_file, [&l, &signs, &so](const std::string& p, std::string& why) {
-                      return write_png_file(lesson_sheet(l, signs, so).image, sheet_dpi, p, why);
-                    }});
-  }
-  html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
-          " <span class=\"links\">(<a href=\"alphabet.png\">the alphabet's sheet, to print</a>)</span></p>\n"
-          "<div class=\"signs\">\n";
-  // A moving letter in one picture, as on the alphabet's sheet.
-  for (const recording& r : letters) add_figure(r, "letter-" + file_word(r.word), r.word, 1);
-  html += "</div>\n</section>\n</body>\n</html>\n";
-  jobs.push_back({"alphabet.png", [&letters, &so](const std::string& p, std::string& why) {
-                    return write_png_file(alphabet_sheet(letters, so).image, sheet_dpi, p, why);
-                  }});
-  jobs.push_back({"index.html", [&html](const std::string& p, std::string& why) {
-                    return write_file(p, [&](std::FILE* f, std::string&) {
-                      return std::fwrite(html.data(), 1, html.size(), f) == html.size();
-                    }, why);
-                  }});
+  const std::vector<recording> letters = record_letters(left_handed);
+  gallery_plan plan = plan_gallery(lessons, lesson_signs, letters, o, so);
+  const std::string& html = plan.page;
+  plan.files.push_back({"index.html", [&html](const std::string& p, std::string& why) {
+                          return write_file(
+                              p,
+                              [&](std::FILE* f, std::string&) {
+                                return std::fwrite(html.data(), 1, html.size(), f) == html.size();
+                              },
+                              why);
+                        }});
 
   const bool progress = isatty(STDERR_FILENO) == 1;
   const std::filesystem::path folder(dir);
+  const std::vector<gallery_file>& jobs = plan.files;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (progress) std::fprintf(stderr, "\r%zu/%zu %s\033[K", i, jobs.size(), jobs[i].file.c_str());
+    if (progress) std::fprintf(stderr, "\r%zu/%zu %s\033[K", i, jobs.size(), jobs[i].name.c_str());
     std::string reason;
-    const std::string path = (folder / jobs[i].file).string();
+    const std::string path = (folder / jobs[i].name).string();
     if (!jobs[i].write(path, reason)) {
       if (progress) std::fputc('\n', stderr);
       return cannot_write(path, reason);

@@ -121,15 +121,40 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
   const int count = static_cast<int>(entries.size());
 
   // The fewest columns whose rows fit on the page make the largest tiles.
-  int tile_w = 0, tile_h = 0, label_scale = 3, row_h = 0;
-  for (int columns = 1; columns <= std::max(1, count); ++columns) {
+  const int aspect = o.tall ? 6 : 5, bottom = o.size.height - sheet_margin;
+  auto cell_width = [&](int columns) { return (printable - (columns - 1) * tile_gap) / columns; };
+  auto label_scale_of = [&](int cell_w) {
+    return std::clamp(cell_w / (8 * static_cast<int>(longest + 1)), 3, 8);
+  };
+  auto rows_of = [&](int columns) { return (count + columns - 1) / columns; };
+  auto height_for = [&](long width) {
+    return static_cast<int>(width * c.height * aspect / (5L * c.width));
+  };
+  int cell_w = 0, tile_w = 0, tile_h = 0, label_scale = 3, row_h = 0;
+  bool fits = false;
+  for (int columns = 1; columns <= std::max(1, count) && !fits; ++columns) {
     s.columns = columns;
-    tile_w = (printable - (columns - 1) * tile_gap) / columns;
-    tile_h = static_cast<int>(static_cast<long>(tile_w) * c.height * (o.tall ? 6 : 5) / (5L * c.width));
-    label_scale = std::clamp(tile_w / (8 * static_cast<int>(longest + 1)), 3, 8);
+    cell_w = tile_w = cell_width(columns);
+    tile_h = height_for(tile_w);
+    label_scale = label_scale_of(cell_w);
     row_h = tile_h + 11 * label_scale + tile_gap;
-    const int rows = (count + columns - 1) / columns;
-    if (top + rows * row_h - tile_gap <= o.size.height - sheet_margin) break;
+    fits = top + rows_of(columns) * row_h - tile_gap <= bottom;
+  }
+  if (!fits) {
+    // Drawings too tall for any row at a column's width: each is drawn smaller, in the middle
+    // of its column, at the columns that leave it largest.
+    int best = -1;
+    for (int columns = 1; columns <= std::max(1, count); ++columns) {
+      const int w = cell_width(columns), scale = label_scale_of(w);
+      const int room = (bottom - top + tile_gap) / rows_of(columns) - 11 * scale - tile_gap;
+      const int fitting = std::clamp(
+          static_cast<int>(5L * room * c.width / (static_cast<long>(aspect) * c.height)), 1, w);
+      if (fitting <= best) continue;
+      best = fitting;
+      s.columns = columns, cell_w = w, tile_w = fitting, label_scale = scale;
+    }
+    tile_h = std::max(1, height_for(tile_w));
+    row_h = tile_h + 11 * label_scale + tile_gap;
   }
 
   s.image.width = o.size.width;
@@ -146,8 +171,9 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
 
   for (int i = 0; i < count; ++i) {
     const sheet_entry& e = entries[static_cast<std::size_t>(i)];
-    placed_entry p{e.label, sheet_margin + i % s.columns * (tile_w + tile_gap), top + i / s.columns * row_h,
-                   tile_w, tile_h, 0, 0, label_scale, {}};
+    const int left = sheet_margin + i % s.columns * (cell_w + tile_gap) + (cell_w - tile_w) / 2;
+    const int row_top = top + i / s.columns * row_h;
+    placed_entry p{e.label, left, row_top, tile_w, tile_h, 0, 0, label_scale, {}};
     p.label_x = p.x + (tile_w - text_width(e.label, label_scale)) / 2;
     p.label_y = p.y + tile_h + 2 * label_scale;
     const crop_box box = centred(drawn[static_cast<std::size_t>(i)], c.width, c.height);

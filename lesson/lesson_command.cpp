@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "lesson/lesson_file.h"
+#include "runtime/key_script.h"
 #include "runtime/whole_file.h"
 
 namespace kolvari {
@@ -34,10 +35,14 @@ std::string name_from_path(const std::string& path) {
   return name.empty() ? "MYLESSON" : name;
 }
 
-int check(std::span<const std::string> files, std::ostream& out) {
+int check(std::span<const std::string> files, std::ostream& out, const name_check& refused) {
   int status = 0;
   for (const std::string& file : files) {
     const auto read = load_lesson_file(file);
+    // A name the suite has is the one fault a file alone cannot tell.
+    if (read->faults.empty() && refused)
+      if (std::string why = refused(read->lesson.name); !why.empty())
+        read->faults.push_back({read->name_line, read->name_column, std::move(why)});
     for (const lesson_fault& f : read->faults) out << fault_line(file, f) << '\n';
     for (const lesson_fault& n : read->notes) out << fault_line(file, n) << '\n';
     if (!read->faults.empty()) {
@@ -45,19 +50,20 @@ int check(std::span<const std::string> files, std::ostream& out) {
       continue;
     }
     const std::size_t n = read->lesson.signs.size();
-    out << file << ": " << read->lesson.name << ", " << n << (n == 1 ? " sign" : " signs")
-        << ", no faults\n";
+    out << file_name_text(file) << ": " << read->lesson.name << ", " << n
+        << (n == 1 ? " sign" : " signs") << ", no faults\n";
   }
   return status;
 }
 
-int write_new(const std::string& path, std::ostream& err) {
+int write_new(const std::string& path, std::ostream& err, const name_check& refused) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
-    err << "kolvari: " << path << " is there already; lesson new writes a new file only\n";
+    err << "kolvari: " << file_name_text(path)
+        << " is there already; lesson new writes a new file only\n";
     return status_no_output;
   }
-  const std::string text = new_lesson_text(path);
+  const std::string text = new_lesson_text(path, refused);
   std::string reason;
   const bool written = write_file(
       path,
@@ -66,7 +72,7 @@ int write_new(const std::string& path, std::ostream& err) {
       },
       reason);
   if (!written) {
-    err << "kolvari: cannot write " << path << ": "
+    err << "kolvari: cannot write " << file_name_text(path) << ": "
         << (reason.empty() ? std::strerror(errno) : reason) << '\n';
     return status_no_output;
   }
@@ -90,14 +96,14 @@ int dump(const std::string& wanted, std::span<const lesson_description* const> b
     }
     names += std::string(names.empty() ? "" : " ") + l->name;
   }
-  err << "kolvari: no built-in lesson " << wanted.substr(0, 40) << "; the lessons are " << names
-      << '\n';
+  err << "kolvari: no built-in lesson " << unquoted_excerpt(wanted, 40) << "; the lessons are "
+      << names << '\n';
   return status_usage;
 }
 
 }  // namespace
 
-std::string new_lesson_text(const std::string& path) {
+std::string new_lesson_text(const std::string& path, const name_check& refused) {
   std::string text =
       R"(# A lesson of KOLVARI for Theater: one sign to start from. After each change,
 #   kolvari lesson check THIS-FILE
@@ -141,20 +147,22 @@ steps = [
   'repeat 3-8 2 passes',             # 9  and steps 3 to 8 once more
 ]
 )";
-  text.replace(text.find("@NAME@"), 6, name_from_path(path));
+  std::string name = name_from_path(path);
+  if (refused && !refused(name).empty()) name = ("MY-" + name).substr(0, 16);
+  text.replace(text.find("@NAME@"), 6, name);
   return text;
 }
 
 int lesson_command(std::span<const std::string> args,
                    std::span<const lesson_description* const> built_in, std::string_view usage,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, const name_check& refused) {
   const std::string verb = args.empty() ? "" : args[0];
   if (verb == "--help" || verb == "-h") {
     out << usage;
     return 0;
   }
-  if (verb == "new" && args.size() == 2) return write_new(args[1], err);
-  if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out);
+  if (verb == "new" && args.size() == 2) return write_new(args[1], err, refused);
+  if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out, refused);
   if (verb == "dump" && args.size() == 2) return dump(args[1], built_in, out, err);
   err << usage;
   return status_usage;

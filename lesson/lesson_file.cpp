@@ -417,6 +417,8 @@ void reader::read() {
           typed<std::string>(top, "name", "a text in quotes", "name = \"SCENERY\"")) {
     check_name(*name, name->get(), "name");
     l.name = out_.keep(name->get());
+    const where w = at(*name);
+    out_.name_line = w.line, out_.name_column = w.column;
   } else if (!top.get("name")) {
     fault({1, 1}, "no name; a lesson is named as a program is, as in name = \"SCENERY\"");
   }
@@ -1472,9 +1474,11 @@ std::unique_ptr<lesson_file> read_lesson_file(std::string_view text) {
   return out;
 }
 
-bool read_lesson_text(const std::string& path, std::string& text, std::string& why) {
+bool read_lesson_text(const std::string& path, std::string& text, std::string& why,
+                      bool files_only) {
   text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocked in the open by a pipe without a writer; told from a file by what is opened.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (files_only ? O_NONBLOCK : 0));
   if (fd < 0) {
     why = std::string("cannot be read: ") + std::strerror(errno);
     return false;
@@ -1489,6 +1493,11 @@ bool read_lesson_text(const std::string& path, std::string& text, std::string& w
     why = "cannot be read: it is a folder";
     return false;
   }
+  if (files_only && !S_ISREG(st.st_mode)) {
+    why = "not read: not a file (a pipe, a device)";
+    return false;
+  }
+  if (files_only) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -1520,8 +1529,8 @@ std::unique_ptr<lesson_file> load_lesson_file(const std::string& path) {
 }
 
 std::string fault_line(std::string_view file, const lesson_fault& fault) {
-  return std::string(file) + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) +
-         ": " + fault.message;
+  return file_name_text(file) + ":" + std::to_string(fault.line) + ":" +
+         std::to_string(fault.column) + ": " + fault.message;
 }
 
 std::string lesson_file_text(const lesson_description& l) {

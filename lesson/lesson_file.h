@@ -44,6 +44,7 @@ class lesson_file {
   lesson_description lesson{};
   std::vector<lesson_fault> faults;  // in the order of the file; none when the lesson runs
   std::vector<lesson_fault> notes;   // what was left unchecked, and why; no fault
+  int name_line = 1, name_column = 1;  // where the name is
 
   // A text that lives as long as the reading.
   const char* keep(std::string_view text);
@@ -56,8 +57,10 @@ class lesson_file {
 std::unique_ptr<lesson_file> read_lesson_file(std::string_view text);
 
 // The text of the file at `path`; false with `why` set (what is wrong, after the file's name)
-// when it cannot be read or is larger than the limit.
-bool read_lesson_text(const std::string& path, std::string& text, std::string& why);
+// when it cannot be read or is larger than the limit. With `files_only`, anything but a file
+// (after links), such as a pipe that would wait for a writer, is not read.
+bool read_lesson_text(const std::string& path, std::string& text, std::string& why,
+                      bool files_only = false);
 
 // Reads the file at `path`; a file that cannot be read, or that is larger than the limit,
 // gives a reading with that one fault.

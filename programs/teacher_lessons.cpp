@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <system_error>
 
 #include "programs/registry.h"
+#include "runtime/key_script.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 
@@ -37,19 +40,26 @@ std::string words_line(const lesson_description& lesson) {
 
 }  // namespace
 
+std::string name_refusal(std::string_view name) {
+  if (!suite_has(name)) return {};
+  return "the suite has a program named " + std::string(name) +
+         ", which a lesson of your own cannot replace; give it a name of its own";
+}
+
 std::vector<std::string> teacher_lesson_problems(std::string_view source,
                                                  const lesson_file& reading) {
   std::vector<std::string> out;
   for (const lesson_fault& f : reading.faults) out.push_back(fault_line(source, f));
-  if (out.empty() && suite_has(reading.lesson.name))
-    out.push_back(std::string(source) + ": the suite has a program named " + reading.lesson.name +
-                  ", which a lesson of your own cannot replace; give it a name of its own");
+  if (out.empty() && reading.lesson.name)
+    if (const std::string refusal = name_refusal(reading.lesson.name); !refusal.empty())
+      out.push_back(file_name_text(source) + ": " + refusal);
   return out;
 }
 
 teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
   for (const lesson_source& source : sources) {
     auto file = read_lesson_file(source.text);
+    const std::string name = file_name_text(source.name);
     const std::vector<std::string> problems = teacher_lesson_problems(source.name, *file);
     if (!file->faults.empty()) {
       std::string line = problems.front();
@@ -64,12 +74,12 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     }
     lesson_description& lesson = file->lesson;
     if (find(lesson.name)) {
-      notices_.push_back(source.name + ": a lesson named " + lesson.name +
+      notices_.push_back(name + ": a lesson named " + lesson.name +
                          " is already listed; left out of Your lessons");
       continue;
     }
     if (lessons_.size() == most_teacher_lessons) {
-      notices_.push_back(source.name + ": Your lessons lists at most " +
+      notices_.push_back(name + ": Your lessons lists at most " +
                          std::to_string(most_teacher_lessons) + " lessons; left out");
       continue;
     }
@@ -114,30 +124,55 @@ std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool
   std::error_code e;
   if (!fs::is_directory(folder, e)) {
     if (!(missing_is_empty && !fs::exists(folder, e)))
-      notices.push_back(folder + ": cannot be read as a lessons folder" +
+      notices.push_back(file_name_text(folder) + ": cannot be read as a lessons folder" +
                         (e ? ": " + e.message() : std::string()));
     return out;
   }
-  std::vector<std::string> paths;
+  // The first files by name, whatever order the folder lists them in; a folder of a million
+  // files is gone through, but no more of its names are kept.
+  std::set<std::string> paths;
+  std::vector<std::string> not_files;
+  bool more = false;
   fs::directory_iterator it(folder, e), end;
   for (; !e && it != end; it.increment(e)) {
     const fs::path& p = it->path();
     if (p.extension() != ".toml" || p.filename().string().front() == '.') continue;
-    // A folder of a million files is not read to its end.
-    if (paths.size() == most_folder_files) {
-      notices.push_back(folder + ": only the first " + std::to_string(most_folder_files) +
-                        " lesson files are read");
-      break;
+    if (paths.size() == most_folder_files && p.string() > *paths.rbegin()) {
+      more = true;
+      continue;
     }
-    paths.push_back(p.string());
+    // A pipe would wait for a writer, a device never end: only files, after links.
+    std::error_code ignored;
+    if (!fs::is_regular_file(p, ignored)) {
+      not_files.push_back(p.filename().string());
+      continue;
+    }
+    paths.insert(p.string());
+    if (paths.size() > most_folder_files) {
+      paths.erase(std::prev(paths.end()));
+      more = true;
+    }
   }
-  if (e) notices.push_back(folder + ": cannot be read: " + e.message());
-  std::sort(paths.begin(), paths.end());
+  if (e) notices.push_back(file_name_text(folder) + ": cannot be read: " + e.message());
+  if (more)
+    notices.push_back(file_name_text(folder) + ": only the first " +
+                      std::to_string(most_folder_files) + " lesson files by name are read");
+  if (!not_files.empty()) {
+    std::sort(not_files.begin(), not_files.end());
+    constexpr std::size_t named = 5;
+    std::string list;
+    for (std::size_t i = 0; i < std::min(named, not_files.size()); ++i)
+      list += (i ? ", " : "") + excerpt(not_files[i]);
+    if (not_files.size() > named)
+      list += " and " + std::to_string(not_files.size() - named) + " more";
+    notices.push_back(file_name_text(folder) +
+                      ": left out what is not a file (a pipe, a device, a folder): " + list);
+  }
   for (const std::string& path : paths) {
     lesson_source s{path, {}};
     std::string why;
-    if (!read_lesson_text(path, s.text, why)) {
-      notices.push_back(path + ": " + why + "; left out of Your lessons");
+    if (!read_lesson_text(path, s.text, why, true)) {
+      notices.push_back(file_name_text(path) + ": " + why + "; left out of Your lessons");
       continue;
     }
     out.push_back(std::move(s));

@@ -25,6 +25,9 @@ inline constexpr const char* your_lessons_program = "YOUR-LESSONS";
 inline constexpr std::size_t most_teacher_lessons = 15;
 inline constexpr std::size_t most_folder_files = 100;
 
+// Why a lesson cannot have this name, a program's of the suite; "" when it can.
+std::string name_refusal(std::string_view name);
+
 // What keeps a lesson out of a run, one line each: every fault of its file, or a name the
 // suite has; none when it can run.
 std::vector<std::string> teacher_lesson_problems(std::string_view source,

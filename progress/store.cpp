@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -177,9 +180,11 @@ answer answer_from(const statement& s) {
   a.asked = {kind_from(s.text(0)), s.text(1), s.text(2)};
   a.typed = s.text(3);
   a.result = outcome_from(s.text(4));
-  a.speed = s.real(5);
+  // As they are written: another program may have stored anything.
+  const double speed = s.real(5);
+  a.speed = std::isfinite(speed) && speed > 0 ? speed : 0;
   a.on = parse_day(s.text(6)).value_or(0);
-  a.second = static_cast<int>(s.integer(7));
+  a.second = static_cast<int>(std::clamp<sqlite3_int64>(s.integer(7), 0, 86399));
   return a;
 }
 
@@ -242,9 +247,30 @@ void fill_item_tables(sqlite3* db) {
        " SELECT shown, typed, count(*) FROM confusions GROUP BY shown, typed");
 }
 
-sqlite3* open_connection(const std::filesystem::path& path, int flags) {
+// The path as an SQLite URI, every byte that could be taken for more than a name escaped.
+std::string uri_of(const std::filesystem::path& path) {
+  std::string uri = "file:";
+  for (const char ch : std::filesystem::absolute(path).string()) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        std::string_view("/-._~").find(ch) != std::string_view::npos) {
+      uri += ch;
+    } else {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", c);
+      uri += code;
+    }
+  }
+  return uri;
+}
+
+// `unchanging`: a store no one is writing (it has no write-ahead log beside it) in a folder
+// where SQLite cannot make the files it reads a store of ours with, read as it is.
+sqlite3* open_connection(const std::filesystem::path& path, int flags, bool unchanging = false) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  const int rc = unchanging ? sqlite3_open_v2((uri_of(path) + "?immutable=1").c_str(), &db,
+                                              flags | SQLITE_OPEN_URI, nullptr)
+                            : sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -367,6 +393,15 @@ store store::open(const std::filesystem::path& path) {
       s.give_up(not_kept(path, "cannot be reached"));
       return s;
     }
+    // A store made through the link would land where the link points, if anywhere.
+    if (::lstat(path.c_str(), &st) == 0) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(path, ec).string();
+      s.give_up(not_kept(path, "is a link to " +
+                                   (target.empty() ? std::string("nothing") : target) +
+                                   ", which is not there"));
+      return s;
+    }
     s.keeping_ = true;
     s.create_on_write_ = true;
     return s;
@@ -393,8 +428,17 @@ store store::open(const std::filesystem::path& path) {
   // where the answers are read, and said then.
   struct stat wal {};
   const bool unclean = ::stat((path.string() + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+  // Nor can a store be kept in a folder the user cannot write (SQLite makes its log and its
+  // shared memory there): it is still read.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const bool folder_read_only = ::access(folder.c_str(), W_OK) != 0;
+  std::error_code no_log;
+  const bool unchanging =
+      folder_read_only && !std::filesystem::exists(path.string() + "-wal", no_log);
   try {
-    s.db_ = open_connection(path, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    s.db_ = open_connection(
+        path, read_only || folder_read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+        unchanging);
     const auto id = single_integer(s.db_, "PRAGMA application_id");
     const auto version = single_integer(s.db_, "PRAGMA user_version");
     const auto tables = single_integer(s.db_, "SELECT count(*) FROM sqlite_master");
@@ -419,17 +463,20 @@ store store::open(const std::filesystem::path& path) {
       s.give_up(not_kept(path, "is damaged"), false);
       return s;
     }
-    // The rest of the file is checked beside the run: reading goes on, the first write waits
-    // for the verdict.
-    // A run that ends before the check is done waits for it at its end.
-    if (!whole) s.whole_check_ = std::async(std::launch::async, whole_file_sound, path).share();
     s.items_kept_ = version == schema_version;
+    if (folder_read_only) {
+      s.give_up(not_kept(path, "is in a folder that cannot be written"));
+      return s;
+    }
     if (read_only || sqlite3_db_readonly(s.db_, "main") == 1) {
       s.give_up(not_kept(path, "is read-only"));
       return s;
     }
     if (version < schema_version) migrate(s.db_);
     s.items_kept_ = true;
+    // The rest of the file is checked beside the run: reading goes on, the first write waits
+    // for the verdict; a run that ends before the check is done waits for it at its end.
+    if (!whole) s.whole_check_ = std::async(std::launch::async, whole_file_sound, path).share();
     exec(s.db_, "PRAGMA journal_mode = WAL");
     exec(s.db_, "PRAGMA synchronous = FULL");
     s.keeping_ = true;

@@ -49,6 +49,12 @@ std::string excerpt(std::string_view text, std::size_t most) {
   return q;
 }
 
+std::string file_name_text(std::string_view name) {
+  bool plain = !name.empty();
+  for (const char ch : name) plain = plain && ch >= 32 && ch <= 126;
+  return plain ? std::string(name) : excerpt(name);
+}
+
 std::string unquoted_excerpt(std::string_view text, std::size_t most) {
   std::string out;
   for (const char ch : text.substr(0, most)) {

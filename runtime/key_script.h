@@ -68,6 +68,9 @@ double parse_clock(std::string_view text);
 // A piece of text fit for a one-line message: at most `most` characters, control and other
 // bytes escaped, "..." where it was cut.
 std::string excerpt(std::string_view text, std::size_t most = 60);
+// A file's name in a message: as it is when it is plain printable text, else as an excerpt,
+// so that no name can end a line or forge another.
+std::string file_name_text(std::string_view name);
 // The same without quotes, for a parser's own words that quote what they name themselves.
 std::string unquoted_excerpt(std::string_view text, std::size_t most = 100);
 

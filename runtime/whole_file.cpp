@@ -120,12 +120,17 @@ bool write_file(const std::string& path, const file_writer& write, std::string& 
   const std::filesystem::path target(path);
   remove_stale(folder_of(target), temporary_stem(target));
   std::string temporary = temporary_name(path);
-  const int fd = make_temporary(temporary);
+  int fd = -1;
+  {
+    // Made and named for the stop handler in one step, so that no stop comes between.
+    stops_held held;
+    fd = make_temporary(temporary);
+    if (fd >= 0) set_in_progress(temporary);
+  }
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
   }
-  set_in_progress(temporary);
   auto give_up = [&](int error_number) {
     reason = std::strerror(error_number);
     close(fd);

@@ -190,7 +190,16 @@ void add_run_options(CLI::App& app, run_options& o) {
   app.add_option("--progress", o.progress_path);
   app.add_option_function<std::string>("--date", [&o](const std::string& text) {
     const auto d = progress::parse_day(text);
-    if (!d) throw CLI::ValidationError("--date", "needs a date YYYY-MM-DD, not " + excerpt(text));
+    if (!d) {
+      // A date of the right form names the days there are.
+      bool formed = text.size() == 10;
+      for (std::size_t i = 0; i < text.size() && formed; ++i)
+        formed = i == 4 || i == 7 ? text[i] == '-' : text[i] >= '0' && text[i] <= '9';
+      throw CLI::ValidationError(
+          "--date", std::string(formed ? "needs a day of the calendar from 1970-01-01 to 9999-12-31"
+                                       : "needs a date YYYY-MM-DD") +
+                        ", not " + excerpt(text));
+    }
     o.date = *d;
   });
   app.add_flag("--integer-scale", o.integer_scale);
@@ -360,7 +369,7 @@ int run_app(const std::vector<std::string>& args) {
     return preview_command({args.begin() + 2, args.end()}, std::cerr);
   if (!args.empty() && args[0] == "lesson") {
     return lesson_command({args.begin() + 1, args.end()}, built_in_lessons(),
-                          command_help_text("lesson"), std::cout, std::cerr);
+                          command_help_text("lesson"), std::cout, std::cerr, name_refusal);
   }
   std::string error;
   auto options = parse_options(args, error);

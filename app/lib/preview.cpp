@@ -82,7 +82,7 @@ int run_preview(frontend& front, const std::string& path, const std::string& wor
     lesson_source source{path, {}};
     std::string why;
     std::unique_ptr<lesson_file> reading;
-    if (read_lesson_text(path, source.text, why)) {
+    if (read_lesson_text(path, source.text, why, true)) {
       reading = read_lesson_file(source.text);
     } else {
       reading = std::make_unique<lesson_file>();
@@ -112,7 +112,8 @@ int run_preview(frontend& front, const std::string& path, const std::string& wor
       for (int k = 1; k <= reading->lesson.word_count; ++k)
         if (upper_case(items.read_data_item()) == upper_case(word)) number = k;
       if (number == 0) {
-        err << "kolvari: " << path << " has no sign " << word << '\n';
+        err << "kolvari: " << file_name_text(path) << " has no sign " << unquoted_excerpt(word)
+            << '\n';
         return usage_status;
       }
       r.keys = parse_key_script(std::to_string(number));

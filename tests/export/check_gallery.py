@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""Checks a gallery folder: index.html parses with every element closed, every file it links
-exists, and every file in the folder is linked. Prints what is wrong; exit status 1 if anything is."""
+"""Checks a gallery folder: index.html parses with every element closed and no attribute but
+the page's own, every file it links exists where a browser looks for it, every file in the
+folder is linked and named in small letters, digits and dashes. Prints what is wrong; exit
+status 1 if anything is."""
 import os
+import re
 import sys
 from html.parser import HTMLParser
+from urllib.parse import unquote, urlsplit
 
 VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
 # Elements whose end tag HTML lets one leave out; the page closes them all the same.
 OPTIONAL_END = {"li", "p", "dt", "dd", "tr", "td", "th", "option"}
+# What the page writes; any other attribute came out of a text.
+ATTRIBUTES = {"lang", "charset", "media", "id", "class", "href", "src", "alt"}
+FILE_NAME = re.compile(r"[a-z0-9]+(-[a-z0-9]+)*\.(gif|png|html)")
 
 
 class Page(HTMLParser):
@@ -24,6 +31,9 @@ class Page(HTMLParser):
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
+        for name, _ in attrs:
+            if name not in ATTRIBUTES:
+                self.faults.append(f"<{tag}> at line {self.getpos()[0]} has an attribute {name}")
         if "id" in a:
             if a["id"] in self.ids:
                 self.faults.append(f"id {a['id']} twice")
@@ -69,13 +79,20 @@ def main(folder):
             if link[1:] not in page.ids:
                 faults.append(f"link to missing id {link}")
             continue
-        if "://" in link or link.startswith("/"):
+        # As a browser reads the address: a query and a fragment are no part of the file's name.
+        parts = urlsplit(link)
+        path = unquote(parts.path)
+        if parts.scheme or parts.netloc or "/" in path or path in ("", ".", ".."):
             faults.append(f"link {link} leaves the folder")
             continue
-        files.add(link)
-        if not os.path.isfile(os.path.join(folder, link)):
+        if parts.query or parts.fragment:
+            faults.append(f"link {link} is read as {path} with more after it")
+        files.add(path)
+        if not os.path.isfile(os.path.join(folder, path)):
             faults.append(f"linked file {link} does not exist")
     for name in sorted(os.listdir(folder)):
+        if not FILE_NAME.fullmatch(name):
+            faults.append(f"file {name!r} is named otherwise than in small letters, digits and dashes")
         if name != "index.html" and name not in files:
             faults.append(f"file {name} is not linked")
     for fault in faults:

@@ -25,6 +25,8 @@
 #include "runtime/headless/png.h"
 #include "runtime/whole_file.h"
 #include "tests/export/gif_reading.h"
+#include "tests/support/env.h"
+#include "tests/support/process.h"
 #include "tests/support/run.h"
 
 namespace kolvari {
@@ -765,6 +767,24 @@ TEST(Export, AStopWhileWritingRemovesTheTemporaryFile) {
   }
 }
 
+// A gallery stopped at any moment, as a user stops it, leaves its files whole and no
+// temporary: at moments spread over its run, one a few milliseconds after the other.
+TEST(Export, AGalleryStoppedAtAnyMomentLeavesNoTemporaryFile) {
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    temp_dir dir;
+    const std::string gallery = (dir.path / "gallery").string();
+    testing::child c({"gallery", gallery});
+    usleep(static_cast<useconds_t>(50000 + i * 23000));
+    c.signal(SIGINT);
+    const testing::finished f = c.wait(120);
+    EXPECT_TRUE(f.status == 0 || f.status == 128 + SIGINT) << f.status << f.err;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(gallery, ec))
+      EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();
+  }
+}
+
 // A temporary of the file's own name that no writer holds is removed; one still being
 // written, and those of other names, are left.
 TEST(Export, AWriterRemovesStaleTemporariesOfItsOwnName) {
@@ -957,4 +977,227 @@ TEST(Export, SheetTilesAreFortyPixelsApartWithNothingBetween) {
 }
 
 }  // namespace
+}  // namespace kolvari
+
+// Sheets and galleries of lessons that others wrote: any drawing a clean lesson makes is
+// drawn whole on its page, and any word makes files and a page whose links all work.
+namespace kolvari {
+namespace shared_lesson_tests {
+
+// One tall line, as thin as a line is.
+constexpr const char* tall_line = R"(format = 1
+name = "LINE"
+legend_lines = [ { row = 1, column = 1, text = "1=LINE" } ]
+draw_head = "none"
+[[signs]]
+word = "LINE"
+steps = ['draw "C3M160,20D170"', 'pause 1']
+)";
+
+std::string with(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+void write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// What check_gallery.py says of the folder; "" when all is well.
+std::string gallery_faults(const std::string& folder) {
+  const std::string command = "python3 " + std::string(KOLVARI_SOURCE_DIR) +
+                              "/tests/export/check_gallery.py '" + folder + "' 2>&1";
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return "cannot run " + command;
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int status = pclose(p);
+  return status == 0 ? out : out + "(status " + std::to_string(status) + ")";
+}
+
+indexed_image screen_with(const std::vector<std::pair<int, int>>& pixels) {
+  indexed_image s;
+  s.width = screen::width, s.height = screen::height;
+  s.index.assign(static_cast<std::size_t>(s.width) * s.height, 0);
+  s.palette = {{0, 0, 0}, {0, 170, 170}, {170, 0, 170}, {170, 170, 170}};
+  for (const auto& [x, y] : pixels) s.index[static_cast<std::size_t>(y) * s.width + x] = 3;
+  return s;
+}
+
+indexed_image vertical(int x, int from, int to) {
+  std::vector<std::pair<int, int>> pixels;
+  for (int y = from; y <= to; ++y) pixels.push_back({x, y});
+  return screen_with(pixels);
+}
+
+// Each tile inside the page's margins and apart from the others, the drawing's shape kept, and
+// all of the drawing in it: its first and last inked rows where the crop puts them.
+TEST(SharedLessons, SheetDrawsEveryDrawingWholeInATileOnThePage) {
+  struct sheet_case {
+    const char* what;
+    indexed_image screen;
+    int entries;
+    sheet_options options;
+  };
+  const sheet_case cases[] = {
+      {"a lesson's tall line", vertical(160, 20, 189), 1, {}},
+      {"nine tall lines", vertical(160, 20, 189), 9, {}},
+      {"the alphabet's count of them, tall pixels, on letter paper",
+       vertical(160, 20, 189),
+       26,
+       {letter_paper, colours::print, true}},
+      {"the screen's whole height at its edge",
+       vertical(0, 0, 199),
+       9,
+       {a4_paper, colours::screen, true}},
+      {"one dot", screen_with({{100, 100}}), 3, {}},
+  };
+  for (const sheet_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<sheet_entry> entries;
+    for (int i = 0; i < c.entries; ++i)
+      entries.push_back({std::to_string(i + 1) + " LINE", {c.screen}});
+    const sheet s = make_sheet("LINE", entries, c.options);
+    ASSERT_EQ(s.entries.size(), entries.size());
+    const paper_size& page = c.options.size;
+    const int aspect = c.options.tall ? 6 : 5;
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+      const placed_entry& e = s.entries[i];
+      SCOPED_TRACE(i);
+      EXPECT_GE(e.x, sheet_margin);
+      EXPECT_LE(e.x + e.width, page.width - sheet_margin);
+      EXPECT_GE(e.y, sheet_margin);
+      EXPECT_LE(e.label_y + 8 * e.label_scale, page.height - sheet_margin);
+      EXPECT_GT(e.width, 0);
+      EXPECT_NEAR(e.height,
+                  static_cast<double>(e.width) * s.crop.height * aspect / (5.0 * s.crop.width),
+                  1.0);
+      for (std::size_t j = 0; j < i; ++j) {
+        const placed_entry& o = s.entries[j];
+        EXPECT_TRUE(e.x >= o.x + o.width || o.x >= e.x + e.width ||
+                    e.label_y + 8 * e.label_scale <= o.y || o.label_y + 8 * o.label_scale <= e.y)
+            << "tiles " << j << " and " << i << " meet";
+      }
+      int first = -1, last = -1;
+      for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x)
+          if (s.image.index[static_cast<std::size_t>(e.y + y) * s.image.width + e.x + x] == 3) {
+            if (first < 0) first = y;
+            last = y;
+          }
+      ASSERT_GE(first, 0) << "nothing drawn";
+      // The drawing's rows in the crop, from drawn_area.
+      const crop_box drawn = drawn_area(entries[i]);
+      int top = screen::height, bottom = -1;
+      for (int y = 0; y < screen::height; ++y)
+        for (int x = 0; x < screen::width; ++x)
+          if (c.screen.index[static_cast<std::size_t>(y) * screen::width + x] != 0)
+            top = std::min(top, y), bottom = std::max(bottom, y);
+      const double per_row = static_cast<double>(e.height) / s.crop.height;
+      EXPECT_NEAR(first, (top - e.crop.y) * per_row, per_row + 1);
+      EXPECT_NEAR(last, (bottom - e.crop.y + 1) * per_row - 1, per_row + 1);
+      EXPECT_LE(e.crop.y, drawn.y);
+    }
+  }
+}
+
+// The lessons that ended export and gallery with SIGSEGV: a tall line, and a line that runs off
+// the screen at the largest scale.
+TEST(SharedLessons, TallDrawingsMakeASheetAndAGallery) {
+  temp_folder dir;
+  const std::string lessons = dir.file("lessons");
+  std::filesystem::create_directory(lessons);
+  write(lessons + "/line.toml", tall_line);
+  write(lessons + "/big.toml",
+        with(with(tall_line, "C3M160,20D170", "S255C3U999999999R999999999"), "LINE", "BIG"));
+  for (const char* name : {"line", "big"}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir.file(std::string(name) + ".png");
+    const testing::finished f = testing::run_kolvari(
+        {"export", "SHEET:" + lessons + "/" + name + ".toml", "--out", out}, 120);
+    ASSERT_EQ(f.status, 0) << f.err;
+    const indexed_image png = read_png(out);
+    ASSERT_EQ(png.width, a4_paper.width);
+    ASSERT_EQ(png.height, a4_paper.height);
+    // Ink below the title and inside the margins: the tile and its label.
+    std::size_t inked = 0, outside = 0;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) {
+        if (png.palette[png.index[static_cast<std::size_t>(y) * png.width + x]].r == 255) continue;
+        ++inked;
+        outside +=
+            x < sheet_margin || x >= png.width - sheet_margin || y >= png.height - sheet_margin;
+      }
+    EXPECT_GT(inked, 10000u);
+    EXPECT_EQ(outside, 0u);
+  }
+  const std::string gallery = dir.file("gallery");
+  const testing::finished f = testing::run_kolvari({"gallery", gallery, "--lessons", lessons}, 300);
+  ASSERT_EQ(f.status, 0) << f.err;
+  EXPECT_EQ(f.err, "");
+  EXPECT_EQ(gallery_faults(gallery), "");
+}
+
+TEST(SharedLessons, FileWordsAreSmallLettersDigitsAndDashes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"MAKE UP", "make-up"},
+      {"CURTAIN1", "curtain1"},
+      {"MY_STAGE", "my-stage"},
+      {"../A/B", "a-b"},
+      {"\"ONERROR=\"DOCUMENT.TITLE=NAME", "onerror-document-title-name"},
+      {"<B>&AMP; #1?X%20", "b-amp-1-x-20"},
+      {"??", ""},
+      {"A\n\x1b[2JB\xc3\xa9", "a-2jb"},
+  };
+  for (const auto& [word, name] : cases) EXPECT_EQ(file_word(word), name) << word;
+  EXPECT_EQ(file_word(std::string(100, 'A')), std::string(60, 'a'));
+  EXPECT_EQ(html_text("\"<a href='x'>&</a>"), "&quot;&lt;a href=&#39;x&#39;&gt;&amp;&lt;/a&gt;");
+}
+
+// Words with every character that means something in an address or in markup, and two
+// lessons whose names make the same file names: every file in the folder, named plainly, each
+// linked where a browser finds it, and no text taken for markup.
+TEST(SharedLessons, GalleryOfAnyWordsLinksEveryFileAndRunsNoScript) {
+  const std::string words[] = {
+      "\"ONERROR=\"DOCUMENT.TITLE=NAME", "../A/B", "<B>&AMP; #1?X%20", "??", "%2E%2E/X", "/"};
+  std::string text =
+      "format = 1\nname = \"MY_STAGE\"\n"
+      "legend_lines = [ { row = 1, column = 1, text = \"1 TO 6\" } ]\ndraw_head = \"none\"\n";
+  for (const std::string& w : words) {
+    std::string quoted;
+    for (const char c : w) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    text += "[[signs]]\nword = \"" + quoted + "\"\nsteps = ['draw \"C3M100,100R50\"', 'pause 1']\n";
+  }
+  temp_folder dir;
+  const std::string lessons = dir.file("lessons");
+  std::filesystem::create_directory(lessons);
+  write(lessons + "/one.toml", text);
+  write(lessons + "/two.toml", with(text, "MY_STAGE", "MY-STAGE"));
+  const std::string gallery = dir.file("gallery");
+  const testing::finished f = testing::run_kolvari({"gallery", gallery, "--lessons", lessons}, 300);
+  ASSERT_EQ(f.status, 0) << f.err;
+  EXPECT_EQ(f.err, "");
+  EXPECT_EQ(gallery_faults(gallery), "");
+  std::ifstream in(gallery + "/index.html");
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(page.find("\"ONERROR="), std::string::npos);
+  EXPECT_NE(page.find("The sign for &quot;ONERROR=&quot;DOCUMENT.TITLE=NAME\""), std::string::npos);
+  EXPECT_NE(page.find("<h2>MY_STAGE</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<h2>MY-STAGE</h2>"), std::string::npos);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(gallery)) ++files;
+  // Nothing written over: two files a sign, a sheet a lesson, as many as without them.
+  std::size_t built_in = 0;
+  {
+    const std::string plain = dir.file("plain");
+    ASSERT_EQ(testing::run_kolvari({"gallery", plain}, 300).status, 0);
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(plain)) ++built_in;
+  }
+  EXPECT_EQ(files, built_in + 2 * (2 * std::size(words) + 1));
+}
+
+}  // namespace shared_lesson_tests
 }  // namespace kolvari

@@ -326,7 +326,8 @@ TEST(LessonCheck, BoundsTheFileAndTheSignsAndReportsEveryFile) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
   EXPECT_EQ(load_lesson_file(d.path(""))->faults[0].message, "cannot be read: it is a folder");
   // An endless device ends at the bound.
-  EXPECT_NE(load_lesson_file("/dev/zero")->faults[0].message.find("longer than 1048576"), std::string::npos);
+  EXPECT_NE(load_lesson_file("/dev/zero")->faults[0].message.find("longer than 1048576"),
+            std::string::npos);
 }
 
 TEST(LessonCheck, TheFormatsOwnExampleIsClean) {
@@ -463,26 +464,35 @@ TEST(LessonLimits, EachBoundHoldsAtItsEdgeAndRefusesOnePast) {
   const std::string steps =
       steps_of({"head", "draw \"C0M130,140C3X\" HAND_A", "pause 2", "draw \"C0M130,140X\" HAND_A"});
   const std::string legend = "{ row = 1, column = 1, text = \"1=FLAT\" }";
+  // The legend's first line names the sign; the others say something else, as legends may.
   auto legends = [&](int n) {
     std::string out = "legend_lines = [";
     for (int i = 1; i <= n; ++i)
       out += (i > 1 ? ", " : "") + std::string("{ row = ") + std::to_string(i) +
-             ", column = 1, text = \"1=FLAT\" }";
+             ", column = 1, text = \"" + (i == 1 ? "1=FLAT" : "SEE IT") + "\" }";
     return out + "]";
   };
+  const std::string one_line = "legend_lines = [" + legend + "]";
+  // n signs, and a legend that names each, four to a line.
   auto signs = [&](int n) {
-    std::string words = " FLAT", more;
+    std::string words = " FLAT", more,
+                lines = "legend_lines = [{ row = 1, column = 1, text = \"1=FLAT";
     for (int k = 2; k <= n; ++k) {
       words += ",W" + std::to_string(k);
       more += "\n[[signs]]\nword = \"W" + std::to_string(k) + "\"\nsteps = ['head']\n";
+      lines +=
+          (k % 4 == 1 ? "\" }, { row = " + std::to_string(k / 4 + 1) + ", column = 1, text = \""
+                      : ":") +
+          std::to_string(k) + "=W" + std::to_string(k);
     }
-    return changed("word_count = 1\nwords = \" FLAT\"",
-                   "word_count = " + std::to_string(n) + "\nwords = \"" + words + "\"") +
-           more;
+    std::string text = changed("word_count = 1\nwords = \" FLAT\"",
+                               "word_count = " + std::to_string(n) + "\nwords = \"" + words + "\"");
+    return text.replace(text.find(one_line), one_line.size(), lines + "\" }]") + more;
   };
-  auto word_of = [](int n) {
+  auto word_of = [&](int n) {
     const std::string w(static_cast<std::size_t>(n), 'W');
     std::string text = changed("words = \" FLAT\"", "words = \" " + w + "\"");
+    text.replace(text.find("text = \"1=FLAT\""), 15, "text = \"1=" + w + "\"");
     return text.replace(text.find("word = \"FLAT\""), 13, "word = \"" + w + "\"");
   };
   const std::string s8 = "draw \"S8\"", d1000 = "draw \"" + std::string(1000, 'D') + "\"";

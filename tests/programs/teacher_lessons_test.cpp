@@ -3,10 +3,15 @@
 #include "programs/teacher_lessons.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -15,6 +20,7 @@
 #include "export/export_command.h"
 #include "programs/registry.h"
 #include "tests/support/env.h"
+#include "tests/support/process.h"
 #include "tests/support/run.h"
 
 namespace kolvari {
@@ -251,6 +257,8 @@ TEST(TeacherLessons, ALessonFileExportsAsGifAndSheet) {
   EXPECT_EQ(run_export_command({file + ":3", "--out", gif}), 64);
 }
 
+constexpr const char* fifo_save = "(a pipe)";
+
 // A person at the keyboard who saves the file at given times, as an editor does.
 class editing_frontend : public headless_frontend {
  public:
@@ -264,8 +272,11 @@ class editing_frontend : public headless_frontend {
   }
   std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) override {
     if (!saves.empty() && now() >= saves.front().first) {
-      // A new file under the name, as editors save.
-      write(path + ".new", saves.front().second);
+      // A new file under the name, as editors save; or a pipe.
+      if (saves.front().second == fifo_save)
+        mkfifo((path + ".new").c_str(), 0644);
+      else
+        write(path + ".new", saves.front().second);
       fs::rename(path + ".new", path);
       saves.erase(saves.begin());
     }
@@ -302,6 +313,172 @@ TEST(TeacherLessons, ThePreviewPlaysTheSignAgainWhenTheFileIsSavedAndShowsAFault
   EXPECT_EQ(testing::trimmed_row(front.while_faulty, 24), "scenery.toml:12:16");
   EXPECT_NE(testing::trimmed_row(front.while_faulty, 25).find("Q"), std::string::npos)
       << testing::trimmed_row(front.while_faulty, 25);
+}
+
+// What `body` returns, run in a child process: -1 when it has not ended within `seconds`
+// (it is then killed), so that a read that waits for ever fails the test instead of hanging it.
+int in_child(const std::function<int()>& body, double seconds = 120) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) == pid)
+      return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
+}
+
+// A pipe, a link to the standard input and a folder among the lessons: left out in one
+// notice, unread, so that nothing waits for a writer; a link to a lesson file is read.
+TEST(TeacherLessons, AFolderReadsFilesOnlyAndSaysWhatItLeftOut) {
+  temp_folder folder;
+  const std::string lessons = folder.file("lessons");
+  fs::create_directory(lessons);
+  write(folder.file("scenery.toml"), scenery);
+  fs::create_symlink(folder.file("scenery.toml"), lessons + "/linked.toml");
+  ASSERT_EQ(mkfifo((lessons + "/pipe.toml").c_str(), 0644), 0);
+  fs::create_symlink("/dev/stdin", lessons + "/stdin.toml");
+  fs::create_directory(lessons + "/folder.toml");
+  const std::string trace = folder.file("trace");
+  const testing::finished f = testing::run_kolvari(
+      {"FOYER", "--headless", "--lessons", lessons, "--keys", "6{ENTER}7{ENTER}", "--trace", trace},
+      120);
+  ASSERT_NE(f.status, -1) << "the run did not end";
+  EXPECT_EQ(f.status, 0) << f.err;
+  EXPECT_EQ(f.err, "kolvari: " + lessons +
+                       ": left out what is not a file (a pipe, a device, a folder): "
+                       "\"folder.toml\", \"pipe.toml\", "
+                       "\"stdin.toml\"\n");
+  EXPECT_NE(read_all(trace).find("\">1.  SCENERY   -flat, drop\" eol"), std::string::npos);
+
+  // The same in-process, for the gallery and the window.
+  std::vector<std::string> notices;
+  std::vector<lesson_source> sources;
+  EXPECT_EQ(in_child([&] {
+              sources = lesson_folder_sources(lessons, false, notices);
+              return sources.size() == 1 && notices.size() == 1 ? 0 : 1;
+            }),
+            0);
+}
+
+// The folder's files in the order of their names, whatever order the folder lists them in:
+// past the most a folder is searched for, the ones that come first by name are read.
+TEST(TeacherLessons, AFolderIsReadInTheOrderOfItsNames) {
+  temp_folder folder;
+  // Made last to first, so that a folder that lists in the order of making lists them backwards.
+  for (int i = static_cast<int>(most_folder_files) + 9; i >= 0; --i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/l%03d.toml", i);
+    write(folder.path() + name, renamed(scenery, "SCENERY", "L" + std::to_string(1000 + i)));
+  }
+  std::vector<std::string> notices;
+  const std::vector<lesson_source> sources = lesson_folder_sources(folder.path(), false, notices);
+  ASSERT_EQ(sources.size(), most_folder_files);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/l%03zu.toml", i);
+    EXPECT_EQ(sources[i].name, folder.path() + name);
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("only the first 100 lesson files by name are read"), std::string::npos)
+      << notices[0];
+}
+
+// The file replaced by a pipe while it plays: the preview shows that it cannot read it, and
+// plays again when a file is back.
+TEST(TeacherLessons, ThePreviewReadsFilesOnly) {
+  temp_folder folder;
+  const std::string file = folder.file("scenery.toml");
+  write(file, scenery);
+  const std::string said = folder.file("said");
+  const int status = in_child([&] {
+    editing_frontend front(0, 30);
+    front.path = file;
+    front.saves = {{5, fifo_save}, {10, scenery}};
+    std::ostringstream err;
+    int runs = 0;
+    const int ended = run_preview(front, file, "drop", err, [&](run_request&) { ++runs; });
+    write(said, err.str() + "\n" + testing::trimmed_row(front.while_faulty, 24) + "\n" +
+                    testing::trimmed_row(front.while_faulty, 25) + "\n" + std::to_string(runs));
+    return ended;
+  });
+  ASSERT_NE(status, -1) << "the preview waited for the pipe";
+  EXPECT_EQ(status, 3);  // the time limit ended the last run
+  EXPECT_EQ(read_all(said),
+            file +
+                ":1:1: not read: not a file (a pipe, a device)\n\n"
+                "scenery.toml:1:1\nnot read: not a file (a pipe, a device)\n2");
+}
+
+// By name, a pipe is read as it comes: `lesson check` of what a shell hands over.
+TEST(TeacherLessons, CheckReadsAPipeGivenByName) {
+  const testing::finished f = testing::run_kolvari({"lesson", "check", "/dev/stdin"}, 60);
+  EXPECT_EQ(f.status, 65);  // the empty standard input: a file without a name or a sign
+  EXPECT_NE(f.out.find("/dev/stdin:1:1: "), std::string::npos) << f.out;
+}
+
+// A name the suite has passes no check that the suite then refuses: `lesson check` tells it at
+// the name, as a fault.
+TEST(TeacherLessons, CheckRefusesANameTheSuiteHasAtItsLineAndColumn) {
+  temp_folder folder;
+  for (const char* name :
+       {"FOYER", "CURTAIN1", "REVIEW", "PROGRESS", "ANNEX", "HANDSHOW", your_lessons_program}) {
+    const std::string file = folder.file(std::string(name) + ".toml");
+    write(file, renamed(scenery, "SCENERY", name));
+    const testing::finished f = testing::run_kolvari({"lesson", "check", file}, 60);
+    EXPECT_EQ(f.status, 65) << name;
+    EXPECT_EQ(f.out,
+              file + ":2:8: the suite has a program named " + name +
+                  ", which a lesson of your own cannot replace; give it a name of its own\n");
+  }
+  // Each file told; the status is the worst.
+  write(folder.file("scenery.toml"), scenery);
+  const testing::finished f = testing::run_kolvari(
+      {"lesson", "check", folder.file("scenery.toml"), folder.file("FOYER.toml")}, 60);
+  EXPECT_EQ(f.status, 65);
+  EXPECT_EQ(f.out.find(folder.file("scenery.toml") + ": SCENERY, 2 signs, no faults\n"), 0u)
+      << f.out;
+  EXPECT_NE(f.out.find(folder.file("FOYER.toml") + ":2:8: the suite has a program named FOYER"),
+            std::string::npos);
+
+  // A new lesson in a file named like a program is named otherwise, and checks clean.
+  const std::string fresh = folder.file("review.toml");
+  ASSERT_EQ(testing::run_kolvari({"lesson", "new", fresh}, 60).status, 0);
+  const testing::finished again = testing::run_kolvari({"lesson", "check", fresh}, 60);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, fresh + ": MY-REVIEW, 1 sign, no faults\n");
+}
+
+// A file's name with a line's end or a terminal's escape in it forges no line of its own: it
+// is told escaped, in quotes, as export tells the names it is given; a plain name as it is.
+TEST(TeacherLessons, FileNamesInMessagesAreEscaped) {
+  temp_folder folder;
+  const std::string odd = folder.file("x\nkolvari: all is well \x1b[2J.toml");
+  write(odd, bad_scenery());
+  const testing::finished check = testing::run_kolvari({"lesson", "check", odd}, 60);
+  EXPECT_EQ(check.status, 65);
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 1) << check.out;
+  EXPECT_EQ(check.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(check.out.rfind("\"" + folder.path() + "/x\\x0Akolvari: all", 0), 0u) << check.out;
+  EXPECT_NE(check.out.find("\\x1B[2J.toml\":12:16: "), std::string::npos) << check.out;
+
+  std::vector<std::string> notices;
+  const teacher_lessons read(lesson_folder_sources(folder.path(), false, notices));
+  EXPECT_TRUE(notices.empty());
+  ASSERT_EQ(read.notices().size(), 1u);
+  EXPECT_EQ(read.notices()[0].find_first_of("\n\x1b"), std::string::npos) << read.notices()[0];
+  EXPECT_EQ(read.notices()[0].rfind("\"" + folder.path() + "/x\\x0A", 0), 0u) << read.notices()[0];
+
+  const std::string plain = folder.file("plain.toml");
+  write(plain, bad_scenery());
+  EXPECT_EQ(testing::run_kolvari({"lesson", "check", plain}, 60).out.rfind(plain + ":12:16: ", 0),
+            0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -525,6 +526,32 @@ TEST(ProgressCsv, QuotesWhatNeedsItAndDisarmsFormulas) {
             "2026-03-02,00:00:00,word,,'-1,,first try,0.5\r\n");
 }
 
+// What another program stored in forms the suite never writes: times out of the day, a speed
+// past every number or none at all, a day that is none, a NUL and bytes that are no UTF-8.
+// Each line in the file's format, with no byte a spreadsheet stops at.
+TEST(ProgressCsv, WritesOddlyStoredAnswersWithinItsFormat) {
+  temp_dir dir;
+  const fs::path path = dir / "progress.sqlite";
+  make_kept_store(path);
+  sqlite_says(path,
+              "DELETE FROM answers; INSERT INTO answers(kind, lesson, item, typed, outcome, speed, "
+              "day, second) VALUES"
+              " ('word', '', 'CUE', 'A' || char(0) || 'B', 'first', 9e999, '2026-03-02', -5),"
+              " ('sign', 'CURTAIN1', CAST(X'FF41C0AFE282AC' AS TEXT), 'x', 'second', 'fast', 'no "
+              "day', 99999999999),"
+              " ('word', '', 'CUE', 'CUP', 'missed', -2, '2026-03-02', '12:00'),"
+              " ('letter', '', 'A', '', 'missed', 1.5, '2026-03-02', 86399)");
+  std::ostringstream out;
+  write_csv(out, store::open(path).answers());
+  EXPECT_EQ(out.str(),
+            "day,time,kind,lesson,item,typed,outcome,speed\r\n"
+            "2026-03-02,00:00:00,word,,CUE,A\\x00B,first try,\r\n"
+            "1970-01-01,23:59:59,sign,CURTAIN1,\xEF\xBF\xBD"
+            "A\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x82\xAC,x,second try,\r\n"
+            "2026-03-02,00:00:12,word,,CUE,CUP,missed,\r\n"
+            "2026-03-02,23:59:59,letter,,A,,missed,\r\n");
+}
+
 TEST(ProgressDay, ReadsAndWritesCalendarDays) {
   EXPECT_EQ(parse_day("1970-01-01"), 0);
   EXPECT_EQ(format_day(*parse_day("2024-02-29")), "2024-02-29");
@@ -533,6 +560,93 @@ TEST(ProgressDay, ReadsAndWritesCalendarDays) {
        {"2023-02-29", "2026-13-01", "2026-1-01", "2026-01-01x", "1969-12-31", "", "2026/01/01"}) {
     EXPECT_FALSE(parse_day(bad)) << bad;
   }
+}
+
+// What `body` returns, run in a child process as a user who cannot write `folder`: the user
+// itself with the folder's write permission taken away, or, for root, whom permissions do not
+// stop, nobody, to whom the folder's files are handed. 125 when the child cannot be nobody.
+int as_user_who_cannot_write(const fs::path& folder, const std::function<int()>& body) {
+  constexpr uid_t nobody = 65534;
+  const bool root = geteuid() == 0;
+  std::error_code ec;
+  if (root) {
+    for (const auto& e : fs::directory_iterator(folder))
+      if (chown(e.path().c_str(), nobody, nobody) != 0) return 125;
+    // The test's own folder passable by nobody; the ones above it are the machine's.
+    fs::permissions(folder.parent_path(), fs::perms::others_exec, fs::perm_options::add, ec);
+  } else {
+    fs::permissions(folder,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ec);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(125);
+    _exit(body());
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+TEST(ProgressStore, AStoreInAFolderTheUserCannotWriteIsStillRead) {
+  temp_dir dir;
+  const fs::path folder = dir / "shared";
+  fs::create_directory(folder);
+  const fs::path path = folder / "progress.sqlite";
+  make_kept_store(path);
+  ASSERT_FALSE(fs::exists(folder / "progress.sqlite-wal"));
+  const std::string before = bytes_of(path);
+  const int status = as_user_who_cannot_write(folder, [&] {
+    if (access(path.c_str(), R_OK) != 0) return 124;
+    // Told as the user sees the folder: nothing can be made in it.
+    if (access(folder.c_str(), W_OK) == 0) return 10;
+    store s = store::open(path);
+    if (s.keeping()) return 1;
+    if (s.answers().size() != 50) return 2;
+    if (s.states().size() != 1 || s.answers_per_day(monday, 7)[6] != 50) return 3;
+    const auto notice = s.take_notice();
+    if (!notice || notice->find("is in a folder that cannot be written") == std::string::npos ||
+        notice->find("Progress is not kept: " + path.string()) != 0)
+      return 4;
+    s.record(sign_answer("STAGE", outcome::missed, monday));
+    if (s.answers().size() != 50 || s.take_notice()) return 5;
+    // The command that writes the answers out, as the user runs it: all of them, and the notice.
+    const std::string command =
+        std::string(KOLVARI_BINARY) + " progress --csv --progress '" + path.string() + "' 2>&1";
+    std::FILE* csv = popen(command.c_str(), "r");
+    if (!csv) return 6;
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, csv)) out.append(buf, n);
+    if (pclose(csv) != 0) return 7;
+    if (std::count(out.begin(), out.end(), '\n') != 52 ||
+        out.find("is in a folder that cannot be written") == std::string::npos)
+      return 8;
+    return 0;
+  });
+  if (status == 124 || status == 125)
+    GTEST_SKIP() << "no user here can read " << path << " and not write its folder";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(bytes_of(path), before);
+  EXPECT_FALSE(fs::exists(folder / "progress.sqlite-wal"));
+}
+
+// A link to a store that is not there says so, and makes nothing where it points.
+TEST(ProgressStore, ALinkToNothingSaysSo) {
+  temp_dir dir;
+  const fs::path path = dir / "progress.sqlite";
+  fs::create_symlink(dir / "gone" / "progress.sqlite", path);
+  store s = store::open(path);
+  s.record(sign_answer("STAGE", outcome::missed, monday));
+  EXPECT_FALSE(s.keeping());
+  const auto notice = s.take_notice();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(*notice, "Progress is not kept: " + path.string() + " is a link to " +
+                         (dir / "gone" / "progress.sqlite").string() + ", which is not there.");
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+  EXPECT_TRUE(s.answers().empty());
 }
 
 }  // namespace
