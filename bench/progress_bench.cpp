@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -49,9 +50,16 @@ void sql(sqlite3* db, const char* text) {
 std::filesystem::path store_of(long n) {
   static std::map<long, std::filesystem::path> made;
   if (auto it = made.find(n); it != made.end()) return it->second;
+  // In PROGRESS_BENCH_DIR when given (and left there), else in a folder of its own.
   static const std::filesystem::path dir = [] {
+    if (const char* given = std::getenv("PROGRESS_BENCH_DIR")) return std::filesystem::path(given);
     char name[] = "/tmp/kolvari-progress-bench-XXXXXX";
-    return std::filesystem::path(mkdtemp(name));
+    static const std::filesystem::path made = mkdtemp(name);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
+    return made;
   }();
   const std::filesystem::path path = dir / ("progress-" + std::to_string(n) + ".sqlite");
   sqlite3* db = nullptr;

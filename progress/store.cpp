@@ -218,6 +218,7 @@ void write_state(sqlite3* db, const item_state& st) {
 }
 
 void add_speeds(sqlite3* db, const speed_tally& tally) {
+  if (tally.empty()) return;
   statement add(db,
                 "INSERT INTO speeds(half, right, asked) VALUES (?, ?, ?)"
                 " ON CONFLICT(half) DO UPDATE SET right = right + excluded.right, asked = asked + "

@@ -751,8 +751,11 @@ function sqlite_store_of(records) {
   const quoted = (v) => (typeof v === "number" ? String(v) : `'${String(v).replace(/'/g, "''")}'`);
   const rows = records.map((r) => `(${[r.kind, r.lesson, r.item, r.typed, r.outcome].map(quoted).join(", ")}, ` +
                                     `${r.speed > 0 ? r.speed : "NULL"}, ${quoted(r.day)}, ${r.second})`);
+  // Left as the first schema kept a store, answers alone: the suite makes each item's state
+  // from them when it opens the store.
   const sql = "DELETE FROM confusions; DELETE FROM answers;" +
-    (rows.length ? `INSERT INTO answers(kind, lesson, item, typed, outcome, speed, day, second) VALUES ${rows.join(", ")};` : "");
+    (rows.length ? `INSERT INTO answers(kind, lesson, item, typed, outcome, speed, day, second) VALUES ${rows.join(", ")};` : "") +
+    "DROP TABLE items; DROP TABLE speeds; DROP TABLE confusion_counts; DROP INDEX answers_by_item; PRAGMA user_version = 1;";
   const run = child_process.spawnSync("sqlite3", [file, sql], { encoding: "utf8" });
   if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
   return { file, dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
