@@ -54,12 +54,12 @@ std::filesystem::path store_of(long n) {
   static const std::filesystem::path dir = [] {
     if (const char* given = std::getenv("PROGRESS_BENCH_DIR")) return std::filesystem::path(given);
     char name[] = "/tmp/kolvari-progress-bench-XXXXXX";
-    static const std::filesystem::path made = mkdtemp(name);
+    static const std::filesystem::path folder = mkdtemp(name);
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(made, ignored);
+      std::filesystem::remove_all(folder, ignored);
     });
-    return made;
+    return folder;
   }();
   const std::filesystem::path path = dir / ("progress-" + std::to_string(n) + ".sqlite");
   sqlite3* db = nullptr;
