@@ -103,7 +103,24 @@ class statement {
     const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) throw sql_error(db, rc);
   }
-  ~statement() { sqlite3_finalize(stmt_); }
+  // One of `kept`, prepared at its first use and ready again after each: what every answer
+  // runs is not prepared anew for each.
+  statement(sqlite3* db, const char* sql, prepared_statements& kept) : db_(db), kept_(true) {
+    for (const auto& [text, stmt] : kept)
+      if (text == sql) stmt_ = stmt;
+    if (stmt_) return;
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK) throw sql_error(db, rc);
+    kept.emplace_back(sql, stmt_);
+  }
+  ~statement() {
+    if (!kept_) {
+      sqlite3_finalize(stmt_);
+      return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   statement(const statement&) = delete;
   statement& operator=(const statement&) = delete;
 
@@ -152,6 +169,7 @@ class statement {
   }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool kept_ = false;
 };
 
 sqlite3_int64 single_integer(sqlite3* db, const char* sql) {
@@ -205,9 +223,20 @@ item_state state_from(const statement& s) {
   return st;
 }
 
-void write_state(sqlite3* db, const item_state& st) {
-  statement put(db, "INSERT OR REPLACE INTO items(" KOLVARI_STATE_COLUMNS
-                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+constexpr const char* put_answer =
+    "INSERT INTO answers(kind, lesson, item, typed, outcome, speed, day, second)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* find_state =
+    "SELECT " KOLVARI_STATE_COLUMNS " FROM items WHERE kind = ? AND lesson = ? AND item = ?";
+constexpr const char* put_state =
+    "INSERT OR REPLACE INTO items(" KOLVARI_STATE_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+void write_state(sqlite3* db, const item_state& st, prepared_statements* kept = nullptr) {
+  std::optional<statement> made;
+  if (kept)
+    made.emplace(db, put_state, *kept);
+  else
+    made.emplace(db, put_state);
+  statement& put = *made;
   put.bind(1, kind_code(st.what.kind)).bind(2, st.what.lesson).bind(3, st.what.name);
   put.bind_real(4, st.kept.stability).bind_real(5, st.kept.difficulty);
   put.bind(6, static_cast<sqlite3_int64>(st.last_asked))
@@ -364,13 +393,20 @@ void create_store(const std::filesystem::path& path) {
 store::store() = default;
 store::store(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
 store::~store() {
+  forget_statements();
   sqlite3_close_v2(db_);
+}
+
+void store::forget_statements() {
+  for (const auto& [sql, stmt] : kept_statements_) sqlite3_finalize(stmt);
+  kept_statements_.clear();
 }
 store::store(store&& other) noexcept {
   *this = std::move(other);
 }
 store& store::operator=(store&& other) noexcept {
   if (this != &other) {
+    forget_statements();
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
     path_ = std::move(other.path_);
@@ -378,6 +414,7 @@ store& store::operator=(store&& other) noexcept {
     create_on_write_ = std::exchange(other.create_on_write_, false);
     items_kept_ = std::exchange(other.items_kept_, false);
     whole_check_ = std::exchange(other.whole_check_, {});
+    kept_statements_ = std::exchange(other.kept_statements_, {});
     notice_ = std::move(other.notice_);
     notice_taken_ = other.notice_taken_;
     held_ = std::move(other.held_);
@@ -499,6 +536,7 @@ void store::give_up(const std::string& why, bool still_readable) {
   create_on_write_ = false;
   if (!notice_) notice_ = why;
   if (!still_readable) {
+    forget_statements();
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
@@ -542,9 +580,7 @@ void store::record(const answer& a) {
   try {
     exec(db_, "BEGIN IMMEDIATE");
     try {
-      statement insert(db_,
-                       "INSERT INTO answers(kind, lesson, item, typed, outcome, speed, day, second)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+      statement insert(db_, put_answer, kept_statements_);
       insert.bind(1, kind_code(a.asked.kind))
           .bind(2, a.asked.lesson)
           .bind(3, a.asked.name)
@@ -575,13 +611,12 @@ void store::record(const answer& a) {
       // The item's state, as its answers leave it, in the same transaction as the answer.
       std::optional<item_state> was;
       {
-        statement find(db_, "SELECT " KOLVARI_STATE_COLUMNS
-                            " FROM items WHERE kind = ? AND lesson = ? AND item = ?");
+        statement find(db_, find_state, kept_statements_);
         find.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
         if (find.step()) was = state_from(find);
       }
       if (!was || a.on >= was->last_asked) {
-        write_state(db_, after(was.value_or(item_state{}), a));
+        write_state(db_, after(was.value_or(item_state{}), a), &kept_statements_);
       } else {
         // Dated before an answer kept earlier: the item's answers again, in calendar order.
         std::vector<answer> its;

@@ -23,12 +23,14 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "progress/day.h"
 #include "progress/fsrs.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kolvari::progress {
 
@@ -94,6 +96,9 @@ struct confusion {
 };
 
 class answer_log;
+
+// Statements a store prepared once, by their text.
+using prepared_statements = std::vector<std::pair<const char*, sqlite3_stmt*>>;
 
 // Where the page's store keeps each new answer: `keep` starts keeping it and does not wait
 // for it; `failure` says, once, why one of them could not be kept.
@@ -168,6 +173,9 @@ class store {
   // (waiting for it when asked to) and gives up on a damaged store.
   std::shared_future<bool> whole_check_;
   bool damage_found(bool wait);
+  // What each answer runs, prepared at the first.
+  prepared_statements kept_statements_;
+  void forget_statements();
 
   // The answers a store without a file holds, and where it keeps new ones (the page).
   void take_failure();
