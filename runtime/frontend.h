@@ -62,6 +62,9 @@ class frontend {
   // The program named reads keys this way now, so that a front end without a keyboard can
   // offer the keys it takes. Told at every read. Never blocks.
   virtual void keys_read(std::string_view /*program*/, key_reading /*how*/) {}
+  // A test's question starts or stops waiting for its answer, so that what a front end says
+  // of the picture gives nothing away. Never blocks.
+  virtual void question_waits(bool /*waiting*/) {}
 };
 
 }  // namespace kolvari

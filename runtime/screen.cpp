@@ -48,6 +48,7 @@ void screen::clear() {
     cells_.fill(text_cell{' ', fg_, bg_});
   } else {
     pixels_.fill(0);
+    graphics_chars_.fill(' ');
   }
   row_ = column_ = 1;
   wrap_pending_ = false;
@@ -65,6 +66,7 @@ void screen::write_cell(int row, int column, char c) {
   if (mode_ == screen_mode::text) {
     cells_[(row - 1) * text_columns + (column - 1)] = text_cell{c, fg_, bg_};
   } else {
+    graphics_chars_[(row - 1) * graphics_columns + (column - 1)] = c;
     if (!graphics_text_) return;
     const glyph_rows& g = glyph(c);
     const int x0 = (column - 1) * 8, y0 = (row - 1) * 8;
@@ -124,6 +126,9 @@ void screen::scroll_up() {
   } else {
     std::copy(pixels_.begin() + 8 * width, pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - 8 * width, pixels_.end(), std::uint8_t{0});
+    std::copy(graphics_chars_.begin() + graphics_columns, graphics_chars_.end(),
+              graphics_chars_.begin());
+    std::fill(graphics_chars_.end() - graphics_columns, graphics_chars_.end(), ' ');
   }
   ++version_;
 }

@@ -67,6 +67,12 @@ class screen {
   std::uint8_t text_background() const { return bg_; }
   std::uint8_t border() const { return border_; }
 
+  // The character last written at a cell of the graphics screen's grid (blank when none), in
+  // or out of the pixels: a drawing over it does not change it.
+  char graphics_char(int row, int column) const {
+    return graphics_chars_[(row - 1) * graphics_columns + (column - 1)];
+  }
+
   // Graphics screen contents, colours 0-3.
   std::uint8_t pixel(int x, int y) const { return pixels_[y * width + x]; }
   void set_pixel(int x, int y, std::uint8_t colour) {
@@ -102,6 +108,12 @@ class screen {
   screen_mode mode_ = screen_mode::text;
   std::array<text_cell, text_columns * rows> cells_{};
   std::array<std::uint8_t, width * height> pixels_{};
+  std::array<char, graphics_columns* rows> graphics_chars_ = blank_grid();
+  static std::array<char, graphics_columns * rows> blank_grid() {
+    std::array<char, graphics_columns * rows> g;
+    g.fill(' ');
+    return g;
+  }
   std::uint8_t fg_ = 7, bg_ = 0, border_ = 0;
   int graphics_background_ = 0, colour_set_ = 1;
   int row_ = 1, column_ = 1;

@@ -66,6 +66,12 @@ void services::program_starting(std::string_view name) {
   show_title();
 }
 
+void services::set_question_waits(bool waiting) {
+  if (waiting == question_waits_) return;
+  question_waits_ = waiting;
+  front_.question_waits(waiting);
+}
+
 void services::show_title() {
   std::string title = "KOLVARI for Theater - " + program_;
   if (comforts_.left_handed) title += " - left-handed";

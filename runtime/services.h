@@ -135,6 +135,10 @@ class services {
   // Called with every draw-macro text before it runs.
   std::function<void(const macro_text&)> on_draw;
 
+  // While a test's question waits for its answer (told to the front end; no trace).
+  void set_question_waits(bool waiting);
+  bool question_waits() const { return question_waits_; }
+
   // Slow replay counts from the next pause; the mirror from the next picture begun on a clear
   // screen, so that a picture is erased the way it was drawn.
   void set_comforts(const comforts& c);
@@ -195,6 +199,19 @@ class services {
   comforts comforts_;
   bool mirrored_ = false;  // the picture on the screen is drawn mirrored
   bool drawn_ = false;     // strokes were drawn since the screen was last cleared
+  bool question_waits_ = false;
+};
+
+// A question waiting for its answer for as long as it lives, however the wait ends.
+class question_asked {
+ public:
+  explicit question_asked(services& rt) : rt_(rt) { rt_.set_question_waits(true); }
+  ~question_asked() { rt_.set_question_waits(false); }
+  question_asked(const question_asked&) = delete;
+  question_asked& operator=(const question_asked&) = delete;
+
+ private:
+  services& rt_;
 };
 
 }  // namespace kolvari

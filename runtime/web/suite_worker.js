@@ -77,6 +77,8 @@ self.kolvari_page = {
     send("present", [data, part ? part.width : 0, part ? part.height : 0, x, y, width, height, surround,
                      row, column, colour], data && data.buffer);
   },
+  text: tell("text"),
+  announce: tell("announce"),
   take_key: () => (keys.length ? keys.shift() : -1),
   pending: () => (keys.length ? 1 : 0) | (flips ? 2 : 0) | (opened.length ? 4 : 0),
   take_comforts: () => { const f = flips; flips = 0; return f; },

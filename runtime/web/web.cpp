@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "runtime/pixels.h"
+#include "runtime/screen_text.h"
 #include "runtime/square_wave.h"
 
 // The other side of each call is `kolvari_page` in suite_worker.js, the worker the suite
@@ -24,6 +25,12 @@ EM_JS(void, js_present, (const std::uint8_t* rgba, int x, int y, int w, int h, i
   const part = w > 0 ? new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h) : null;
   kolvari_page.present(part, x, y, width, height, surround, cursor_row, cursor_column, cursor_colour);
 });
+// The screen's rows as text, one a line, and what the picture holds; and the learner told
+// what changed, once, when a key is waited for.
+EM_JS(void, js_text, (const char* rows, const char* description), {
+  kolvari_page.text(UTF8ToString(rows), UTF8ToString(description));
+});
+EM_JS(void, js_announce, (), { kolvari_page.announce(); });
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
@@ -139,7 +146,22 @@ void web_frontend::present(const screen& s) {
   js_present(rgba_.data(), part.x, part.y, part.w, part.h, img.width, img.height,
              rgb_number(around.frame), row, column, rgb_number(around.cursor.colour));
   shown_ = std::move(img);
+  send_text(s);
 }
+
+void web_frontend::send_text(const screen& s) {
+  std::string rows;
+  for (int r = 1; r <= screen::rows; ++r) rows += shown_row(s, r) + (r < screen::rows ? "\n" : "");
+  std::string description = screen_description(s, question_);
+  if (rows == rows_sent_ && description == description_sent_) return;
+  if (rows != rows_sent_) text_unannounced_ = true;
+  js_text(rows.c_str(), description.c_str());
+  rows_sent_ = std::move(rows);
+  description_sent_ = std::move(description);
+}
+
+// Said with the next present, which comes before the question's picture and after its answer.
+void web_frontend::question_waits(bool waiting) { question_ = waiting; }
 
 void web_frontend::take_keys(key_buffer& keys) {
   for (int k; (k = js_take_key()) >= 0;) {
@@ -154,6 +176,9 @@ void web_frontend::take_keys(key_buffer& keys) {
 }
 
 std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
+  if (wake_on_key && key_awaited_ && text_unannounced_) js_announce();
+  if (wake_on_key && key_awaited_) text_unannounced_ = false;
+  key_awaited_ = false;
   if (hold_coming_) {
     hold_coming_ = false;
     js_hold();
@@ -210,6 +235,7 @@ void web_frontend::show_comforts(const comforts& c) {
 }
 
 void web_frontend::keys_read(std::string_view program, key_reading how) {
+  key_awaited_ = true;
   if (program == read_by_ && how == read_how_) return;
   read_by_ = program;
   read_how_ = how;

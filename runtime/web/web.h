@@ -11,6 +11,7 @@
 
 #include "runtime/frontend.h"
 #include "runtime/pixels.h"
+#include "runtime/screen.h"
 
 namespace kolvari {
 
@@ -32,6 +33,7 @@ class web_frontend final : public frontend {
   comforts comforts_wanted(comforts in_effect) override;
   // Tells the page which keys to offer where it has no keyboard.
   void keys_read(std::string_view program, key_reading how) override;
+  void question_waits(bool waiting) override;
 
   // The boxes beside the screen say so; the run's first comforts are shown before its
   // first picture, so that a box is never ticked against what is in effect.
@@ -62,6 +64,11 @@ class web_frontend final : public frontend {
   // or how, changes.
   std::string read_by_;
   std::optional<key_reading> read_how_;
+  // The screen's text and description as the page holds them, and whether the text changed
+  // since the page last told the learner; a program reading a key asks for that at its wait.
+  void send_text(const screen& s);
+  std::string rows_sent_, description_sent_;
+  bool question_ = false, text_unannounced_ = false, key_awaited_ = false;
   indexed_image shown_;  // what the page's screen holds
   std::vector<std::uint8_t> rgba_;
   std::vector<float> samples_;

@@ -936,6 +936,135 @@ long_test("progress: a browser that cannot keep it says so once, and the suite r
   }
 });
 
+// --- The screen as text, for a screen reader or a braille display.
+const { picture_rows, png_picture, mirror_difference } = require("./screen_text");
+const mirror_now = (page) => page.evaluate(() => ({ rows: kolvari_page.rows(), description: kolvari_page.description(),
+                                                  told: kolvari_page.told.slice() }));
+const lesson_names = ["CURTAIN1", "CURTAIN2", "CURTAIN3", "TRAITS", "MOODS", "HEARTS"];
+// Each program's first screen that waits for the learner; `args` the same screen's headless run.
+const text_states = [
+  { query: "", program: "FOYER", args: [] },
+  { query: "?program=HANDSHOW", program: "HANDSHOW", args: ["HANDSHOW"] },
+  { query: "?program=WORDHAND", program: "WORDHAND", args: ["WORDHAND"] },
+  ...lesson_names.map((n) => ({ query: `?program=${n}&mode=3`, program: n, args: [n, "--mode", "3"] })),
+  // A test: which letter it shows is chance, so only the page's canvas counts.
+  { query: "?program=QUIZABC", program: "QUIZABC" },
+  { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX"] },
+  { query: "?program=QUIZWORD", program: "QUIZWORD", args: ["QUIZWORD"] },
+  { query: "?program=REVIEW", program: "REVIEW" },
+  { query: "?program=PROGRESS", program: "PROGRESS" },
+  // Listed once a lesson is kept: ANNEX's choice before Main Menu.
+  { query: "", program: "YOUR-LESSONS", prepare: async (page) => {
+    await settled(page, "FOYER");
+    await page.setInputFiles("#lesson-file", stagecraft_file);
+    await settled(page, "STAGECRAFT");
+    await page.reload();
+    await settled(page, "FOYER");
+    for (const key of ["6", "Enter", "7", "Enter"]) await page.keyboard.press(key);
+  } },
+];
+
+// The mirror against the canvas of the same moment and, where given, the headless screen.
+async function expect_mirror(page, reference, what) {
+  // Read in one task of the page: a present and its rows come together.
+  const got = await page.evaluate(() => {
+    const c = document.getElementById("screen");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let bytes = "";
+    for (let i = 0; i < d.length; i += 4) bytes += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return { width: c.width, height: c.height, rgb: btoa(bytes), rows: kolvari_page.rows() };
+  });
+  const { rows } = got;
+  const canvas = { width: got.width, height: got.height, rgb: Buffer.from(got.rgb, "base64") };
+  assert.equal(mirror_difference(rows, canvas), "", `${what}: the mirror against the page's canvas`);
+  if (reference) assert.equal(mirror_difference(rows, png_picture(reference)), "", `${what}: against the headless screen`);
+  return rows;
+}
+
+long_test("TEXT mirror: every program's screen as text, as the font reads its picture; the canvases named", async (browser, url) => {
+  for (const s of text_states) {
+    const reference = s.args ? headless(kolvari, s.args).screen : null;
+    const p = await open_page(browser, url + s.query);
+    const told_before = s.prepare ? (await s.prepare(p.page), await p.page.evaluate(() => kolvari_page.told.length)) : 0;
+    await settled(p.page, s.program);
+    const rows = await expect_mirror(p.page, reference, s.program);
+    assert.ok(rows.some((r) => r.trim()), `${s.program}: the mirror holds text`);
+    const { description, told } = await mirror_now(p.page);
+    assert.ok(description.length > 0, `${s.program}: a description`);
+    // The lines shown are said once, when the program waits for a key.
+    await p.page.waitForFunction((n) => kolvari_page.told.length > n, told_before, { timeout: 10000 });
+    const said = (await mirror_now(p.page)).told.slice(told_before).join("\n");
+    // A screen that waits with nothing moving was said whole.
+    if (!s.prepare && await p.page.evaluate(() => kolvari_page.waits_for_key))
+      for (const r of rows.filter((l) => l.trim())) assert.ok(said.includes(r.trim()), `${s.program}: "${r.trim()}" said`);
+    assert.ok(told.length - told_before <= 2, `${s.program}: said ${told.length - told_before} times before a key`);
+    assert.deepEqual(p.errors, [], s.program);
+    await p.close();
+  }
+  // FOYER's first row as the learner sees it, and the canvases' roles and names.
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  const named = await p.page.evaluate(() => ["view", "screen"].map((id) => {
+    const c = document.getElementById(id);
+    return [c.getAttribute("role"), c.getAttribute("aria-label")];
+  }));
+  for (const [role, name] of named) {
+    assert.equal(role, "img");
+    assert.ok(name && name.length > 3, "a canvas has a name");
+  }
+  assert.equal(await p.page.getAttribute("#told", "aria-live"), "polite");
+  await p.close();
+});
+
+long_test("TEXT test questions: the description never says the item, the question said once; a spelled word not letter by letter", async (browser, url) => {
+  const words = {
+    CURTAIN1: "produce direct theater stage manage performance performer",
+    HEARTS: "love angry sad happy hurt proud afraid sorry",
+  };
+  for (const [lesson, list] of Object.entries(words)) {
+    const p = await open_page(browser, url + `?program=${lesson}&mode=2`);
+    const { page } = p;
+    await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 20000 });
+    const { description, rows } = await mirror_now(page);
+    for (const w of list.split(" "))
+      assert.doesNotMatch(description, new RegExp(`\\b${w}\\b`, "i"), `${lesson}: the description names ${w}`);
+    assert.doesNotMatch(description.replace(/(^|\. )A /g, "$1"), /\b[A-Z]\b/, `${lesson}: the description names a letter`);
+    await expect_mirror(page, null, `${lesson} question`);
+    // The question's own text was said while the sign repeats, once.
+    const asked = rows.filter((r) => r.trim()).map((r) => r.trim());
+    // Said at the first poll for the answer, after the sign's first showing; not at the next.
+    await page.waitForFunction(() => kolvari_page.told.length > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(4000);
+    const told = (await mirror_now(page)).told;
+    assert.equal(told.filter((t) => t.includes(asked[0])).length, 1, `${lesson}: "${asked[0]}" said once: ${JSON.stringify(told)}`);
+    assert.deepEqual(p.errors, [], lesson);
+    await p.close();
+  }
+  // WORDHAND: the letters of a word, each printed and held in turn, are not said one by one;
+  // back at the same prompt, nothing changed since the last wait is said again.
+  const p = await open_page(browser, url + "?program=WORDHAND");
+  const { page } = p;
+  await settled(page, "WORDHAND");
+  for (const key of ["3", "Enter"]) await page.keyboard.press(key);
+  await settled(page, "WORDHAND");
+  const before = (await mirror_now(page)).told.length;
+  const letters = await page.evaluate(() => {
+    // Every row the mirror held while the word was spelled.
+    window.rows_seen = new Set();
+    const text = kolvari_page.text;
+    kolvari_page.text = (rows, d) => { rows.split("\n").forEach((r) => window.rows_seen.add(r.trim())); text(rows, d); };
+    return kolvari_page.presents;
+  });
+  await page.keyboard.type("STAGE");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction((n) => kolvari_page.presents > n + 5 && kolvari_page.waits_for_key, letters, { timeout: 30000 });
+  const seen = await page.evaluate(() => [...window.rows_seen]);
+  for (const l of "STAGE") assert.ok(seen.includes(l), `WORDHAND: the letter ${l} in the mirror as it was spelled`);
+  assert.deepEqual((await mirror_now(page)).told.slice(before), [], "WORDHAND: nothing said while a word is spelled");
+  await expect_mirror(page, null, "WORDHAND after a word");
+  await p.close();
+});
+
 // The tests run in worker processes, each with its own server and browser, a test at a time:
 // the reference runs of the suite block a process while they last, and a test that reads a
 // hold while it lasts must not wait for another's. What a test prints is kept with it and

@@ -1,4 +1,4 @@
-// Reads the 8-bit palette PNGs the headless front end writes: width, height, the palette and
+// Reads the palette PNGs the headless front end writes (1, 2, 4 or 8 bits a pixel): width, height, the palette and
 // one palette index a pixel.
 "use strict";
 const fs = require("fs");
@@ -38,27 +38,36 @@ function read_png(path) {
     }
     at += 12 + length;
   }
-  if (depth !== 8 || type !== 3 || interlace !== 0)
-    throw new Error(`${path}: depth ${depth}, colour type ${type}, interlace ${interlace}: only 8-bit palette images`);
+  if (![1, 2, 4, 8].includes(depth) || type !== 3 || interlace !== 0)
+    throw new Error(`${path}: depth ${depth}, colour type ${type}, interlace ${interlace}: only palette images`);
+  // Filters work on bytes, with the byte before standing for the pixel before below 8 bits.
+  const stride = Math.ceil((width * depth) / 8);
   const raw = zlib.inflateSync(Buffer.concat(data));
-  if (raw.length !== height * (width + 1)) throw new Error(`${path}: ${raw.length} bytes of image data`);
-  const index = new Uint8Array(width * height);
+  if (raw.length !== height * (stride + 1)) throw new Error(`${path}: ${raw.length} bytes of image data`);
+  const bytes = new Uint8Array(stride * height);
   for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (width + 1)];
-    const line = raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1));
-    for (let x = 0; x < width; ++x) {
-      const a = x > 0 ? index[y * width + x - 1] : 0;
-      const b = y > 0 ? index[(y - 1) * width + x] : 0;
-      const c = x > 0 && y > 0 ? index[(y - 1) * width + x - 1] : 0;
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x > 0 ? bytes[y * stride + x - 1] : 0;
+      const b = y > 0 ? bytes[(y - 1) * stride + x] : 0;
+      const c = x > 0 && y > 0 ? bytes[(y - 1) * stride + x - 1] : 0;
       let v = line[x];
       if (filter === 1) v += a;
       else if (filter === 2) v += b;
       else if (filter === 3) v += (a + b) >> 1;
       else if (filter === 4) v += paeth(a, b, c);
       else if (filter !== 0) throw new Error(`${path}: filter ${filter} in row ${y}`);
-      index[y * width + x] = v & 255;
+      bytes[y * stride + x] = v & 255;
     }
   }
+  const index = new Uint8Array(width * height);
+  const per_byte = 8 / depth, mask = (1 << depth) - 1;
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const byte = bytes[y * stride + Math.floor(x / per_byte)];
+      index[y * width + x] = (byte >> (8 - depth * (1 + (x % per_byte)))) & mask;
+    }
   for (const i of index) if (i >= palette.length) throw new Error(`${path}: index ${i} beyond the palette`);
   return { width, height, palette, index };
 }
