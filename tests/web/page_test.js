@@ -1065,6 +1065,94 @@ long_test("TEXT test questions: the description never says the item, the questio
   await p.close();
 });
 
+// --- Controls a finger and a keyboard can use, checked by axe-core with the mirror present.
+const axe_source = require.resolve("axe-core/axe.min.js");
+async function axe_violations(page) {
+  await page.addScriptTag({ path: axe_source });
+  const result = await page.evaluate(() => axe.run(document, {
+    runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"] },
+  }));
+  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+// Every control to be seen on the page, with its box.
+const control_boxes = (page) => page.evaluate(() =>
+  [...document.querySelectorAll("button, input, select, textarea, a[href]")]
+    .filter((e) => e.id !== "typing" && e.getClientRects().length && getComputedStyle(e).visibility !== "hidden")
+    .map((e) => {
+      const r = e.getBoundingClientRect();
+      // A check box's target is its label, which a tap on the text also ticks.
+      const t = e.type === "checkbox" && e.closest("label") ? e.closest("label").getBoundingClientRect() : r;
+      return { id: e.id || e.dataset.key || e.textContent, w: r.width, h: r.height, tw: t.width, th: t.height,
+               name: e.labels && e.labels.length ? e.labels[0].textContent.trim() : e.getAttribute("aria-label") || e.textContent.trim() };
+    }));
+const axe_states = [
+  { what: "FOYER", query: "", ready: (page) => settled(page, "FOYER") },
+  { what: "HANDSHOW", query: "?program=HANDSHOW", ready: (page) => settled(page, "HANDSHOW") },
+  { what: "a lesson's practice", query: "?program=CURTAIN1&mode=3", ready: (page) => settled(page, "CURTAIN1") },
+  { what: "a lesson's test question", query: "?program=CURTAIN1&mode=2",
+    ready: (page) => page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 20000 }) },
+];
+const viewports = [
+  { what: "desktop", context: { viewport: { width: 1024, height: 800 } }, least: 24 },
+  { what: "phone", context: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true }, least: 44 },
+];
+
+long_test("CONTROLS: axe-core finds no violation, contrast included, in FOYER, HANDSHOW, practice and a question, desktop and phone", async (browser, url) => {
+  for (const v of viewports)
+    for (const s of axe_states) {
+      const what = `${s.what} on a ${v.what}`;
+      const p = await open_page(browser, url + s.query, { viewport: v.context.viewport, context: v.context });
+      await s.ready(p.page);
+      assert.ok((await mirror_now(p.page)).rows.some((r) => r.trim()), `${what}: the mirror holds the screen's text`);
+      assert.deepEqual(await axe_violations(p.page), [], what);
+      assert.deepEqual(p.errors, [], what);
+      await p.close();
+    }
+});
+
+test("CONTROLS: every control's box at least 24 x 24 (44 on touch), labelled, in Tab order, with a focus to be seen", async (browser, url) => {
+  for (const v of viewports) {
+    const p = await open_page(browser, url, { viewport: v.context.viewport, context: v.context });
+    const { page } = p;
+    await settled(page, "FOYER");
+    // The share link's controls, offered once a lesson is opened.
+    await page.setInputFiles("#lesson-file", stagecraft_file);
+    await settled(page, "STAGECRAFT");
+    await page.waitForSelector("#share", { state: "visible" });
+    const boxes = await control_boxes(page);
+    assert.ok(boxes.length >= 6, `${v.what}: ${boxes.length} controls measured`);
+    for (const b of boxes) {
+      assert.ok(b.w >= 24 && b.h >= 24, `${v.what}: ${b.id} is ${b.w} x ${b.h}`);
+      // On touch the bar's controls are a finger high; the page's keys more.
+      if (v.least > 24) assert.ok(b.th >= v.least, `${v.what}: ${b.id}'s target is ${b.th} high`);
+      assert.ok(b.name.length > 0, `${v.what}: ${b.id} has a name`);
+    }
+    await p.close();
+  }
+  // Tab from the top: the bar's controls in reading order, each outlined where it has the focus.
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  const order = [];
+  for (let i = 0; i < 4; ++i) {
+    await page.keyboard.press("Tab");
+    order.push(await page.evaluate(() => {
+      const e = document.activeElement;
+      const style = getComputedStyle(e);
+      return { id: e.id, outline: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
+    }));
+  }
+  assert.deepEqual(order.map((o) => o.id), ["mute", "left-handed", "slow", "open-lesson"]);
+  for (const o of order) assert.ok(o.outline, `${o.id}: the focus is outlined`);
+  // Space on a box reached by Tab ticks it and leaves the focus there; the suite sees no key.
+  await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => document.title.endsWith(" - slow"), null, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => document.activeElement.id), "slow");
+  assert.equal(await page.isChecked("#slow"), true);
+  await p.close();
+});
+
 // The tests run in worker processes, each with its own server and browser, a test at a time:
 // the reference runs of the suite block a process while they last, and a test that reads a
 // hold while it lasts must not wait for another's. What a test prints is kept with it and
