@@ -47,7 +47,7 @@ void play_right_tune(services& rt) {
 void play_wrong_sweep(services& rt) {
   std::vector<tone_step> sweep;
   for (int hz = 130; hz >= 115; hz -= 5) sweep.push_back({hz, 2});
-  rt.tones(sweep);
+  rt.tones(sweep, sound_seen::frame_flash);
 }
 
 // The waits after an answer were empty counting loops; how long they last is the machine's.

@@ -23,6 +23,10 @@ struct rgb {
 
 // The 16 standard text colours.
 const std::array<rgb, 16>& standard_colours();
+// Each of them as the palette of high contrast shows it on its black background: as text or a
+// stroke at 7:1 or more, as the frame at 3:1 or more.
+const std::array<rgb, 16>& high_contrast_colours();
+const std::array<rgb, 16>& high_contrast_frames();
 
 class screen {
  public:
@@ -97,6 +101,14 @@ class screen {
   // what was drawn; the cursor and the text cells still move as they would.
   void set_graphics_text(bool shown) { graphics_text_ = shown; }
 
+  // Shown in the palette of high contrast (high_contrast_colours) rather than its own; what
+  // the screen holds is the same either way.
+  void set_high_contrast(bool on) {
+    if (on != high_contrast_) ++version_;
+    high_contrast_ = on;
+  }
+  bool high_contrast() const { return high_contrast_; }
+
   // Bumped on every change, so a front end can tell whether to show the screen again.
   std::uint64_t version() const { return version_; }
 
@@ -119,6 +131,7 @@ class screen {
   int row_ = 1, column_ = 1;
   bool wrap_pending_ = false;
   bool graphics_text_ = true;
+  bool high_contrast_ = false;
   bool cursor_shown_ = false;
   std::uint64_t scrolls_ = 0;
   std::uint64_t version_ = 0;

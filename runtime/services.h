@@ -104,7 +104,8 @@ class services {
   void tone(int hz, double ticks);
   // `tone` for each in turn, traced and waited for each in turn, but handed to the speaker
   // all at once: however late the program wakes between them, no gap parts them.
-  void tones(std::span<const tone_step> steps);
+  // Where sounds are to be seen, the steps are seen as `how`.
+  void tones(std::span<const tone_step> steps, sound_seen how = sound_seen::edge_mark);
   void play_tune(std::string_view music);
 
   // Drawing.
@@ -152,6 +153,8 @@ class services {
   // True when no key can come any more: nobody types and the script is used up.
   bool keys_exhausted() const { return !front_.live_keyboard() && typed_ahead_.used_up(); }
   void show_title();
+  // While sounds are to be seen: the front end shows this one, and the trace says so.
+  void see_sound(sound_seen how, double seconds);
   // The screen has no strokes: a mirror asked for now can start at once.
   void picture_begins() {
     drawn_ = false;

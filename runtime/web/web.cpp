@@ -31,10 +31,14 @@ EM_JS(void, js_text, (const char* rows, const char* description), {
   kolvari_page.text(UTF8ToString(rows), UTF8ToString(description));
 });
 EM_JS(void, js_announce, (), { kolvari_page.announce(); });
+EM_JS(void, js_show_sound, (int flash, double seconds), { kolvari_page.show_sound(flash, seconds); });
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
-EM_JS(void, js_show_comforts, (int left_handed, int slow), { kolvari_page.show_comforts(left_handed, slow); });
+EM_JS(void, js_show_comforts, (int left_handed, int slow, int high_contrast, int show_sounds), {
+  kolvari_page.show_comforts(left_handed, slow, high_contrast, show_sounds);
+});
+EM_JS(int, js_wished, (const char* name), { return kolvari_page.wishes.includes(UTF8ToString(name)) ? 1 : 0; });
 EM_JS(void, js_offer_keys, (const char* script), { kolvari_page.offer_keys(UTF8ToString(script)); });
 // Read from the page at the time: another tab may have changed them.
 EM_ASYNC_JS(char*, js_stored_settings, (), { return allocateUTF8(await kolvari_page.stored_settings()); });
@@ -163,6 +167,10 @@ void web_frontend::send_text(const screen& s) {
 // Said with the next present, which comes before the question's picture and after its answer.
 void web_frontend::question_waits(bool waiting) { question_ = waiting; }
 
+void web_frontend::show_sound(sound_seen how, double seconds) {
+  js_show_sound(how == sound_seen::frame_flash ? 1 : 0, seconds);
+}
+
 void web_frontend::take_keys(key_buffer& keys) {
   for (int k; (k = js_take_key()) >= 0;) {
     // A held key repeats faster than a sign is shown: its repeats wait for nothing, so that
@@ -223,13 +231,15 @@ comforts web_frontend::comforts_wanted(comforts in_effect) {
   const int toggled = js_take_comforts();
   if (toggled & 1) in_effect.left_handed = !in_effect.left_handed;
   if (toggled & 2) in_effect.slow = !in_effect.slow;
+  if (toggled & 4) in_effect.high_contrast = !in_effect.high_contrast;
+  if (toggled & 8) in_effect.show_sounds = !in_effect.show_sounds;
   if (toggled || !comforts_shown_ || in_effect != shown_comforts_) show_comforts(in_effect);
   if (toggled && comforts_changed) comforts_changed(in_effect);
   return in_effect;
 }
 
 void web_frontend::show_comforts(const comforts& c) {
-  js_show_comforts(c.left_handed, c.slow);
+  js_show_comforts(c.left_handed, c.slow, c.high_contrast, c.show_sounds);
   comforts_shown_ = true;
   shown_comforts_ = c;
 }
@@ -255,6 +265,8 @@ std::optional<std::string> page_parameter(std::string_view name) {
   std::free(v);
   return out;
 }
+
+bool page_wishes(std::string_view name) { return js_wished(std::string(name).c_str()) != 0; }
 
 void page_message(std::string_view text) { js_message(std::string(text).c_str()); }
 

@@ -210,10 +210,16 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
         if (!e.key.repeat) toggle_fullscreen();
         break;
       }
-      // The comforts are the front end's keys: no program ever sees F2 or F3.
+      // The comforts are the front end's keys: no program ever sees F2, F3, F6 or F7.
       if (k.scancode == SDL_SCANCODE_F2 || k.scancode == SDL_SCANCODE_F3) {
         if (e.key.repeat) break;
         (k.scancode == SDL_SCANCODE_F2 ? flip_left_handed_ : flip_slow_) ^= true;
+        toggled_ = true;
+        break;
+      }
+      if (k.scancode == SDL_SCANCODE_F6 || k.scancode == SDL_SCANCODE_F7) {
+        if (e.key.repeat) break;
+        (k.scancode == SDL_SCANCODE_F6 ? flip_high_contrast_ : flip_show_sounds_) ^= true;
         toggled_ = true;
         break;
       }

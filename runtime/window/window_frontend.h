@@ -44,7 +44,9 @@ class window_frontend final : public frontend {
   comforts comforts_wanted(comforts in_effect) noexcept override {
     in_effect.left_handed ^= flip_left_handed_;
     in_effect.slow ^= flip_slow_;
-    flip_left_handed_ = flip_slow_ = false;
+    in_effect.high_contrast ^= flip_high_contrast_;
+    in_effect.show_sounds ^= flip_show_sounds_;
+    flip_left_handed_ = flip_slow_ = flip_high_contrast_ = flip_show_sounds_ = false;
     return in_effect;
   }
   std::string renderer_name() const;
@@ -97,6 +99,8 @@ class window_frontend final : public frontend {
   // F2 and F3 pressed an odd number of times since the core last asked; a wait returns early
   // after one so that the title says so at once.
   bool flip_left_handed_ = false, flip_slow_ = false, toggled_ = false;
+  // F6 and F7, the same way.
+  bool flip_high_contrast_ = false, flip_show_sounds_ = false;
   // The last key pressed was an auto-repeat: the text it types is one too.
   bool repeating_ = false;
 
