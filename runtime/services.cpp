@@ -165,6 +165,8 @@ void services::wait(double deadline, bool wake_on_key) {
     if (auto end = front_.wait_until(until, keys_, wake_on_key))
       throw run_ended{end->reason, end->status};
     set_comforts(front_.comforts_wanted(comforts_));
+    // A palette turned on or off shows at once, not at the program's next picture.
+    present();
   }
 }
 

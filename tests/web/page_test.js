@@ -1153,6 +1153,134 @@ test("CONTROLS: every control's box at least 24 x 24 (44 on touch), labelled, in
   await p.close();
 });
 
+// --- The comforts the browser asks for, and those for eyes and ears.
+const luminance = ([r, g, b]) => {
+  const lin = (v) => { const c = v / 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+};
+const contrast = (a, b) => {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
+// The colours of a canvas by how many pixels show them, most first.
+function colours_of(canvas) {
+  const count = new Map();
+  for (let i = 0; i < canvas.rgb.length; i += 3) {
+    const k = (canvas.rgb[i] << 16) | (canvas.rgb[i + 1] << 8) | canvas.rgb[i + 2];
+    count.set(k, (count.get(k) || 0) + 1);
+  }
+  return [...count.entries()].sort((a, b) => b[1] - a[1]).map(([k]) => [k >> 16, (k >> 8) & 255, k & 255]);
+}
+const rgb_of_css = (text) => text.match(/\d+/g).slice(0, 3).map(Number);
+
+test("COMFORTS reduced motion: reducedMotion 'reduce' starts Slow, not kept; a choice made on the page wins", async (browser, url) => {
+  const context = await browser.newContext({ reducedMotion: "reduce", viewport: { width: 1024, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await settled(page, "FOYER - slow");
+  assert.equal(await page.isChecked("#slow"), true);
+  // Asked for by the browser, not chosen: nothing is kept for it.
+  assert.doesNotMatch(await page.evaluate(() => localStorage.getItem("kolvari-settings") || ""), /slow=on/);
+  // The learner turns it off: that choice outlasts the page and the browser's wish.
+  await page.keyboard.press("F3");
+  await settled(page, "FOYER");
+  await page.reload();
+  await settled(page, "FOYER");
+  assert.equal(await page.isChecked("#slow"), false);
+  await context.close();
+  // Without the wish, Slow starts off as ever.
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  assert.equal(await p.page.isChecked("#slow"), false);
+  await p.close();
+});
+
+test("COMFORTS high contrast: forcedColors 'active' gives the palette, text and hands 7:1, the frame 3:1; F6 and the box", async (browser, url) => {
+  for (const s of [{ query: "", program: "FOYER - high contrast" },
+                   { query: "?program=CURTAIN1&mode=3", program: "CURTAIN1 - high contrast", sign: "3" }]) {
+    const p = await open_page(browser, url + s.query, { context: { forcedColors: "active" } });
+    const { page } = p;
+    await settled(page, s.program);
+    if (s.sign) {
+      await page.keyboard.press(s.sign);
+      await canvas_at_hold(page, 2);
+    }
+    assert.equal(await page.isChecked("#high-contrast"), true, s.program);
+    const canvas = await read_canvas(page);
+    const [background, ...others] = colours_of(canvas);
+    assert.deepEqual(background, [0, 0, 0], `${s.program}: the background is black`);
+    assert.ok(others.length > 0, `${s.program}: something shown`);
+    for (const c of others) assert.ok(contrast(c, background) >= 7, `${s.program}: ${c} stands at ${contrast(c, background).toFixed(2)}:1`);
+    const frame = rgb_of_css(await page.evaluate(() => getComputedStyle(document.getElementById("stage")).backgroundColor));
+    assert.ok(contrast(frame, background) >= 3, `${s.program}: the frame ${frame} stands at ${contrast(frame, background).toFixed(2)}:1`);
+    // The page's own controls in the system's colours.
+    const system = await page.evaluate(() => {
+      const probe = document.createElement("button");
+      probe.style.cssText = "background: ButtonFace; color: ButtonText";
+      document.body.append(probe);
+      const want = getComputedStyle(probe);
+      const got = getComputedStyle(document.getElementById("open-lesson"));
+      const out = [got.backgroundColor === want.backgroundColor, got.color === want.color];
+      probe.remove();
+      return out;
+    });
+    assert.deepEqual(system, [true, true], `${s.program}: the controls take ButtonFace and ButtonText`);
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  }
+  // Without the wish it is off, and F6 or the box turns it on and off.
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  const plain = colours_of(await read_canvas(page));
+  assert.ok(plain.some((c) => contrast(c, plain[0]) < 7), "FOYER's own colours include some below 7:1");
+  await page.keyboard.press("F6");
+  await settled(page, "FOYER - high contrast");
+  const high = colours_of(await read_canvas(page));
+  for (const c of high.slice(1)) assert.ok(contrast(c, high[0]) >= 7, `after F6: ${c}`);
+  await page.click("#high-contrast");
+  await settled(page, "FOYER");
+  assert.deepEqual(colours_of(await read_canvas(page)), plain, "off again, FOYER as it was");
+  await p.close();
+});
+
+long_test("COMFORTS show sounds: the sweep flashes the frame and the tune marks the edge, from the frame each sound starts", async (browser, url) => {
+  const p = await open_page(browser, url + "?program=CURTAIN1&mode=1&show-sounds");
+  const { page } = p;
+  await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 20000 });
+  assert.equal(await page.isChecked("#show-sounds"), true);
+  // What the page shows at each sound seen, read in the same task.
+  await page.evaluate(() => {
+    window.looks = [];
+    const show = kolvari_page.show_sound;
+    kolvari_page.show_sound = (flash, seconds) => {
+      show(flash, seconds);
+      const m = document.getElementById("sound-mark");
+      window.looks.push({ flash, frame: getComputedStyle(document.getElementById("stage")).backgroundColor,
+                          mark: getComputedStyle(m).display, height: m.getBoundingClientRect().height });
+    };
+  });
+  for (let i = 0; i < 30; ++i) {
+    const kinds = await page.evaluate(() => new Set(kolvari_page.seen.map((s) => s.kind)).size);
+    if (kinds === 2) break;
+    await page.keyboard.press(String(1 + (i % 7)));
+    await page.waitForTimeout(1200);
+  }
+  const { seen, sounds, looks } = await page.evaluate(() => ({ seen: kolvari_page.seen, sounds: kolvari_page.sounds, looks: window.looks }));
+  assert.ok(seen.some((s) => s.kind === "frame-flash"), "the sweep seen");
+  assert.ok(seen.some((s) => s.kind === "edge-mark"), "the tune seen");
+  for (const l of looks)
+    if (l.flash) assert.equal(l.frame, "rgb(255, 255, 255)", "the frame flashes");
+    else assert.ok(l.mark === "block" && l.height >= 4, "the mark stands at the edge");
+  // Each sound that played started in the task that showed it seen.
+  for (const sound of sounds)
+    assert.ok(seen.some((s) => Math.abs(s.at - sound.at) < 1), `a sound at ${sound.at} not seen in its frame`);
+  // The screen's own pixels: as the suite drew them, the flash and the mark outside them.
+  await expect_view(page);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 // The tests run in worker processes, each with its own server and browser, a test at a time:
 // the reference runs of the suite block a process while they last, and a test that reads a
 // hold while it lasts must not wait for another's. What a test prints is kept with it and
