@@ -418,9 +418,11 @@ test("a tap shows the keys where nothing said there are none; portrait says to t
 
 test("the comfort boxes say what is kept before the first picture, and a change is kept at once", async (browser, url) => {
   const cases = [
-    { kept: "left-handed=on\nslow=off\n", boxes: [true, false], title: /FOYER.*left-handed/ },
-    { kept: "left-handed=off\nslow=on\n", boxes: [false, true], title: /FOYER.*slow/ },
-    { kept: "", boxes: [false, false], title: /FOYER$/ },
+    { kept: "left-handed=on\nslow=off\n", boxes: [true, false, false, false], title: /FOYER.*left-handed/ },
+    { kept: "left-handed=off\nslow=on\n", boxes: [false, true, false, false], title: /FOYER.*slow/ },
+    { kept: "", boxes: [false, false, false, false], title: /FOYER$/ },
+    { kept: "left-handed=off\nslow=off\nhigh-contrast=on\nshow-sounds=on\n", boxes: [false, false, true, true],
+      title: /FOYER - high contrast - show sounds$/ },
   ];
   for (const c of cases) {
     const p = await open_page(browser, url, {
@@ -438,7 +440,7 @@ test("the comfort boxes say what is kept before the first picture, and a change 
   await page.waitForFunction(() => /slow=on/.test(localStorage.getItem("kolvari-settings") || ""), null, { timeout: 5000 });
   await page.reload();
   await page.waitForFunction(() => kolvari_page.presents > 0, null, { timeout: 20000 });
-  assert.deepEqual(await page.evaluate(() => kolvari_page.boxes_at_first_present), [false, true], "after the reload");
+  assert.deepEqual(await page.evaluate(() => kolvari_page.boxes_at_first_present), [false, true, false, false], "after the reload");
   assert.match(await page.title(), /FOYER.*slow/);
   // And off again by F3, kept as well.
   await page.keyboard.press("F3");
@@ -1134,7 +1136,7 @@ test("CONTROLS: every control's box at least 24 x 24 (44 on touch), labelled, in
   const { page } = p;
   await settled(page, "FOYER");
   const order = [];
-  for (let i = 0; i < 4; ++i) {
+  for (let i = 0; i < 7; ++i) {
     await page.keyboard.press("Tab");
     order.push(await page.evaluate(() => {
       const e = document.activeElement;
@@ -1142,10 +1144,11 @@ test("CONTROLS: every control's box at least 24 x 24 (44 on touch), labelled, in
       return { id: e.id, outline: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
     }));
   }
-  assert.deepEqual(order.map((o) => o.id), ["mute", "left-handed", "slow", "open-lesson"]);
+  assert.deepEqual(order.map((o) => o.id), ["mute", "left-handed", "slow", "high-contrast", "show-sounds",
+                                            "large-text", "open-lesson"]);
   for (const o of order) assert.ok(o.outline, `${o.id}: the focus is outlined`);
   // Space on a box reached by Tab ticks it and leaves the focus there; the suite sees no key.
-  await page.keyboard.press("Shift+Tab");
+  for (let i = 0; i < 4; ++i) await page.keyboard.press("Shift+Tab");
   await page.keyboard.press("Space");
   await page.waitForFunction(() => document.title.endsWith(" - slow"), null, { timeout: 5000 });
   assert.equal(await page.evaluate(() => document.activeElement.id), "slow");
@@ -1279,6 +1282,63 @@ long_test("COMFORTS show sounds: the sweep flashes the frame and the tune marks 
   await expect_view(page);
   assert.deepEqual(p.errors, []);
   await p.close();
+});
+
+// --- Large text on small screens: layout only.
+long_test("LARGE TEXT: a phone held upright shows every 80-column screen's text at 10 CSS px a character or more, under the picture", async (browser, url) => {
+  const upright = { viewport: { width: 390, height: 844 }, context: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true } };
+  const screens = [
+    { query: "", program: "FOYER", args: [] },
+    { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX"] },
+    { query: "?program=WORDHAND", program: "WORDHAND", args: ["WORDHAND"] },
+    { query: "?program=QUIZWORD", program: "QUIZWORD", args: ["QUIZWORD"] },
+  ];
+  for (const s of screens) {
+    const p = await open_page(browser, url + s.query, upright);
+    const { page } = p;
+    await settled(page, s.program);
+    assert.equal(await page.evaluate(() => kolvari_page.large_text()), true, `${s.program}: on by default`);
+    const m = await page.evaluate(() => {
+      const mirror = document.getElementById("mirror");
+      const probe = document.createElement("span");
+      probe.textContent = "M".repeat(10);  // on one line
+      mirror.append(probe);
+      const width = probe.getBoundingClientRect().width / 10;
+      probe.remove();
+      const box = document.getElementById("box").getBoundingClientRect();
+      const reading = document.getElementById("reading").getBoundingClientRect();
+      return { width, screen_columns: box.width / 80, box_bottom: box.bottom, reading_top: reading.top,
+               shown: getComputedStyle(document.getElementById("reading")).clipPath };
+    });
+    assert.ok(m.screen_columns < 10, `${s.program}: the screen's own characters are ${m.screen_columns} px`);
+    assert.ok(m.width >= 10, `${s.program}: the large text is ${m.width} CSS px a character`);
+    assert.ok(m.reading_top >= m.box_bottom, `${s.program}: the picture above the text`);
+    assert.equal(m.shown, "none", `${s.program}: the text is to be seen`);
+    // Layout only: the screen is the suite's, every pixel.
+    await expect_screen(page, headless(kolvari, s.args).screen, s.program);
+    await expect_mirror(page, null, s.program);
+    assert.deepEqual(await axe_violations(page), [], s.program);
+    assert.deepEqual(p.errors, [], s.program);
+    await p.close();
+  }
+  // Keys and taps as before: FOYER's 5 tapped starts WORDHAND, and its text follows.
+  const p = await open_page(browser, url, upright);
+  const { page } = p;
+  await settled(page, "FOYER");
+  for (const key of ["5", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
+  await settled(page, "WORDHAND");
+  assert.match(await page.textContent("#mirror"), /SPEED DESIRED/);
+  await p.close();
+  // On a phone held sideways it is off until asked for; asked for, it is kept.
+  const q = await open_page(browser, url, { viewport: { width: 844, height: 390 }, context: { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true } });
+  await settled(q.page, "FOYER");
+  assert.equal(await q.page.evaluate(() => kolvari_page.large_text()), false);
+  await q.page.tap("#large-text");
+  assert.equal(await q.page.evaluate(() => kolvari_page.large_text()), true);
+  await q.page.reload();
+  await settled(q.page, "FOYER");
+  assert.equal(await q.page.evaluate(() => kolvari_page.large_text()), true, "kept");
+  await q.close();
 });
 
 // The tests run in worker processes, each with its own server and browser, a test at a time:
