@@ -1263,11 +1263,14 @@ long_test("COMFORTS show sounds: the sweep flashes the frame and the tune marks 
                           mark: getComputedStyle(m).display, height: m.getBoundingClientRect().height });
     };
   });
-  for (let i = 0; i < 30; ++i) {
+  // Each answer given while the question waits: wrong ones sweep, a right one plays the tune.
+  for (let i = 0; i < 60; ++i) {
     const kinds = await page.evaluate(() => new Set(kolvari_page.seen.map((s) => s.kind)).size);
     if (kinds === 2) break;
+    await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 30000 });
+    const before = await page.evaluate(() => kolvari_page.presents);
     await page.keyboard.press(String(1 + (i % 7)));
-    await page.waitForTimeout(1200);
+    await page.waitForFunction((n) => kolvari_page.presents > n + 1, before, { timeout: 30000 });
   }
   const { seen, sounds, looks } = await page.evaluate(() => ({ seen: kolvari_page.seen, sounds: kolvari_page.sounds, looks: window.looks }));
   assert.ok(seen.some((s) => s.kind === "frame-flash"), "the sweep seen");
@@ -1275,9 +1278,10 @@ long_test("COMFORTS show sounds: the sweep flashes the frame and the tune marks 
   for (const l of looks)
     if (l.flash) assert.equal(l.frame, "rgb(255, 255, 255)", "the frame flashes");
     else assert.ok(l.mark === "block" && l.height >= 4, "the mark stands at the edge");
-  // Each sound that played started in the task that showed it seen.
+  // Each sound that played came in the batch that showed it seen: one task, one frame.
+  assert.ok(sounds.length > 0, "sounds played");
   for (const sound of sounds)
-    assert.ok(seen.some((s) => Math.abs(s.at - sound.at) < 1), `a sound at ${sound.at} not seen in its frame`);
+    assert.ok(seen.some((s) => s.batch === sound.batch), `the sound of batch ${sound.batch} not seen with it`);
   // The screen's own pixels: as the suite drew them, the flash and the mark outside them.
   await expect_view(page);
   assert.deepEqual(p.errors, []);
