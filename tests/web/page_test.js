@@ -983,10 +983,10 @@ async function expect_mirror(page, reference, what) {
   return rows;
 }
 
-long_test("TEXT mirror: every program's screen as text, as the font reads its picture; the canvases named", async (browser, url) => {
-  for (const s of text_states) {
+long_test("TEXT mirror: every program's screen as text, as the font reads its picture, axe-core content on desktop and phone; the canvases named", async (browser, url) => {
+  for (const [s, v] of text_states.flatMap((state) => viewports.map((v) => [state, v]))) {
     const reference = s.args ? headless(kolvari, s.args).screen : null;
-    const p = await open_page(browser, url + s.query);
+    const p = await open_page(browser, url + s.query, { viewport: v.context.viewport, context: v.context });
     const told_before = s.prepare ? (await s.prepare(p.page), await p.page.evaluate(() => kolvari_page.told.length)) : 0;
     await settled(p.page, s.program);
     const rows = await expect_mirror(p.page, reference, s.program);
@@ -1000,6 +1000,7 @@ long_test("TEXT mirror: every program's screen as text, as the font reads its pi
     if (!s.prepare && await p.page.evaluate(() => kolvari_page.waits_for_key))
       for (const r of rows.filter((l) => l.trim())) assert.ok(said.includes(r.trim()), `${s.program}: "${r.trim()}" said`);
     assert.ok(told.length - told_before <= 2, `${s.program}: said ${told.length - told_before} times before a key`);
+    assert.deepEqual(await axe_violations(p.page), [], `${s.program} on a ${v.what}`);
     assert.deepEqual(p.errors, [], s.program);
     await p.close();
   }
@@ -1021,14 +1022,27 @@ long_test("TEXT mirror: every program's screen as text, as the font reads its pi
 long_test("TEXT test questions: the description never says the item, the question said once; a spelled word not letter by letter", async (browser, url) => {
   const words = {
     CURTAIN1: "produce direct theater stage manage performance performer",
+    CURTAIN2: "improvise scene role script costume make-up rehearse",
+    CURTAIN3: "act drama comedy tragedy program audience ballet",
+    // TRAITS is practice only: it asks nothing.
+    MOODS: "embarrassed relieved jealous surprised enthusiastic curious discouraged frustrated",
     HEARTS: "love angry sad happy hurt proud afraid sorry",
+    QUIZABC: "",
   };
   for (const [lesson, list] of Object.entries(words)) {
     const p = await open_page(browser, url + `?program=${lesson}&mode=2`);
+    // QUIZABC may ask about sound first.
+    if (lesson === "QUIZABC") {
+      await settled(p.page, "QUIZABC");
+      if (/SOUND/.test((await mirror_now(p.page)).rows.join("\n"))) {
+        await p.page.keyboard.press("N");
+        await p.page.keyboard.press("Enter");
+      }
+    }
     const { page } = p;
     await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 20000 });
     const { description, rows } = await mirror_now(page);
-    for (const w of list.split(" "))
+    for (const w of list.split(" ").filter((x) => x))
       assert.doesNotMatch(description, new RegExp(`\\b${w}\\b`, "i"), `${lesson}: the description names ${w}`);
     assert.doesNotMatch(description.replace(/(^|\. )A /g, "$1"), /\b[A-Z]\b/, `${lesson}: the description names a letter`);
     await expect_mirror(page, null, `${lesson} question`);
