@@ -16,7 +16,9 @@ indexed_image screen_image(const screen& s) {
     img.height = screen::height;
     img.index.assign(s.pixels().begin(), s.pixels().end());
     for (std::uint8_t c : s.graphics_palette())
-      img.palette.push_back(!high ? colours[c] : img.palette.empty() ? rgb{0, 0, 0} : high_contrast_colours()[c]);
+      img.palette.push_back(!high                 ? colours[c]
+                            : img.palette.empty() ? rgb{0, 0, 0}
+                                                  : high_contrast_colours()[c]);
     return img;
   }
   img.width = screen::text_columns * 8;

@@ -34,7 +34,8 @@ SDL_Rect window_frontend::mark_rect(const placement& area) noexcept {
 
 void window_frontend::show_sound(sound_seen how, double seconds) noexcept {
   constexpr double least_seen = 0.2;
-  (how == sound_seen::frame_flash ? flash_until_ : mark_until_) = now() + std::max(seconds, least_seen);
+  (how == sound_seen::frame_flash ? flash_until_ : mark_until_) =
+      now() + std::max(seconds, least_seen);
   redraw();
 }
 

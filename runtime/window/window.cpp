@@ -284,7 +284,8 @@ std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& 
 }
 
 double window_frontend::sound_seen_ends(double t) noexcept {
-  const bool flashed = flash_until_ > 0 && t >= flash_until_, marked = mark_until_ > 0 && t >= mark_until_;
+  const bool flashed = flash_until_ > 0 && t >= flash_until_,
+             marked = mark_until_ > 0 && t >= mark_until_;
   if (flashed) flash_until_ = -1;
   if (marked) mark_until_ = -1;
   if (flashed || marked) redraw();

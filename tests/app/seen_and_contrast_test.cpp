@@ -26,7 +26,8 @@ std::string every_digit(int rounds) {
   return keys;
 }
 
-std::vector<std::string> lines_without(const headless_run& r, std::initializer_list<std::string_view> left_out) {
+std::vector<std::string> lines_without(const headless_run& r,
+                                       std::initializer_list<std::string_view> left_out) {
   std::vector<std::string> out;
   for (const trace_line& l : r.trace)
     if (std::find(left_out.begin(), left_out.end(), l.event) == left_out.end())
@@ -59,7 +60,8 @@ TEST(ShowSounds, EveryToneAndTuneIsSeenInTheFrameItStartsAndNothingElseChanges) 
   EXPECT_EQ(lines_without(seen, {"seen", "comforts"}), lines_without(plain, {"comforts"}));
   EXPECT_EQ(seen.final_screen().pixels(), plain.final_screen().pixels());
   EXPECT_EQ(plain.args_of("comforts"), std::vector<std::string>{}) << "off, the trace is as it was";
-  EXPECT_EQ(seen.args_of("comforts"), std::vector<std::string>{"left-handed=off slow=off show-sounds=on"});
+  EXPECT_EQ(seen.args_of("comforts"),
+            std::vector<std::string>{"left-handed=off slow=off show-sounds=on"});
 }
 
 double luminance(rgb c) {
@@ -94,14 +96,17 @@ TEST(HighContrast, EveryColourShownStandsAtSevenToOneTheFrameAtThreeWhatTheScree
     const screen& s = high.final_screen();
     ASSERT_TRUE(s.high_contrast());
     EXPECT_EQ(s.pixels(), plain.final_screen().pixels());
-    for (int r = 1; r <= screen::rows; ++r) EXPECT_EQ(s.row_text(r), plain.final_screen().row_text(r));
+    for (int r = 1; r <= screen::rows; ++r)
+      EXPECT_EQ(s.row_text(r), plain.final_screen().row_text(r));
     const indexed_image img = screen_image(s);
     const indexed_image standard = screen_image(plain.final_screen());
-    EXPECT_EQ(standard.palette.size(), s.mode() == screen_mode::text ? 16u : 4u) << "off, as it was";
+    EXPECT_EQ(standard.palette.size(), s.mode() == screen_mode::text ? 16u : 4u)
+        << "off, as it was";
     // The background is what most pixels show; every other colour shown stands out from it.
     std::vector<std::size_t> used(img.palette.size(), 0);
     for (std::uint8_t i : img.index) ++used[i];
-    const auto background = static_cast<std::size_t>(std::max_element(used.begin(), used.end()) - used.begin());
+    const auto background =
+        static_cast<std::size_t>(std::max_element(used.begin(), used.end()) - used.begin());
     const rgb bg = img.palette[background];
     EXPECT_EQ(luminance(bg), 0.0) << "black";
     for (std::size_t i = 0; i < used.size(); ++i)
@@ -123,13 +128,15 @@ TEST(NewComforts, KeptInTheSettingsOnlyWhileOnAndAFileWithoutThemReadsAsBefore) 
   EXPECT_EQ(settings_text(s), "left-handed=off\nslow=off\nquizword-speed=1.5\n");
   s.comfort.high_contrast = s.comfort.show_sounds = true;
   const std::string text = settings_text(s);
-  EXPECT_EQ(text, "left-handed=off\nslow=off\nhigh-contrast=on\nshow-sounds=on\nquizword-speed=1.5\n");
+  EXPECT_EQ(text,
+            "left-handed=off\nslow=off\nhigh-contrast=on\nshow-sounds=on\nquizword-speed=1.5\n");
   std::string problem;
   EXPECT_EQ(parse_settings(text, problem), s);
   // Turned off again: the line goes, the others stay where they stood.
   settings off = s;
   off.comfort.high_contrast = false;
-  EXPECT_EQ(merged_settings_text("# mine\n" + text, s, off), "# mine\nleft-handed=off\nslow=off\nshow-sounds=on\nquizword-speed=1.5\n");
+  EXPECT_EQ(merged_settings_text("# mine\n" + text, s, off),
+            "# mine\nleft-handed=off\nslow=off\nshow-sounds=on\nquizword-speed=1.5\n");
   EXPECT_EQ(parse_settings("high-contrast=maybe\n", problem), std::nullopt);
 }
 
