@@ -1212,7 +1212,7 @@ test("COMFORTS reduced motion: reducedMotion 'reduce' starts Slow, not kept; a c
   await p.close();
 });
 
-test("COMFORTS high contrast: forcedColors 'active' gives the palette, text and hands 7:1, the frame 3:1; F6 and the box", async (browser, url) => {
+test("COMFORTS high contrast: forcedColors 'active' or prefers-contrast: more gives the palette, text and hands 7:1, the frame 3:1; F6 and the box", async (browser, url) => {
   for (const s of [{ query: "", program: "FOYER - high contrast" },
                    { query: "?program=CURTAIN1&mode=3", program: "CURTAIN1 - high contrast", sign: "3" }]) {
     const p = await open_page(browser, url + s.query, { context: { forcedColors: "active" } });
@@ -1245,6 +1245,14 @@ test("COMFORTS high contrast: forcedColors 'active' gives the palette, text and 
     assert.deepEqual(p.errors, []);
     await p.close();
   }
+  // prefers-contrast: more, as the browser's own setting gives it, does the same.
+  const more = await open_page(browser, url, { before: async (page) => {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setEmulatedMedia", { features: [{ name: "prefers-contrast", value: "more" }] });
+  } });
+  await settled(more.page, "FOYER - high contrast");
+  assert.equal(await more.page.evaluate(() => matchMedia("(prefers-contrast: more)").matches), true);
+  await more.close();
   // Without the wish it is off, and F6 or the box turns it on and off.
   const p = await open_page(browser, url);
   const { page } = p;
