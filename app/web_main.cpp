@@ -1,8 +1,9 @@
 // The suite in the browser: the page's URL says where to start (?program=CURTAIN2&mode=3),
-// &left-handed and &slow turn those comforts on for the run, &trace writes the run's trace
-// to the console; the names are those of the table of options. The learner's comforts and
-// the programs' kept values are kept in the page's storage, in the settings file's words.
-// Teachers' lessons come from a file opened or dropped on the page, or a share link
+// &left-handed, &slow, &high-contrast and &show-sounds turn those comforts on for the run (as
+// the browser's wish for reduced motion or more contrast does, until the learner chooses), &trace
+// writes the run's trace to the console; the names are those of the table of options. The learner's
+// comforts and the programs' kept values are kept in the page's storage, in the settings file's
+// words. Teachers' lessons come from a file opened or dropped on the page, or a share link
 // (#lesson=...); each is checked, kept in the page's storage and listed in "Your lessons".
 // Every answer is kept in the browser's database, one record an answer, read before the
 // suite starts; &date=YYYY-MM-DD, for tests, stands the page on another day, as --date.
@@ -52,7 +53,11 @@ start read_page_parameters() {
     if (!s.date) complain("The date " + excerpt(*date) + " is no date YYYY-MM-DD; today counts.");
   }
   s.comfort.left_handed = page_parameter(url_name("--left-handed")).has_value();
-  s.comfort.slow = page_parameter(url_name("--slow")).has_value();
+  s.comfort.slow =
+      page_parameter(url_name("--slow")).has_value() || page_wishes(url_name("--slow"));
+  s.comfort.high_contrast = page_parameter(url_name("--high-contrast")).has_value() ||
+                            page_wishes(url_name("--high-contrast"));
+  s.comfort.show_sounds = page_parameter(url_name("--show-sounds")).has_value();
   s.comfort.show_again = page_parameter(url_name("--show-again")).has_value();
   return s;
 }

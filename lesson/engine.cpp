@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kolvari {
@@ -46,7 +47,7 @@ void play_right_tune(services& rt) {
 void play_wrong_sweep(services& rt) {
   std::vector<tone_step> sweep;
   for (int hz = 130; hz >= 115; hz -= 5) sweep.push_back({hz, 2});
-  rt.tones(sweep);
+  rt.tones(sweep, sound_seen::frame_flash);
 }
 
 // The waits after an answer were empty counting loops; how long they last is the machine's.
@@ -131,6 +132,8 @@ void test_flow::play_game() {
     draw_pick();
     tries = 0;
     show_question_help();
+    std::optional<question_asked> asking;
+    asking.emplace(rt_);
     for (;;) {
       show_item(static_cast<int>(pick));
       key = rt_.poll_key();
@@ -138,6 +141,7 @@ void test_flow::play_game() {
       if (first_code(key) == esc_code) rt_.hand_over(return_program_);
       answer = answer_for(key);
       if (answer > n || answer < 0) continue;
+      asking.reset();
       if (answer == pick) {
         score += 1;
         if (on_answer) on_answer(item_name(static_cast<int>(pick)), key, static_cast<int>(tries), true);
@@ -151,6 +155,7 @@ void test_flow::play_game() {
         locate_feedback(feedback::try_again);
         rt_.print_text("TRY AGAIN.", line::end);
         rt_.pause_seconds(retry_pause_);
+        asking.emplace(rt_);
         continue;
       }
       locate_feedback(feedback::wrong);

@@ -123,6 +123,27 @@ constexpr option_row run_rows[] = {
      "signed once more with its word under the verdict; never after the first try. Kept in the\n"
      "settings as \\fBshow\\-again=on\\fR once it is on.",
      "show-again"},
+    {"--high-contrast", "",
+     "every text and stroke at 7:1 or more on black, the frame\n"
+     "at 3:1 or more (F6 in the window)",
+     ".B \\-\\-high\\-contrast\n"
+     "A palette of high contrast on the screen: the background black, every colour that carries\n"
+     "text or hands at a contrast of 7:1 or more against it, the frame 3:1 or more. The screen's\n"
+     "pixels, exports and prints stay as they are.\n"
+     "The window's title says \\(lq \\- high contrast\\(rq while it is on.",
+     "high-contrast"},
+    {"--show-sounds", "",
+     "every sound seen: the frame flashes for the wrong-answer\n"
+     "sweep, the screen's edge is marked for tunes and beeps (F7\n"
+     "in the window)",
+     ".B \\-\\-show\\-sounds\n"
+     "Every sound is seen in the frame it starts: the wrong\\-answer sweep flashes the frame around\n"
+     "the picture, a tune or a beep marks the screen's edge. The screen's own pixels stay as they\n"
+     "are; the trace gives a\n"
+     ".B seen\n"
+     "event beside each tone and tune.\n"
+     "The window's title says \\(lq \\- show sounds\\(rq while it is on.",
+     "show-sounds"},
     {"--settings", "F",
      "the settings file to read and keep changes in; headless\n"
      "runs use none unless given one",

@@ -67,6 +67,9 @@ std::vector<setting_line> settings_lines(const settings& s) {
   out.push_back({"slow", s.comfort.slow ? "on" : "off"});
   // Written only when on: the file of a learner who never turned it on stays as it was.
   if (s.comfort.show_again) out.push_back({"show-again", "on"});
+  // Written only while on: a file that never had them stays as it was.
+  if (s.comfort.high_contrast) out.push_back({"high-contrast", "on"});
+  if (s.comfort.show_sounds) out.push_back({"show-sounds", "on"});
   // A value no learner could have chosen stands for none chosen yet.
   for (const kept_key& key : kept_keys())
     if (key.holds(s.kept.get(key))) out.push_back({std::string(key.name), number_text(s.kept.get(key))});
@@ -115,6 +118,14 @@ std::string merged_settings_text(std::string_view kept, const settings& before, 
   if (now.comfort.show_again != before.comfort.show_again) {
     merged.comfort.show_again = now.comfort.show_again;
     changed.emplace_back("show-again");
+  }
+  if (now.comfort.high_contrast != before.comfort.high_contrast) {
+    merged.comfort.high_contrast = now.comfort.high_contrast;
+    changed.emplace_back("high-contrast");
+  }
+  if (now.comfort.show_sounds != before.comfort.show_sounds) {
+    merged.comfort.show_sounds = now.comfort.show_sounds;
+    changed.emplace_back("show-sounds");
   }
   for (const kept_key& key : kept_keys())
     if (now.kept.get(key) != before.kept.get(key)) {
@@ -185,6 +196,10 @@ std::optional<settings> parse_settings(std::string_view text, std::string& probl
           (key == "slow"         ? s.comfort.slow
            : key == "show-again" ? s.comfort.show_again
                                  : s.comfort.left_handed) = *v;
+        read = v.has_value();
+      } else if (key == "high-contrast" || key == "show-sounds") {
+        const auto v = on_off(value);
+        if (v) (key == "show-sounds" ? s.comfort.show_sounds : s.comfort.high_contrast) = *v;
         read = v.has_value();
       } else if (const auto k = std::find_if(keys.begin(), keys.end(),
                                              [&](const kept_key& c) { return c.name == key; });

@@ -25,6 +25,11 @@ struct run_end {
   int status;
 };
 
+// How a sound is seen where the learner asked to see sounds: the frame around the picture
+// flashes (the wrong-answer sweep), or a mark stands at the screen's edge (a tune, a beep).
+// The screen's own pixels never show it.
+enum class sound_seen { frame_flash, edge_mark };
+
 // How the running program reads keys: one at a time without echo, or a typed line.
 enum class key_reading { poll, line };
 
@@ -62,6 +67,12 @@ class frontend {
   // The program named reads keys this way now, so that a front end without a keyboard can
   // offer the keys it takes. Told at every read. Never blocks.
   virtual void keys_read(std::string_view /*program*/, key_reading /*how*/) {}
+  // A test's question starts or stops waiting for its answer, so that what a front end says
+  // of the picture gives nothing away. Never blocks.
+  virtual void question_waits(bool /*waiting*/) {}
+  // A sound starting now, of `seconds`, to be seen as `how`: shown from the same frame the
+  // sound starts in. Told only while the learner asks to see sounds. Never blocks.
+  virtual void show_sound(sound_seen /*how*/, double /*seconds*/) {}
 };
 
 }  // namespace kolvari

@@ -10,25 +10,39 @@ namespace kolvari {
 indexed_image screen_image(const screen& s) {
   indexed_image img;
   const auto& colours = standard_colours();
+  const bool high = s.high_contrast();
   if (s.mode() == screen_mode::graphics) {
     img.width = screen::width;
     img.height = screen::height;
     img.index.assign(s.pixels().begin(), s.pixels().end());
-    for (std::uint8_t c : s.graphics_palette()) img.palette.push_back(colours[c]);
+    for (std::uint8_t c : s.graphics_palette())
+      img.palette.push_back(!high                 ? colours[c]
+                            : img.palette.empty() ? rgb{0, 0, 0}
+                                                  : high_contrast_colours()[c]);
     return img;
   }
   img.width = screen::text_columns * 8;
   img.height = screen::rows * 8;
   img.index.resize(static_cast<std::size_t>(img.width) * img.height);
-  img.palette.assign(colours.begin(), colours.end());
+  // High contrast: every background black (one more palette entry), every text colour bright.
+  constexpr std::uint8_t black = 16;
+  if (high) {
+    img.palette.assign(high_contrast_colours().begin(), high_contrast_colours().end());
+    img.palette.push_back({0, 0, 0});
+  } else {
+    img.palette.assign(colours.begin(), colours.end());
+  }
   for (int r = 1; r <= screen::rows; ++r)
     for (int c = 1; c <= screen::text_columns; ++c) {
       const text_cell& cell = s.cell(r, c);
       const glyph_rows& g = glyph(cell.ch);
+      const std::uint8_t bg = high ? black : cell.bg;
+      // Text in its background's colour is hidden, and stays so.
+      const std::uint8_t fg = high && cell.fg == cell.bg ? black : cell.fg;
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
           img.index[((r - 1) * 8 + y) * img.width + (c - 1) * 8 + x] =
-              (g[y] >> (7 - x)) & 1 ? cell.fg : cell.bg;
+              (g[y] >> (7 - x)) & 1 ? fg : bg;
     }
   return img;
 }
@@ -96,8 +110,11 @@ screen_surround surround_of(const screen& s) {
   const auto& colours = standard_colours();
   const bool text = s.mode() == screen_mode::text;
   screen_surround out;
-  out.frame = text ? colours[s.border() & 15] : colours[s.graphics_palette()[0] & 15];
-  out.cursor.colour = text ? colours[s.text_foreground() & 15] : colours[s.graphics_palette()[3] & 15];
+  const bool high = s.high_contrast();
+  const auto& frames = high ? high_contrast_frames() : colours;
+  const auto& texts = high ? high_contrast_colours() : colours;
+  out.frame = text ? frames[s.border() & 15] : frames[s.graphics_palette()[0] & 15];
+  out.cursor.colour = text ? texts[s.text_foreground() & 15] : texts[s.graphics_palette()[3] & 15];
   if (!s.cursor_shown()) return out;
   out.cursor.shown = true;
   out.cursor.row = s.row();

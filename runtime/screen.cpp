@@ -16,6 +16,27 @@ const std::array<rgb, 16>& standard_colours() {
   return colours;
 }
 
+// Each standard colour mixed with white until it stands far enough from black.
+const std::array<rgb, 16>& high_contrast_colours() {
+  static constexpr std::array<rgb, 16> colours{{
+      {0xff, 0xff, 0xff}, {0x94, 0x94, 0xdb}, {0x14, 0xb1, 0x14}, {0x00, 0xaa, 0xaa},
+      {0xd5, 0x82, 0x82}, {0xd2, 0x78, 0xd2}, {0xc6, 0x8d, 0x54}, {0xaa, 0xaa, 0xaa},
+      {0x99, 0x99, 0x99}, {0x8d, 0x8d, 0xff}, {0x55, 0xff, 0x55}, {0x55, 0xff, 0xff},
+      {0xff, 0x66, 0x66}, {0xff, 0x55, 0xff}, {0xff, 0xff, 0x55}, {0xff, 0xff, 0xff},
+  }};
+  return colours;
+}
+
+const std::array<rgb, 16>& high_contrast_frames() {
+  static constexpr std::array<rgb, 16> colours{{
+      {0x80, 0x80, 0x80}, {0x52, 0x52, 0xc5}, {0x00, 0xaa, 0x00}, {0x00, 0xaa, 0xaa},
+      {0xb7, 0x26, 0x26}, {0xab, 0x03, 0xab}, {0xaa, 0x55, 0x00}, {0xaa, 0xaa, 0xaa},
+      {0x61, 0x61, 0x61}, {0x55, 0x55, 0xff}, {0x55, 0xff, 0x55}, {0x55, 0xff, 0xff},
+      {0xff, 0x55, 0x55}, {0xff, 0x55, 0xff}, {0xff, 0xff, 0x55}, {0xff, 0xff, 0xff},
+  }};
+  return colours;
+}
+
 void screen::set_mode(screen_mode m) {
   mode_ = m;
   if (m == screen_mode::text) {
@@ -48,6 +69,7 @@ void screen::clear() {
     cells_.fill(text_cell{' ', fg_, bg_});
   } else {
     pixels_.fill(0);
+    graphics_chars_.fill(' ');
   }
   row_ = column_ = 1;
   wrap_pending_ = false;
@@ -65,6 +87,7 @@ void screen::write_cell(int row, int column, char c) {
   if (mode_ == screen_mode::text) {
     cells_[(row - 1) * text_columns + (column - 1)] = text_cell{c, fg_, bg_};
   } else {
+    graphics_chars_[(row - 1) * graphics_columns + (column - 1)] = c;
     if (!graphics_text_) return;
     const glyph_rows& g = glyph(c);
     const int x0 = (column - 1) * 8, y0 = (row - 1) * 8;
@@ -124,6 +147,9 @@ void screen::scroll_up() {
   } else {
     std::copy(pixels_.begin() + 8 * width, pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - 8 * width, pixels_.end(), std::uint8_t{0});
+    std::copy(graphics_chars_.begin() + graphics_columns, graphics_chars_.end(),
+              graphics_chars_.begin());
+    std::fill(graphics_chars_.end() - graphics_columns, graphics_chars_.end(), ' ');
   }
   ++version_;
 }

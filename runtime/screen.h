@@ -23,6 +23,10 @@ struct rgb {
 
 // The 16 standard text colours.
 const std::array<rgb, 16>& standard_colours();
+// Each of them as the palette of high contrast shows it on its black background: as text or a
+// stroke at 7:1 or more, as the frame at 3:1 or more.
+const std::array<rgb, 16>& high_contrast_colours();
+const std::array<rgb, 16>& high_contrast_frames();
 
 class screen {
  public:
@@ -67,6 +71,12 @@ class screen {
   std::uint8_t text_background() const { return bg_; }
   std::uint8_t border() const { return border_; }
 
+  // The character last written at a cell of the graphics screen's grid (blank when none), in
+  // or out of the pixels: a drawing over it does not change it.
+  char graphics_char(int row, int column) const {
+    return graphics_chars_[(row - 1) * graphics_columns + (column - 1)];
+  }
+
   // Graphics screen contents, colours 0-3.
   std::uint8_t pixel(int x, int y) const { return pixels_[y * width + x]; }
   void set_pixel(int x, int y, std::uint8_t colour) {
@@ -91,6 +101,14 @@ class screen {
   // what was drawn; the cursor and the text cells still move as they would.
   void set_graphics_text(bool shown) { graphics_text_ = shown; }
 
+  // Shown in the palette of high contrast (high_contrast_colours) rather than its own; what
+  // the screen holds is the same either way.
+  void set_high_contrast(bool on) {
+    if (on != high_contrast_) ++version_;
+    high_contrast_ = on;
+  }
+  bool high_contrast() const { return high_contrast_; }
+
   // Bumped on every change, so a front end can tell whether to show the screen again.
   std::uint64_t version() const { return version_; }
 
@@ -102,11 +120,18 @@ class screen {
   screen_mode mode_ = screen_mode::text;
   std::array<text_cell, text_columns * rows> cells_{};
   std::array<std::uint8_t, width * height> pixels_{};
+  std::array<char, graphics_columns* rows> graphics_chars_ = blank_grid();
+  static std::array<char, graphics_columns * rows> blank_grid() {
+    std::array<char, graphics_columns * rows> g;
+    g.fill(' ');
+    return g;
+  }
   std::uint8_t fg_ = 7, bg_ = 0, border_ = 0;
   int graphics_background_ = 0, colour_set_ = 1;
   int row_ = 1, column_ = 1;
   bool wrap_pending_ = false;
   bool graphics_text_ = true;
+  bool high_contrast_ = false;
   bool cursor_shown_ = false;
   std::uint64_t scrolls_ = 0;
   std::uint64_t version_ = 0;

@@ -66,10 +66,18 @@ void services::program_starting(std::string_view name) {
   show_title();
 }
 
+void services::set_question_waits(bool waiting) {
+  if (waiting == question_waits_) return;
+  question_waits_ = waiting;
+  front_.question_waits(waiting);
+}
+
 void services::show_title() {
   std::string title = "KOLVARI for Theater - " + program_;
   if (comforts_.left_handed) title += " - left-handed";
   if (comforts_.slow) title += " - slow";
+  if (comforts_.high_contrast) title += " - high contrast";
+  if (comforts_.show_sounds) title += " - show sounds";
   front_.set_title(title);
 }
 
@@ -77,6 +85,7 @@ void services::set_comforts(const comforts& c) {
   if (c == comforts_) return;
   comforts_ = c;
   trace("comforts", comforts_text(c));
+  screen_.set_high_contrast(c.high_contrast);
   if (!drawn_) mirrored_ = c.left_handed;
   if (!program_.empty()) show_title();
 }
@@ -156,6 +165,8 @@ void services::wait(double deadline, bool wake_on_key) {
     if (auto end = front_.wait_until(until, keys_, wake_on_key))
       throw run_ended{end->reason, end->status};
     set_comforts(front_.comforts_wanted(comforts_));
+    // A palette turned on or off shows at once, not at the program's next picture.
+    present();
   }
 }
 
@@ -318,12 +329,19 @@ void services::tone(int hz, double ticks) {
   tones(std::span<const tone_step>(&step, 1));
 }
 
-void services::tones(std::span<const tone_step> steps) {
+void services::see_sound(sound_seen how, double seconds) {
+  if (!comforts_.show_sounds) return;
+  trace("seen", how == sound_seen::frame_flash ? "frame-flash" : "edge-mark");
+  front_.show_sound(how, seconds);
+}
+
+void services::tones(std::span<const tone_step> steps, sound_seen how) {
   std::vector<note> notes;
   for (const tone_step& s : steps) notes.push_back({static_cast<double>(s.hz), s.ticks / 18.2});
   double deadline = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     trace("tone", std::to_string(steps[i].hz) + " " + number_text(steps[i].ticks));
+    see_sound(how, notes[i].seconds);
     // Each ends where the sound does, not where a late wakeup would put it.
     deadline = (i == 0 ? front_.now() : deadline) + notes[i].seconds;
     // Showing can take a frame: before the sound starts, not after.
@@ -339,6 +357,7 @@ void services::play_tune(std::string_view music) {
   double total = 0;
   for (const note& n : notes) total += n.seconds;
   const double deadline = front_.now() + total;
+  see_sound(sound_seen::edge_mark, total);
   present();
   front_.sound(notes);
   wait(deadline, false);

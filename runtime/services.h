@@ -104,7 +104,8 @@ class services {
   void tone(int hz, double ticks);
   // `tone` for each in turn, traced and waited for each in turn, but handed to the speaker
   // all at once: however late the program wakes between them, no gap parts them.
-  void tones(std::span<const tone_step> steps);
+  // Where sounds are to be seen, the steps are seen as `how`.
+  void tones(std::span<const tone_step> steps, sound_seen how = sound_seen::edge_mark);
   void play_tune(std::string_view music);
 
   // Drawing.
@@ -135,6 +136,10 @@ class services {
   // Called with every draw-macro text before it runs.
   std::function<void(const macro_text&)> on_draw;
 
+  // While a test's question waits for its answer (told to the front end; no trace).
+  void set_question_waits(bool waiting);
+  bool question_waits() const { return question_waits_; }
+
   // Slow replay counts from the next pause; the mirror from the next picture begun on a clear
   // screen, so that a picture is erased the way it was drawn.
   void set_comforts(const comforts& c);
@@ -151,6 +156,8 @@ class services {
   bool keys_exhausted() const { return !front_.live_keyboard() && typed_ahead_.used_up(); }
   void show_title();
   bool slow() const { return comforts_.slow || slow_replay_; }
+  // While sounds are to be seen: the front end shows this one, and the trace says so.
+  void see_sound(sound_seen how, double seconds);
   // The screen has no strokes: a mirror asked for now can start at once.
   void picture_begins() {
     drawn_ = false;
@@ -199,6 +206,19 @@ class services {
   bool mirrored_ = false;  // the picture on the screen is drawn mirrored
   bool drawn_ = false;     // strokes were drawn since the screen was last cleared
   bool slow_replay_ = false;
+  bool question_waits_ = false;
+};
+
+// A question waiting for its answer for as long as it lives, however the wait ends.
+class question_asked {
+ public:
+  explicit question_asked(services& rt) : rt_(rt) { rt_.set_question_waits(true); }
+  ~question_asked() { rt_.set_question_waits(false); }
+  question_asked(const question_asked&) = delete;
+  question_asked& operator=(const question_asked&) = delete;
+
+ private:
+  services& rt_;
 };
 
 }  // namespace kolvari

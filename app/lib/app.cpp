@@ -184,6 +184,8 @@ void add_run_options(CLI::App& app, run_options& o) {
   app.add_flag("--left-handed", o.left_handed);
   app.add_flag("--slow", o.slow);
   app.add_flag("--show-again", o.show_again);
+  app.add_flag("--high-contrast", o.high_contrast);
+  app.add_flag("--show-sounds", o.show_sounds);
   app.add_option("--settings", o.settings_path);
   app.add_option("--lesson", o.lesson_path);
   app.add_option("--lessons", o.lessons_dir);
@@ -249,7 +251,11 @@ run_request request_of(const run_options& o, std::vector<scripted_key> keys, set
   r.program = o.program;
   r.mode = o.mode;
   r.keys = std::move(keys);
-  r.asked = {.left_handed = o.left_handed, .slow = o.slow, .show_again = o.show_again};
+  r.asked = {.left_handed = o.left_handed,
+             .slow = o.slow,
+             .show_again = o.show_again,
+             .high_contrast = o.high_contrast,
+             .show_sounds = o.show_sounds};
   r.trace_path = o.trace_path;
   r.shots_dir = o.shots_dir;
   r.screen_path = o.screen_path;

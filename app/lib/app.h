@@ -40,6 +40,8 @@ struct run_options {
   bool left_handed = false;
   bool slow = false;
   bool show_again = false;
+  bool high_contrast = false;
+  bool show_sounds = false;
   // The settings file read at the start and written at the end; "" for none. A window run
   // without --settings uses the user's configuration folder.
   std::string settings_path;

@@ -245,6 +245,7 @@ void quizword::print_answer() {
 }
 
 quizword::answer_end quizword::read_answer() {
+  const question_asked asking(rt_);
   answer.clear();
   print_answer();
   for (;;) {

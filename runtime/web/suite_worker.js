@@ -70,6 +70,8 @@ let taking = null;
 // What the suite calls (runtime/web/web.cpp); the names are the page's.
 self.kolvari_page = {
   search: "",
+  // The comforts the browser asks for (reduced motion: slow), by their URL names.
+  wishes: [],
   frame_period: () => period,
   // `part` lies in the suite's memory: its pixels are copied and handed over whole.
   present: (part, x, y, width, height, surround, row, column, colour) => {
@@ -77,6 +79,9 @@ self.kolvari_page = {
     send("present", [data, part ? part.width : 0, part ? part.height : 0, x, y, width, height, surround,
                      row, column, colour], data && data.buffer);
   },
+  text: tell("text"),
+  announce: tell("announce"),
+  show_sound: tell("show_sound"),
   take_key: () => (keys.length ? keys.shift() : -1),
   pending: () => (keys.length ? 1 : 0) | (flips ? 2 : 0) | (opened.length ? 4 : 0),
   take_comforts: () => { const f = flips; flips = 0; return f; },
@@ -162,8 +167,9 @@ self.onmessage = (e) => {
   const [number, kind, ...values] = e.data;
   seen = number;
   if (kind === "start") {
-    const [page_search, wasm] = values;
+    const [page_search, wasm, wishes] = values;
     self.kolvari_page.search = page_search;
+    self.kolvari_page.wishes = wishes.split(" ").filter((w) => w);
     self.Module = {
       wasmBinary: wasm,
       print: (text) => send("log", [text]),

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "runtime/pixels.h"
+#include "runtime/screen_text.h"
 #include "runtime/square_wave.h"
 
 // The other side of each call is `kolvari_page` in suite_worker.js, the worker the suite
@@ -24,11 +25,21 @@ EM_JS(void, js_present, (const std::uint8_t* rgba, int x, int y, int w, int h, i
   const part = w > 0 ? new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h) : null;
   kolvari_page.present(part, x, y, width, height, surround, cursor_row, cursor_column, cursor_colour);
 });
+// The screen's rows as text, one a line, and what the picture holds; and the learner told
+// what changed, once, when a key is waited for.
+EM_JS(void, js_text, (const char* rows, const char* description), {
+  kolvari_page.text(UTF8ToString(rows), UTF8ToString(description));
+});
+EM_JS(void, js_announce, (), { kolvari_page.announce(); });
+EM_JS(void, js_show_sound, (int flash, double seconds), { kolvari_page.show_sound(flash, seconds); });
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
-EM_JS(void, js_show_comforts, (int left_handed, int slow, int show_again),
-      { kolvari_page.show_comforts(left_handed, slow, show_again); });
+// In the order of the page's boxes, as comforts_wanted reads their bits.
+EM_JS(void, js_show_comforts, (int left_handed, int slow, int high_contrast, int show_sounds, int show_again), {
+  kolvari_page.show_comforts(left_handed, slow, high_contrast, show_sounds, show_again);
+});
+EM_JS(int, js_wished, (const char* name), { return kolvari_page.wishes.includes(UTF8ToString(name)) ? 1 : 0; });
 EM_JS(void, js_offer_keys, (const char* script), { kolvari_page.offer_keys(UTF8ToString(script)); });
 // Read from the page at the time: another tab may have changed them.
 EM_ASYNC_JS(char*, js_stored_settings, (), { return allocateUTF8(await kolvari_page.stored_settings()); });
@@ -140,6 +151,25 @@ void web_frontend::present(const screen& s) {
   js_present(rgba_.data(), part.x, part.y, part.w, part.h, img.width, img.height,
              rgb_number(around.frame), row, column, rgb_number(around.cursor.colour));
   shown_ = std::move(img);
+  send_text(s);
+}
+
+void web_frontend::send_text(const screen& s) {
+  std::string rows;
+  for (int r = 1; r <= screen::rows; ++r) rows += shown_row(s, r) + (r < screen::rows ? "\n" : "");
+  std::string description = screen_description(s, question_);
+  if (rows == rows_sent_ && description == description_sent_) return;
+  if (rows != rows_sent_) text_unannounced_ = true;
+  js_text(rows.c_str(), description.c_str());
+  rows_sent_ = std::move(rows);
+  description_sent_ = std::move(description);
+}
+
+// Said with the next present, which comes before the question's picture and after its answer.
+void web_frontend::question_waits(bool waiting) { question_ = waiting; }
+
+void web_frontend::show_sound(sound_seen how, double seconds) {
+  js_show_sound(how == sound_seen::frame_flash ? 1 : 0, seconds);
 }
 
 void web_frontend::take_keys(key_buffer& keys) {
@@ -155,6 +185,9 @@ void web_frontend::take_keys(key_buffer& keys) {
 }
 
 std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
+  if (wake_on_key && key_awaited_ && text_unannounced_) js_announce();
+  if (wake_on_key && key_awaited_) text_unannounced_ = false;
+  key_awaited_ = false;
   if (hold_coming_) {
     hold_coming_ = false;
     js_hold();
@@ -199,19 +232,22 @@ comforts web_frontend::comforts_wanted(comforts in_effect) {
   const int toggled = js_take_comforts();
   if (toggled & 1) in_effect.left_handed = !in_effect.left_handed;
   if (toggled & 2) in_effect.slow = !in_effect.slow;
-  if (toggled & 4) in_effect.show_again = !in_effect.show_again;
+  if (toggled & 4) in_effect.high_contrast = !in_effect.high_contrast;
+  if (toggled & 8) in_effect.show_sounds = !in_effect.show_sounds;
+  if (toggled & 16) in_effect.show_again = !in_effect.show_again;
   if (toggled || !comforts_shown_ || in_effect != shown_comforts_) show_comforts(in_effect);
   if (toggled && comforts_changed) comforts_changed(in_effect);
   return in_effect;
 }
 
 void web_frontend::show_comforts(const comforts& c) {
-  js_show_comforts(c.left_handed, c.slow, c.show_again);
+  js_show_comforts(c.left_handed, c.slow, c.high_contrast, c.show_sounds, c.show_again);
   comforts_shown_ = true;
   shown_comforts_ = c;
 }
 
 void web_frontend::keys_read(std::string_view program, key_reading how) {
+  key_awaited_ = true;
   if (program == read_by_ && how == read_how_) return;
   read_by_ = program;
   read_how_ = how;
@@ -231,6 +267,8 @@ std::optional<std::string> page_parameter(std::string_view name) {
   std::free(v);
   return out;
 }
+
+bool page_wishes(std::string_view name) { return js_wished(std::string(name).c_str()) != 0; }
 
 void page_message(std::string_view text) { js_message(std::string(text).c_str()); }
 

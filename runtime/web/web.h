@@ -11,6 +11,7 @@
 
 #include "runtime/frontend.h"
 #include "runtime/pixels.h"
+#include "runtime/screen.h"
 
 namespace kolvari {
 
@@ -28,10 +29,13 @@ class web_frontend final : public frontend {
   void sound(std::span<const note> notes) override;
   bool live_keyboard() const override { return true; }
   void set_title(std::string_view title) override;
-  // F2 and F3 toggle them, as in the window.
+  // F2, F3, F6 and F7 toggle them, as in the window.
   comforts comforts_wanted(comforts in_effect) override;
   // Tells the page which keys to offer where it has no keyboard.
   void keys_read(std::string_view program, key_reading how) override;
+  void question_waits(bool waiting) override;
+  // The frame flashes, or a mark stands over the screen's top edge, on the page.
+  void show_sound(sound_seen how, double seconds) override;
 
   // The boxes beside the screen say so; the run's first comforts are shown before its
   // first picture, so that a box is never ticked against what is in effect.
@@ -62,6 +66,11 @@ class web_frontend final : public frontend {
   // or how, changes.
   std::string read_by_;
   std::optional<key_reading> read_how_;
+  // The screen's text and description as the page holds them, and whether the text changed
+  // since the page last told the learner; a program reading a key asks for that at its wait.
+  void send_text(const screen& s);
+  std::string rows_sent_, description_sent_;
+  bool question_ = false, text_unannounced_ = false, key_awaited_ = false;
   indexed_image shown_;  // what the page's screen holds
   std::vector<std::uint8_t> rgba_;
   std::vector<float> samples_;
@@ -70,6 +79,10 @@ class web_frontend final : public frontend {
 // The page's URL parameter `name`: nullopt when absent, "" when given without a value; the
 // last one when it is given more than once.
 std::optional<std::string> page_parameter(std::string_view name);
+// Whether the browser asks for the comfort of this URL name on the learner's behalf (reduced
+// motion for slow, more contrast or forced colours for high contrast), and the learner has
+// not chosen it on or off on this page before.
+bool page_wishes(std::string_view name);
 // A line on the page for the learner, next to the screen ("" takes it away).
 void page_message(std::string_view text);
 // Says on the page that the suite has ended and returns when the learner starts it again.

@@ -23,12 +23,28 @@ void window_frontend::present(const screen& s) noexcept {
   redraw();
 }
 
+std::uint32_t window_frontend::surround_now() noexcept {
+  return now() < flash_until_ ? 0xffffffffu : picture_.surround;
+}
+
+SDL_Rect window_frontend::mark_rect(const placement& area) noexcept {
+  const int h = std::max(4, std::min(area.y, 12));
+  return {area.x, std::max(0, area.y - h), area.w, h};
+}
+
+void window_frontend::show_sound(sound_seen how, double seconds) noexcept {
+  constexpr double least_seen = 0.2;
+  (how == sound_seen::frame_flash ? flash_until_ : mark_until_) =
+      now() + std::max(seconds, least_seen);
+  redraw();
+}
+
 void window_frontend::draw_direct(bool all) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   if (surface->w != drawn_surface_w_ || surface->h != drawn_surface_h_ || !drawn_ ||
       picture_.width != drawn_w_ || picture_.height != drawn_h_ ||
-      picture_.surround != drawn_surround_)
+      surround_now() != drawn_surround_ || now() < mark_until_ || mark_drawn_)
     all = true;
   if (!shown_) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -52,10 +68,15 @@ void window_frontend::draw_direct(bool all) {
   const placement region = scaled_region(picture_, how, changed);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   if (all) {
-    const std::uint32_t c = picture_.surround;
+    const std::uint32_t c = surround_now();
     SDL_FillRect(surface, nullptr,
                  SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16),
                             static_cast<Uint8>(c >> 8), static_cast<Uint8>(c)));
+    mark_drawn_ = now() < mark_until_;
+    if (mark_drawn_) {
+      const SDL_Rect m = mark_rect(how.area);
+      SDL_FillRect(surface, &m, SDL_MapRGB(surface->format, 0xff, 0xff, 0x55));
+    }
   }
   const int stride = surface->pitch / 4;
   auto* area = static_cast<std::uint32_t*>(surface->pixels) +
@@ -71,7 +92,7 @@ void window_frontend::draw_direct(bool all) {
   drawn_argb_ = picture_.argb;
   drawn_w_ = picture_.width, drawn_h_ = picture_.height;
   drawn_surface_w_ = surface->w, drawn_surface_h_ = surface->h;
-  drawn_surround_ = picture_.surround;
+  drawn_surround_ = surround_now();
   drawn_ = true;
 }
 
@@ -123,7 +144,7 @@ void window_frontend::redraw() {
       if (enlarged_ready_) from = enlarged_;
     }
   }
-  const std::uint32_t c = shown_ ? picture_.surround : 0xff000000u;
+  const std::uint32_t c = shown_ ? surround_now() : 0xff000000u;
   SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
                          static_cast<Uint8>(c), 255);
   SDL_RenderClear(renderer_);
@@ -131,6 +152,11 @@ void window_frontend::redraw() {
     SDL_SetTextureScaleMode(from, how.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     const SDL_Rect to{how.area.x, how.area.y, how.area.w, how.area.h};
     SDL_RenderCopy(renderer_, from, nullptr, &to);
+    if (now() < mark_until_) {
+      const SDL_Rect m = mark_rect(how.area);
+      SDL_SetRenderDrawColor(renderer_, 0xff, 0xff, 0x55, 255);
+      SDL_RenderFillRect(renderer_, &m);
+    }
   }
   // Before the present: after it, what the renderer drew into may hold anything.
   if (keep_rendered_ && SDL_GetRendererOutputSize(renderer_, &rendered_w_, &rendered_h_) == 0) {

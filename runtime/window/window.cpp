@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -210,10 +211,16 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
         if (!e.key.repeat) toggle_fullscreen();
         break;
       }
-      // The comforts are the front end's keys: no program ever sees F2 or F3.
+      // The comforts are the front end's keys: no program ever sees F2, F3, F6 or F7.
       if (k.scancode == SDL_SCANCODE_F2 || k.scancode == SDL_SCANCODE_F3) {
         if (e.key.repeat) break;
         (k.scancode == SDL_SCANCODE_F2 ? flip_left_handed_ : flip_slow_) ^= true;
+        toggled_ = true;
+        break;
+      }
+      if (k.scancode == SDL_SCANCODE_F6 || k.scancode == SDL_SCANCODE_F7) {
+        if (e.key.repeat) break;
+        (k.scancode == SDL_SCANCODE_F6 ? flip_high_contrast_ : flip_show_sounds_) ^= true;
         toggled_ = true;
         break;
       }
@@ -254,7 +261,7 @@ std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& 
       open_audio();
       continue;
     }
-    const double wait = std::min(deadline - t, longest_sleep);
+    const double wait = std::min({deadline - t, longest_sleep, sound_seen_ends(t) - t});
     if (wait > clock_sleep) {
       // Wakes at the first event; whole milliseconds, rounded down: the rest is slept on the
       // clock on a later round.
@@ -274,6 +281,18 @@ std::optional<run_end> window_frontend::wait_until(double deadline, key_buffer& 
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
   }
+}
+
+double window_frontend::sound_seen_ends(double t) noexcept {
+  const bool flashed = flash_until_ > 0 && t >= flash_until_,
+             marked = mark_until_ > 0 && t >= mark_until_;
+  if (flashed) flash_until_ = -1;
+  if (marked) mark_until_ = -1;
+  if (flashed || marked) redraw();
+  double next = std::numeric_limits<double>::infinity();
+  for (double end : {flash_until_, mark_until_})
+    if (end > 0) next = std::min(next, end);
+  return next;
 }
 
 bool window_frontend::take_events(key_buffer& keys) {

@@ -41,10 +41,15 @@ class window_frontend final : public frontend {
   void sound(std::span<const note> notes) noexcept override;
   bool live_keyboard() const noexcept override { return true; }
   void set_title(std::string_view text) noexcept override;
+  // The border flashes white, or a yellow bar stands over the picture's top edge, for the
+  // sound's length and a fifth of a second at least; the picture itself is left alone.
+  void show_sound(sound_seen how, double seconds) noexcept override;
   comforts comforts_wanted(comforts in_effect) noexcept override {
     in_effect.left_handed ^= flip_left_handed_;
     in_effect.slow ^= flip_slow_;
-    flip_left_handed_ = flip_slow_ = false;
+    in_effect.high_contrast ^= flip_high_contrast_;
+    in_effect.show_sounds ^= flip_show_sounds_;
+    flip_left_handed_ = flip_slow_ = flip_high_contrast_ = flip_show_sounds_ = false;
     return in_effect;
   }
   std::string renderer_name() const;
@@ -71,6 +76,14 @@ class window_frontend final : public frontend {
   // The software way: scales what changed since the last present (everything when `all`)
   // into the window's pixels.
   void draw_direct(bool all);
+  // The border's colour now: the picture's, or white while a sound flashes it.
+  std::uint32_t surround_now() noexcept;
+  // Where a sound's mark goes: the border above the picture at `area`.
+  static SDL_Rect mark_rect(const placement& area) noexcept;
+  double flash_until_ = -1, mark_until_ = -1;
+  bool mark_drawn_ = false;
+  // A flash or mark that ends before `t` is taken away; the next end, for the wait.
+  double sound_seen_ends(double t) noexcept;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -97,6 +110,8 @@ class window_frontend final : public frontend {
   // F2 and F3 pressed an odd number of times since the core last asked; a wait returns early
   // after one so that the title says so at once.
   bool flip_left_handed_ = false, flip_slow_ = false, toggled_ = false;
+  // F6 and F7, the same way.
+  bool flip_high_contrast_ = false, flip_show_sounds_ = false;
   // The last key pressed was an auto-repeat: the text it types is one too.
   bool repeating_ = false;
 

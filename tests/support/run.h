@@ -66,6 +66,8 @@ struct run_setup {
   double max_seconds = 3600;
   std::string shots_dir;
   bool left_handed = false, slow = false, show_again = false;
+  bool high_contrast = false;
+  bool show_sounds = false;
   std::string settings_path;
   std::vector<lesson_source> lessons;  // teachers' lessons
   std::string progress_path;
@@ -93,6 +95,8 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   o.left_handed = setup.left_handed;
   o.slow = setup.slow;
   o.show_again = setup.show_again;
+  o.high_contrast = setup.high_contrast;
+  o.show_sounds = setup.show_sounds;
   o.settings_path = setup.settings_path;
   o.lessons = setup.lessons;
   o.progress_path = setup.progress_path;

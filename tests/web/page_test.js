@@ -418,11 +418,13 @@ test("a tap shows the keys where nothing said there are none; portrait says to t
 
 test("the comfort boxes say what is kept before the first picture, and a change is kept at once", async (browser, url) => {
   const cases = [
-    { kept: "left-handed=on\nslow=off\n", boxes: [true, false, false], title: /FOYER.*left-handed/ },
-    { kept: "left-handed=off\nslow=on\n", boxes: [false, true, false], title: /FOYER.*slow/ },
-    { kept: "", boxes: [false, false, false], title: /FOYER$/ },
+    { kept: "left-handed=on\nslow=off\n", boxes: [true, false, false, false, false], title: /FOYER.*left-handed/ },
+    { kept: "left-handed=off\nslow=on\n", boxes: [false, true, false, false, false], title: /FOYER.*slow/ },
+    { kept: "", boxes: [false, false, false, false, false], title: /FOYER$/ },
+    { kept: "left-handed=off\nslow=off\nhigh-contrast=on\nshow-sounds=on\n", boxes: [false, false, true, true, false],
+      title: /FOYER - high contrast - show sounds$/ },
     // Show again is no comfort of the title: its box alone says so.
-    { kept: "show-again=on\n", boxes: [false, false, true], title: /FOYER$/ },
+    { kept: "show-again=on\n", boxes: [false, false, false, false, true], title: /FOYER$/ },
   ];
   for (const c of cases) {
     const p = await open_page(browser, url, {
@@ -440,7 +442,7 @@ test("the comfort boxes say what is kept before the first picture, and a change 
   await page.waitForFunction(() => /slow=on/.test(localStorage.getItem("kolvari-settings") || ""), null, { timeout: 5000 });
   await page.reload();
   await page.waitForFunction(() => kolvari_page.presents > 0, null, { timeout: 20000 });
-  assert.deepEqual(await page.evaluate(() => kolvari_page.boxes_at_first_present), [false, true, false], "after the reload");
+  assert.deepEqual(await page.evaluate(() => kolvari_page.boxes_at_first_present), [false, true, false, false, false], "after the reload");
   assert.match(await page.title(), /FOYER.*slow/);
   // And off again by F3, kept as well.
   await page.keyboard.press("F3");
@@ -993,6 +995,435 @@ long_test("progress: a browser that cannot keep it says so once, and the suite r
     assert.deepEqual(p.errors, [], c.what);
     await p.close();
   }
+});
+
+// --- The screen as text, for a screen reader or a braille display.
+const { picture_rows, png_picture, mirror_difference } = require("./screen_text");
+const mirror_now = (page) => page.evaluate(() => ({ rows: kolvari_page.rows(), description: kolvari_page.description(),
+                                                  told: kolvari_page.told.slice() }));
+const lesson_names = ["CURTAIN1", "CURTAIN2", "CURTAIN3", "TRAITS", "MOODS", "HEARTS"];
+// Each program's first screen that waits for the learner; `args` the same screen's headless run.
+const text_states = [
+  { query: "", program: "FOYER", args: [] },
+  { query: "?program=HANDSHOW", program: "HANDSHOW", args: ["HANDSHOW"] },
+  { query: "?program=WORDHAND", program: "WORDHAND", args: ["WORDHAND"] },
+  ...lesson_names.map((n) => ({ query: `?program=${n}&mode=3`, program: n, args: [n, "--mode", "3"] })),
+  // A test: which letter it shows is chance, so only the page's canvas counts.
+  { query: "?program=QUIZABC", program: "QUIZABC" },
+  { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX"] },
+  { query: "?program=QUIZWORD", program: "QUIZWORD", args: ["QUIZWORD"] },
+  { query: "?program=REVIEW", program: "REVIEW" },
+  { query: "?program=PROGRESS", program: "PROGRESS" },
+  // Listed once a lesson is kept: ANNEX's choice before Main Menu.
+  { query: "", program: "YOUR-LESSONS", prepare: async (page) => {
+    await settled(page, "FOYER");
+    await page.setInputFiles("#lesson-file", stagecraft_file);
+    await settled(page, "STAGECRAFT");
+    await page.reload();
+    await settled(page, "FOYER");
+    for (const key of ["6", "Enter", "7", "Enter"]) await page.keyboard.press(key);
+  } },
+];
+
+// The mirror against the canvas of the same moment and, where given, the headless screen.
+async function expect_mirror(page, reference, what) {
+  // Read in one task of the page: a present and its rows come together.
+  const got = await page.evaluate(() => {
+    const c = document.getElementById("screen");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let bytes = "";
+    for (let i = 0; i < d.length; i += 4) bytes += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return { width: c.width, height: c.height, rgb: btoa(bytes), rows: kolvari_page.rows() };
+  });
+  const { rows } = got;
+  const canvas = { width: got.width, height: got.height, rgb: Buffer.from(got.rgb, "base64") };
+  assert.equal(mirror_difference(rows, canvas), "", `${what}: the mirror against the page's canvas`);
+  if (reference) assert.equal(mirror_difference(rows, png_picture(reference)), "", `${what}: against the headless screen`);
+  return rows;
+}
+
+long_test("TEXT mirror: every program's screen as text, as the font reads its picture, axe-core content on desktop and phone; the canvases named", async (browser, url) => {
+  for (const [s, v] of text_states.flatMap((state) => viewports.map((v) => [state, v]))) {
+    const reference = s.args ? headless(kolvari, s.args).screen : null;
+    const p = await open_page(browser, url + s.query, { viewport: v.context.viewport, context: v.context });
+    const told_before = s.prepare ? (await s.prepare(p.page), await p.page.evaluate(() => kolvari_page.told.length)) : 0;
+    await settled(p.page, s.program);
+    const rows = await expect_mirror(p.page, reference, s.program);
+    assert.ok(rows.some((r) => r.trim()), `${s.program}: the mirror holds text`);
+    const { description, told } = await mirror_now(p.page);
+    assert.ok(description.length > 0, `${s.program}: a description`);
+    // The lines shown are said once, when the program waits for a key.
+    await p.page.waitForFunction((n) => kolvari_page.told.length > n, told_before, { timeout: 10000 });
+    const said = (await mirror_now(p.page)).told.slice(told_before).join("\n");
+    // A screen that waits with nothing moving was said whole.
+    if (!s.prepare && await p.page.evaluate(() => kolvari_page.waits_for_key))
+      for (const r of rows.filter((l) => l.trim())) assert.ok(said.includes(r.trim()), `${s.program}: "${r.trim()}" said`);
+    assert.ok(told.length - told_before <= 2, `${s.program}: said ${told.length - told_before} times before a key`);
+    assert.deepEqual(await axe_violations(p.page), [], `${s.program} on a ${v.what}`);
+    assert.deepEqual(p.errors, [], s.program);
+    await p.close();
+  }
+  // FOYER's first row as the learner sees it, and the canvases' roles and names.
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  const named = await p.page.evaluate(() => ["view", "screen"].map((id) => {
+    const c = document.getElementById(id);
+    return [c.getAttribute("role"), c.getAttribute("aria-label")];
+  }));
+  for (const [role, name] of named) {
+    assert.equal(role, "img");
+    assert.ok(name && name.length > 3, "a canvas has a name");
+  }
+  assert.equal(await p.page.getAttribute("#told", "aria-live"), "polite");
+  await p.close();
+});
+
+long_test("TEXT test questions: the description never says the item, the question said once; a spelled word not letter by letter", async (browser, url) => {
+  const words = {
+    CURTAIN1: "produce direct theater stage manage performance performer",
+    CURTAIN2: "improvise scene role script costume make-up rehearse",
+    CURTAIN3: "act drama comedy tragedy program audience ballet",
+    // TRAITS is practice only: it asks nothing.
+    MOODS: "embarrassed relieved jealous surprised enthusiastic curious discouraged frustrated",
+    HEARTS: "love angry sad happy hurt proud afraid sorry",
+    QUIZABC: "",
+  };
+  for (const [lesson, list] of Object.entries(words)) {
+    const p = await open_page(browser, url + `?program=${lesson}&mode=2`);
+    // QUIZABC may ask about sound first.
+    if (lesson === "QUIZABC") {
+      await settled(p.page, "QUIZABC");
+      if (/SOUND/.test((await mirror_now(p.page)).rows.join("\n"))) {
+        await p.page.keyboard.press("N");
+        await p.page.keyboard.press("Enter");
+      }
+    }
+    const { page } = p;
+    await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 20000 });
+    const { description, rows } = await mirror_now(page);
+    for (const w of list.split(" ").filter((x) => x))
+      assert.doesNotMatch(description, new RegExp(`\\b${w}\\b`, "i"), `${lesson}: the description names ${w}`);
+    assert.doesNotMatch(description.replace(/(^|\. )A /g, "$1"), /\b[A-Z]\b/, `${lesson}: the description names a letter`);
+    await expect_mirror(page, null, `${lesson} question`);
+    // The question's own text was said while the sign repeats, once.
+    const asked = rows.filter((r) => r.trim()).map((r) => r.trim());
+    // Said at the first poll for the answer, after the sign's first showing; not at the next.
+    await page.waitForFunction(() => kolvari_page.told.length > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(4000);
+    const told = (await mirror_now(page)).told;
+    assert.equal(told.filter((t) => t.includes(asked[0])).length, 1, `${lesson}: "${asked[0]}" said once: ${JSON.stringify(told)}`);
+    assert.deepEqual(p.errors, [], lesson);
+    await p.close();
+  }
+  // WORDHAND: the letters of a word, each printed and held in turn, are not said one by one;
+  // back at the same prompt, nothing changed since the last wait is said again.
+  const p = await open_page(browser, url + "?program=WORDHAND");
+  const { page } = p;
+  await settled(page, "WORDHAND");
+  for (const key of ["3", "Enter"]) await page.keyboard.press(key);
+  await settled(page, "WORDHAND");
+  const before = (await mirror_now(page)).told.length;
+  const letters = await page.evaluate(() => {
+    // Every row the mirror held while the word was spelled.
+    window.rows_seen = new Set();
+    const text = kolvari_page.text;
+    kolvari_page.text = (rows, d) => { rows.split("\n").forEach((r) => window.rows_seen.add(r.trim())); text(rows, d); };
+    return kolvari_page.presents;
+  });
+  await page.keyboard.type("STAGE");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction((n) => kolvari_page.presents > n + 5 && kolvari_page.waits_for_key, letters, { timeout: 30000 });
+  const seen = await page.evaluate(() => [...window.rows_seen]);
+  for (const l of "STAGE") assert.ok(seen.includes(l), `WORDHAND: the letter ${l} in the mirror as it was spelled`);
+  assert.deepEqual((await mirror_now(page)).told.slice(before), [], "WORDHAND: nothing said while a word is spelled");
+  await expect_mirror(page, null, "WORDHAND after a word");
+  await p.close();
+});
+
+// --- Controls a finger and a keyboard can use, checked by axe-core with the mirror present.
+const axe_source = require.resolve("axe-core/axe.min.js");
+async function axe_violations(page) {
+  await page.addScriptTag({ path: axe_source });
+  const result = await page.evaluate(() => axe.run(document, {
+    runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"] },
+  }));
+  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+// Every control to be seen on the page, with its box.
+const control_boxes = (page) => page.evaluate(() =>
+  [...document.querySelectorAll("button, input, select, textarea, a[href]")]
+    .filter((e) => e.id !== "typing" && e.getClientRects().length && getComputedStyle(e).visibility !== "hidden")
+    .map((e) => {
+      const r = e.getBoundingClientRect();
+      // A check box's target is its label, which a tap on the text also ticks.
+      const t = e.type === "checkbox" && e.closest("label") ? e.closest("label").getBoundingClientRect() : r;
+      return { id: e.id || e.dataset.key || e.textContent, w: r.width, h: r.height, tw: t.width, th: t.height,
+               name: e.labels && e.labels.length ? e.labels[0].textContent.trim() : e.getAttribute("aria-label") || e.textContent.trim() };
+    }));
+const axe_states = [
+  { what: "FOYER", query: "", ready: (page) => settled(page, "FOYER") },
+  { what: "HANDSHOW", query: "?program=HANDSHOW", ready: (page) => settled(page, "HANDSHOW") },
+  { what: "a lesson's practice", query: "?program=CURTAIN1&mode=3", ready: (page) => settled(page, "CURTAIN1") },
+  { what: "a lesson's test question", query: "?program=CURTAIN1&mode=2",
+    ready: (page) => page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 20000 }) },
+];
+const viewports = [
+  { what: "desktop", context: { viewport: { width: 1024, height: 800 } }, least: 24 },
+  { what: "phone", context: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true }, least: 44 },
+];
+
+long_test("CONTROLS: axe-core finds no violation, contrast included, in FOYER, HANDSHOW, practice and a question, desktop and phone", async (browser, url) => {
+  for (const v of viewports)
+    for (const s of axe_states) {
+      const what = `${s.what} on a ${v.what}`;
+      const p = await open_page(browser, url + s.query, { viewport: v.context.viewport, context: v.context });
+      await s.ready(p.page);
+      assert.ok((await mirror_now(p.page)).rows.some((r) => r.trim()), `${what}: the mirror holds the screen's text`);
+      assert.deepEqual(await axe_violations(p.page), [], what);
+      assert.deepEqual(p.errors, [], what);
+      await p.close();
+    }
+});
+
+test("CONTROLS: every control's box at least 24 x 24 (44 on touch), labelled, in Tab order, with a focus to be seen", async (browser, url) => {
+  for (const v of viewports) {
+    const p = await open_page(browser, url, { viewport: v.context.viewport, context: v.context });
+    const { page } = p;
+    await settled(page, "FOYER");
+    // The share link's controls, offered once a lesson is opened.
+    await page.setInputFiles("#lesson-file", stagecraft_file);
+    await settled(page, "STAGECRAFT");
+    await page.waitForSelector("#share", { state: "visible" });
+    const boxes = await control_boxes(page);
+    assert.ok(boxes.length >= 6, `${v.what}: ${boxes.length} controls measured`);
+    for (const b of boxes) {
+      assert.ok(b.w >= 24 && b.h >= 24, `${v.what}: ${b.id} is ${b.w} x ${b.h}`);
+      // On touch the bar's controls are a finger high; the page's keys more.
+      if (v.least > 24) assert.ok(b.th >= v.least, `${v.what}: ${b.id}'s target is ${b.th} high`);
+      assert.ok(b.name.length > 0, `${v.what}: ${b.id} has a name`);
+    }
+    await p.close();
+  }
+  // Tab from the top: the bar's controls in reading order, each outlined where it has the focus.
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  const order = [];
+  for (let i = 0; i < 8; ++i) {
+    await page.keyboard.press("Tab");
+    order.push(await page.evaluate(() => {
+      const e = document.activeElement;
+      const style = getComputedStyle(e);
+      return { id: e.id, outline: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
+    }));
+  }
+  assert.deepEqual(order.map((o) => o.id), ["mute", "left-handed", "slow", "high-contrast", "show-sounds",
+                                            "show-again", "large-text", "open-lesson"]);
+  for (const o of order) assert.ok(o.outline, `${o.id}: the focus is outlined`);
+  // Space on a box reached by Tab ticks it and leaves the focus there; the suite sees no key.
+  for (let i = 0; i < 5; ++i) await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => document.title.endsWith(" - slow"), null, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => document.activeElement.id), "slow");
+  assert.equal(await page.isChecked("#slow"), true);
+  await p.close();
+});
+
+// --- The comforts the browser asks for, and those for eyes and ears.
+const luminance = ([r, g, b]) => {
+  const lin = (v) => { const c = v / 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+};
+const contrast = (a, b) => {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
+// The colours of a canvas by how many pixels show them, most first.
+function colours_of(canvas) {
+  const count = new Map();
+  for (let i = 0; i < canvas.rgb.length; i += 3) {
+    const k = (canvas.rgb[i] << 16) | (canvas.rgb[i + 1] << 8) | canvas.rgb[i + 2];
+    count.set(k, (count.get(k) || 0) + 1);
+  }
+  return [...count.entries()].sort((a, b) => b[1] - a[1]).map(([k]) => [k >> 16, (k >> 8) & 255, k & 255]);
+}
+const rgb_of_css = (text) => text.match(/\d+/g).slice(0, 3).map(Number);
+
+test("COMFORTS reduced motion: reducedMotion 'reduce' starts Slow, not kept; a choice made on the page wins", async (browser, url) => {
+  const context = await browser.newContext({ reducedMotion: "reduce", viewport: { width: 1024, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await settled(page, "FOYER - slow");
+  assert.equal(await page.isChecked("#slow"), true);
+  // Asked for by the browser, not chosen: nothing is kept for it.
+  assert.doesNotMatch(await page.evaluate(() => localStorage.getItem("kolvari-settings") || ""), /slow=on/);
+  // The learner turns it off: that choice outlasts the page and the browser's wish.
+  await page.keyboard.press("F3");
+  await settled(page, "FOYER");
+  await page.reload();
+  await settled(page, "FOYER");
+  assert.equal(await page.isChecked("#slow"), false);
+  await context.close();
+  // Without the wish, Slow starts off as ever.
+  const p = await open_page(browser, url);
+  await settled(p.page, "FOYER");
+  assert.equal(await p.page.isChecked("#slow"), false);
+  await p.close();
+});
+
+test("COMFORTS high contrast: forcedColors 'active' or prefers-contrast: more gives the palette, text and hands 7:1, the frame 3:1; F6 and the box", async (browser, url) => {
+  for (const s of [{ query: "", program: "FOYER - high contrast" },
+                   { query: "?program=CURTAIN1&mode=3", program: "CURTAIN1 - high contrast", sign: "3" }]) {
+    const p = await open_page(browser, url + s.query, { context: { forcedColors: "active" } });
+    const { page } = p;
+    await settled(page, s.program);
+    if (s.sign) {
+      await page.keyboard.press(s.sign);
+      await canvas_at_hold(page, 2);
+    }
+    assert.equal(await page.isChecked("#high-contrast"), true, s.program);
+    const canvas = await read_canvas(page);
+    const [background, ...others] = colours_of(canvas);
+    assert.deepEqual(background, [0, 0, 0], `${s.program}: the background is black`);
+    assert.ok(others.length > 0, `${s.program}: something shown`);
+    for (const c of others) assert.ok(contrast(c, background) >= 7, `${s.program}: ${c} stands at ${contrast(c, background).toFixed(2)}:1`);
+    const frame = rgb_of_css(await page.evaluate(() => getComputedStyle(document.getElementById("stage")).backgroundColor));
+    assert.ok(contrast(frame, background) >= 3, `${s.program}: the frame ${frame} stands at ${contrast(frame, background).toFixed(2)}:1`);
+    // The page's own controls in the system's colours.
+    const system = await page.evaluate(() => {
+      const probe = document.createElement("button");
+      probe.style.cssText = "background: ButtonFace; color: ButtonText";
+      document.body.append(probe);
+      const want = getComputedStyle(probe);
+      const got = getComputedStyle(document.getElementById("open-lesson"));
+      const out = [got.backgroundColor === want.backgroundColor, got.color === want.color];
+      probe.remove();
+      return out;
+    });
+    assert.deepEqual(system, [true, true], `${s.program}: the controls take ButtonFace and ButtonText`);
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  }
+  // prefers-contrast: more, as the browser's own setting gives it, does the same.
+  const more = await open_page(browser, url, { before: async (page) => {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setEmulatedMedia", { features: [{ name: "prefers-contrast", value: "more" }] });
+  } });
+  await settled(more.page, "FOYER - high contrast");
+  assert.equal(await more.page.evaluate(() => matchMedia("(prefers-contrast: more)").matches), true);
+  await more.close();
+  // Without the wish it is off, and F6 or the box turns it on and off.
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  const plain = colours_of(await read_canvas(page));
+  assert.ok(plain.some((c) => contrast(c, plain[0]) < 7), "FOYER's own colours include some below 7:1");
+  await page.keyboard.press("F6");
+  await settled(page, "FOYER - high contrast");
+  const high = colours_of(await read_canvas(page));
+  for (const c of high.slice(1)) assert.ok(contrast(c, high[0]) >= 7, `after F6: ${c}`);
+  await page.click("#high-contrast");
+  await settled(page, "FOYER");
+  assert.deepEqual(colours_of(await read_canvas(page)), plain, "off again, FOYER as it was");
+  await p.close();
+});
+
+long_test("COMFORTS show sounds: the sweep flashes the frame and the tune marks the edge, from the frame each sound starts", async (browser, url) => {
+  const p = await open_page(browser, url + "?program=CURTAIN1&mode=1&show-sounds");
+  const { page } = p;
+  await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 20000 });
+  assert.equal(await page.isChecked("#show-sounds"), true);
+  // What the page shows at each sound seen, read in the same task.
+  await page.evaluate(() => {
+    window.looks = [];
+    const show = kolvari_page.show_sound;
+    kolvari_page.show_sound = (flash, seconds) => {
+      show(flash, seconds);
+      const m = document.getElementById("sound-mark");
+      window.looks.push({ flash, frame: getComputedStyle(document.getElementById("stage")).backgroundColor,
+                          mark: getComputedStyle(m).display, height: m.getBoundingClientRect().height });
+    };
+  });
+  // Each answer given while the question waits: wrong ones sweep, a right one plays the tune.
+  for (let i = 0; i < 60; ++i) {
+    const kinds = await page.evaluate(() => new Set(kolvari_page.seen.map((s) => s.kind)).size);
+    if (kinds === 2) break;
+    await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 30000 });
+    const before = await page.evaluate(() => kolvari_page.presents);
+    await page.keyboard.press(String(1 + (i % 7)));
+    await page.waitForFunction((n) => kolvari_page.presents > n + 1, before, { timeout: 30000 });
+  }
+  const { seen, sounds, looks } = await page.evaluate(() => ({ seen: kolvari_page.seen, sounds: kolvari_page.sounds, looks: window.looks }));
+  assert.ok(seen.some((s) => s.kind === "frame-flash"), "the sweep seen");
+  assert.ok(seen.some((s) => s.kind === "edge-mark"), "the tune seen");
+  for (const l of looks)
+    if (l.flash) assert.equal(l.frame, "rgb(255, 255, 255)", "the frame flashes");
+    else assert.ok(l.mark === "block" && l.height >= 4, "the mark stands at the edge");
+  // Each sound that played came in the batch that showed it seen: one task, one frame.
+  assert.ok(sounds.length > 0, "sounds played");
+  for (const sound of sounds)
+    assert.ok(seen.some((s) => s.batch === sound.batch), `the sound of batch ${sound.batch} not seen with it`);
+  // The screen's own pixels: as the suite drew them, the flash and the mark outside them.
+  await expect_view(page);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+// --- Large text on small screens: layout only.
+long_test("LARGE TEXT: a phone held upright shows every 80-column screen's text at 10 CSS px a character or more, under the picture", async (browser, url) => {
+  const upright = { viewport: { width: 390, height: 844 }, context: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true } };
+  const screens = [
+    { query: "", program: "FOYER", args: [] },
+    { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX"] },
+    { query: "?program=WORDHAND", program: "WORDHAND", args: ["WORDHAND"] },
+    { query: "?program=QUIZWORD", program: "QUIZWORD", args: ["QUIZWORD"] },
+  ];
+  for (const s of screens) {
+    const p = await open_page(browser, url + s.query, upright);
+    const { page } = p;
+    await settled(page, s.program);
+    assert.equal(await page.evaluate(() => kolvari_page.large_text()), true, `${s.program}: on by default`);
+    const m = await page.evaluate(() => {
+      const mirror = document.getElementById("mirror");
+      const probe = document.createElement("span");
+      probe.textContent = "M".repeat(10);  // on one line
+      mirror.append(probe);
+      const width = probe.getBoundingClientRect().width / 10;
+      probe.remove();
+      const box = document.getElementById("box").getBoundingClientRect();
+      const reading = document.getElementById("reading").getBoundingClientRect();
+      return { width, screen_columns: box.width / 80, box_bottom: box.bottom, reading_top: reading.top,
+               shown: getComputedStyle(document.getElementById("reading")).clipPath };
+    });
+    assert.ok(m.screen_columns < 10, `${s.program}: the screen's own characters are ${m.screen_columns} px`);
+    assert.ok(m.width >= 10, `${s.program}: the large text is ${m.width} CSS px a character`);
+    assert.ok(m.reading_top >= m.box_bottom, `${s.program}: the picture above the text`);
+    assert.equal(m.shown, "none", `${s.program}: the text is to be seen`);
+    // Layout only: the screen is the suite's, every pixel.
+    await expect_screen(page, headless(kolvari, s.args).screen, s.program);
+    await expect_mirror(page, null, s.program);
+    assert.deepEqual(await axe_violations(page), [], s.program);
+    assert.deepEqual(p.errors, [], s.program);
+    await p.close();
+  }
+  // Keys and taps as before: FOYER's 5 tapped starts WORDHAND, and its text follows.
+  const p = await open_page(browser, url, upright);
+  const { page } = p;
+  await settled(page, "FOYER");
+  for (const key of ["5", "{ENTER}"]) await page.tap(`#keys button[data-key="${key}"]`);
+  await settled(page, "WORDHAND");
+  assert.match(await page.textContent("#mirror"), /SPEED DESIRED/);
+  await p.close();
+  // On a phone held sideways it is off until asked for; asked for, it is kept.
+  const q = await open_page(browser, url, { viewport: { width: 844, height: 390 }, context: { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true } });
+  await settled(q.page, "FOYER");
+  assert.equal(await q.page.evaluate(() => kolvari_page.large_text()), false);
+  await q.page.tap("#large-text");
+  assert.equal(await q.page.evaluate(() => kolvari_page.large_text()), true);
+  await q.page.reload();
+  await settled(q.page, "FOYER");
+  assert.equal(await q.page.evaluate(() => kolvari_page.large_text()), true, "kept");
+  await q.close();
 });
 
 // The tests run in worker processes, each with its own server and browser, a test at a time:

@@ -1,5 +1,6 @@
 // The page's screenshots in docs/screenshots/: FOYER, CURTAIN1's sign 3 at its second hold,
-// and that sign on a phone in landscape and on a tablet, with the page's keys.
+// that sign on a phone in landscape and on a tablet, with the page's keys, and FOYER on a
+// phone held upright with its text large under the picture.
 // usage: node tests/web/screenshots.js [build/web]
 "use strict";
 const path = require("path");
@@ -35,6 +36,13 @@ const out = path.join(__dirname, "../../docs/screenshots");
     await p.page.tap('#keys button[data-key="3"]');
     await p.page.waitForFunction(() => kolvari_page.holds >= 2);
     await p.page.screenshot({ path: path.join(out, name) });
+    await p.close();
+  }
+  {
+    const viewport = { width: 390, height: 844 };
+    const p = await open_page(browser, server.url, { viewport, context: { hasTouch: true, isMobile: true, deviceScaleFactor: 2 } });
+    await p.page.waitForFunction(() => kolvari_page.waits_for_key);
+    await p.page.screenshot({ path: path.join(out, "web-large-text.png"), fullPage: true });
     await p.close();
   }
   await browser.close();

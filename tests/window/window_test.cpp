@@ -445,6 +445,9 @@ TEST_F(WindowFrontend, F2AndF3ToggleTheComfortsAndReachNoProgram) {
       {{"F2", "F3"}, {}, {true, true}},
       {{"F3", "F3"}, {true, false}, {true, false}},
       {{"F2"}, {}, {true, false}},  // with nothing typed in between: nothing carried over
+      {{"F6"}, {}, {.high_contrast = true}},
+      {{"F7"}, {.show_sounds = true}, {}},
+      {{"F6", "F7"}, {.slow = true}, {.slow = true, .high_contrast = true, .show_sounds = true}},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.pressed.size() == 1 ? c.pressed[0] : "two keys");
@@ -780,6 +783,58 @@ TEST_F(WindowFrontend, PaintedPixelsAfterEachChangeAreTheWholePictureScaled) {
                           << first_y << " of " << got.width << "x" << got.height;
     }
   }
+}
+
+// A sound seen: the border white for the flash, a yellow bar over the picture's top edge for
+// the mark, and the picture's own pixels as they were; both gone once the sound is over.
+TEST_F(WindowFrontend, ASoundSeenFlashesTheBorderOrMarksTheTopEdgeAndLeavesThePicture) {
+  window_options w;
+  w.renderer = renderer_choice::software;
+  auto front = open(w);
+  ASSERT_TRUE(front);
+  keep_rendered_pixels(true);
+  screen s;
+  s.set_mode(screen_mode::graphics);
+  s.set_colours(1, 1, -1);
+  s.locate(10, 10);
+  s.put_text("HAND");
+  front->present(s);
+  window_pixels before;
+  ASSERT_TRUE(read_window_pixels(before));
+  picture p;
+  paint(s, p);
+  const scaling how = plan_scaling(p.width, p.height, before.width, before.height, false);
+  ASSERT_GT(how.area.y, 0) << "a border above the picture";
+  auto at = [](const window_pixels& px, int x, int y) {
+    return px.argb[static_cast<std::size_t>(y) * px.width + x] & 0xffffff;
+  };
+  auto picture_same = [&](const window_pixels& now) {
+    for (int y = how.area.y; y < how.area.y + how.area.h; ++y)
+      for (int x = how.area.x; x < how.area.x + how.area.w; ++x)
+        if (at(now, x, y) != at(before, x, y)) return false;
+    return true;
+  };
+  front->show_sound(sound_seen::frame_flash, 0.05);
+  window_pixels flashed;
+  ASSERT_TRUE(read_window_pixels(flashed));
+  EXPECT_EQ(at(flashed, 0, 0), 0xffffffu) << "the border flashes";
+  EXPECT_TRUE(picture_same(flashed));
+  key_buffer keys;
+  front->wait_until(front->now() + 0.5, keys, false);
+  window_pixels after;
+  ASSERT_TRUE(read_window_pixels(after));
+  EXPECT_EQ(at(after, 0, 0), p.surround & 0xffffff) << "the flash is over";
+
+  front->show_sound(sound_seen::edge_mark, 0.05);
+  window_pixels marked;
+  ASSERT_TRUE(read_window_pixels(marked));
+  EXPECT_EQ(at(marked, how.area.x + how.area.w / 2, how.area.y - 1), 0xffff55u) << "the mark";
+  EXPECT_EQ(at(marked, 0, 0), p.surround & 0xffffff) << "the rest of the border as it was";
+  EXPECT_TRUE(picture_same(marked));
+  front->wait_until(front->now() + 0.5, keys, false);
+  ASSERT_TRUE(read_window_pixels(after));
+  EXPECT_EQ(at(after, how.area.x + how.area.w / 2, how.area.y - 1), p.surround & 0xffffff)
+      << "the mark is gone";
 }
 
 // Runs of sound in a wave, [from, to) in samples, split where three samples in a row are
