@@ -1002,6 +1002,12 @@ const { picture_rows, png_picture, mirror_difference } = require("./screen_text"
 const mirror_now = (page) => page.evaluate(() => ({ rows: kolvari_page.rows(), description: kolvari_page.description(),
                                                   told: kolvari_page.told.slice() }));
 const lesson_names = ["CURTAIN1", "CURTAIN2", "CURTAIN3", "TRAITS", "MOODS", "HEARTS"];
+// Where a headless run keeps answers in a store that has none yet (made at its first answer).
+function empty_store() {
+  const dir = fs.mkdtempSync(path.join(require("os").tmpdir(), "kolvari-empty-store-"));
+  process.on("exit", () => fs.rmSync(dir, { recursive: true, force: true }));
+  return path.join(dir, "progress.sqlite");
+}
 // Each program's first screen that waits for the learner; `args` the same screen's headless run.
 const text_states = [
   { query: "", program: "FOYER", args: [] },
@@ -1010,7 +1016,8 @@ const text_states = [
   ...lesson_names.map((n) => ({ query: `?program=${n}&mode=3`, program: n, args: [n, "--mode", "3"] })),
   // A test: which letter it shows is chance, so only the page's canvas counts.
   { query: "?program=QUIZABC", program: "QUIZABC" },
-  { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX"] },
+  // The page always keeps answers: ANNEX's Review row says what is due, as over an empty store.
+  { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX", "--progress", empty_store()] },
   { query: "?program=QUIZWORD", program: "QUIZWORD", args: ["QUIZWORD"] },
   { query: "?program=REVIEW", program: "REVIEW" },
   { query: "?program=PROGRESS", program: "PROGRESS" },
@@ -1374,7 +1381,8 @@ long_test("LARGE TEXT: a phone held upright shows every 80-column screen's text 
   const upright = { viewport: { width: 390, height: 844 }, context: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true } };
   const screens = [
     { query: "", program: "FOYER", args: [] },
-    { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX"] },
+    // The page always keeps answers: ANNEX's Review row says what is due, as over an empty store.
+  { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX", "--progress", empty_store()] },
     { query: "?program=WORDHAND", program: "WORDHAND", args: ["WORDHAND"] },
     { query: "?program=QUIZWORD", program: "QUIZWORD", args: ["QUIZWORD"] },
   ];
