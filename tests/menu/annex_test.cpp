@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "lesson/lesson.h"
+#include "menu/annex.h"
 #include "programs/registry.h"
+#include "runtime/headless/headless.h"
+#include "runtime/key_script.h"
 #include "runtime/services.h"
 #include "tests/support/run.h"
 
@@ -83,14 +86,16 @@ TEST(Annex, AnswersLeadToTheirProgramAndMode) {
       {"{ENTER}0{ENTER}" + past_the_last() + "{ENTER}x{ENTER}2.5{ENTER}4.5{ENTER}-1{ENTER}" +
            choose("TRAITS"),
        2, "TRAITS", "3"},
-      {choose("MOODS", "{ENTER}{ENTER}x{ENTER}test{ENTER}t{ENTER}yes{ENTER}{ENTER}n{ENTER}"), 0, "MOODS", "2"},
+      {choose("MOODS", "{ENTER}{ENTER}x{ENTER}test{ENTER}t{ENTER}yes{ENTER}{ENTER}n{ENTER}"), 0,
+       "MOODS", "2"},
       // Esc goes back one menu: from the choice to FOYER, from practice or test and from
       // sound to the choice, MODE as it was; only Esc alone is an Esc.
       {"{ESC}", 1, "FOYER", "1"},
       {"x{ENTER}{ESC}", 3, "FOYER", "3"},
       {choose("MOODS", "{ENTER}{ESC}") + choose("HEARTS", "{ENTER}P{ENTER}"), 1, "HEARTS", "3"},
       {choose("QUIZWORD", "{ENTER}t{ENTER}{ESC}{ESC}"), 1, "FOYER", "1"},
-      {choose("QUIZWORD", "{ENTER}T{ENTER}{ESC}") + choose("MOODS", "{ENTER}t{ENTER}n{ENTER}"), 1, "MOODS", "2"},
+      {choose("QUIZWORD", "{ENTER}T{ENTER}{ESC}") + choose("MOODS", "{ENTER}t{ENTER}n{ENTER}"), 1,
+       "MOODS", "2"},
       {"1{BS}{ESC}", 2, "FOYER", "2"},
       {"{ESC}x{ENTER}", 2, "FOYER", "2"},
   };
@@ -254,6 +259,90 @@ TEST(Annex, ReadingFingerspellingLeadsToQuizwordAndBack) {
     const std::vector<std::string> hand_overs = {"QUIZWORD", "ANNEX", "FOYER"};
     EXPECT_EQ(run.args_of("hand_over"), hand_overs);
     EXPECT_NE(run.final_screen().row_text(1).find("Welcome to"), std::string::npos);
+  }
+}
+
+// However many choices a menu of this kind is given, every one stands above the closing rule
+// with its number, the way back last, and each number typed leads to its choice. ANNEX alone
+// keeps its blank rows (the test above holds its rows).
+TEST(Annex, EveryChoiceAndTheWayBackStandInsideTheFrameAndAnswerTheirNumber) {
+  std::vector<annex_choice> annex_lessons;
+  for (const program_entry& e : registry())
+    if (e.in_annex) {
+      annex_lessons.push_back(*e.in_annex);
+      annex_lessons.back().program = e.name;
+    }
+  // A built-in lesson more, of two rows, as the guide's recipe adds one.
+  auto more_lessons = [&](int extra) {
+    std::vector<annex_choice> out = annex_lessons;
+    for (int i = 0; i < extra; ++i)
+      out.push_back({.title = "Added",
+                     .lines = {"-one more lesson,", "-of two rows"},
+                     .program = "HANDSHOW"});
+    return out;
+  };
+  auto teachers = [](int n) {
+    std::vector<annex_choice> out;
+    for (int i = 0; i < n; ++i)
+      out.push_back({.title = "LESSON", .lines = {"-a teacher's words"}, .program = "WORDHAND"});
+    return out;
+  };
+  struct menu_case {
+    const char* what;
+    std::vector<annex_choice> choices;
+    choice_menu_form form;
+  };
+  std::vector<menu_case> cases = {
+      {"ANNEX's six", more_lessons(0), annex_form()},
+      {"seven lessons", more_lessons(1), annex_form()},
+      {"eight lessons", more_lessons(2), annex_form()},
+      {"one teacher's lesson", teachers(1), your_lessons_form()},
+      {"nine teachers' lessons", teachers(9), your_lessons_form()},
+      {"fifteen teachers' lessons", teachers(15), your_lessons_form()},
+  };
+  for (int extra : {0, 1, 2}) {
+    std::vector<annex_choice> with_yours = more_lessons(extra);
+    with_yours.push_back(your_lessons_choice("YOUR-LESSONS"));
+    cases.push_back({"and Your lessons", with_yours, annex_form()});
+  }
+  for (const menu_case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.choices.size()) + " choices");
+    const std::size_t count = c.choices.size() + 1;  // and the way back
+    for (std::size_t pick = 1; pick <= count; ++pick) {
+      SCOPED_TRACE("choice " + std::to_string(pick));
+      headless_frontend front(0, 60);
+      const bool menu = pick == count || c.choices[pick - 1].menu;
+      // A lesson asks practice or test after its number.
+      services rt(front, nullptr,
+                  key_source(parse_key_script(std::to_string(pick) + "{ENTER}" +
+                                              (menu ? "" : "P{ENTER}"))));
+      annex a(rt, c.choices, c.form);
+      std::string handed;
+      try {
+        a.run();
+      } catch (const hand_over_request& h) {
+        handed = h.name;
+      } catch (const run_ended&) {
+      }
+      const char* wanted = pick == count ? c.form.back.program : c.choices[pick - 1].program;
+      EXPECT_EQ(handed, wanted);
+      if (pick != 1) continue;
+      // The screen as the menu showed it: every number, in order, in rows 4 to 20.
+      const screen& s = rt.current_screen();
+      std::size_t seen = 0;
+      for (int r = 4; r <= 20; ++r) {
+        const std::string t = s.row_text(r);
+        if (t.size() > 8 && t[6] == '>') {
+          ++seen;
+          EXPECT_EQ(t.substr(7, std::to_string(seen).size() + 1), std::to_string(seen) + ".")
+              << "row " << r;
+          const char* title = seen == count ? c.form.back.title : c.choices[seen - 1].title;
+          EXPECT_NE(t.find(title), std::string::npos) << "row " << r << ": " << t;
+        }
+      }
+      EXPECT_EQ(seen, count) << "every choice and the way back shown";
+      EXPECT_EQ(s.row_text(21).substr(4, 5), ">>>>>") << "the closing rule stands";
+    }
   }
 }
 
