@@ -50,7 +50,24 @@ std::optional<double> kept_value(const kept_key& key, std::string_view v) {
   return d;
 }
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() {
+  return std::strerror(errno);
+}
+
+// The comforts as the file names them, in its order. Those after the first two are written
+// only while on, so that the file of a learner who never turned one on stays as it was.
+struct comfort_setting {
+  std::string_view name;
+  bool comforts::*on;
+  bool always_written;
+};
+constexpr comfort_setting comfort_settings[] = {
+    {"left-handed", &comforts::left_handed, true},
+    {"slow", &comforts::slow, true},
+    {"show-again", &comforts::show_again, false},
+    {"high-contrast", &comforts::high_contrast, false},
+    {"show-sounds", &comforts::show_sounds, false},
+};
 
 }  // namespace
 
@@ -63,23 +80,21 @@ struct setting_line {
 // The lines settings_text writes, in its order.
 std::vector<setting_line> settings_lines(const settings& s) {
   std::vector<setting_line> out;
-  out.push_back({"left-handed", s.comfort.left_handed ? "on" : "off"});
-  out.push_back({"slow", s.comfort.slow ? "on" : "off"});
-  // Written only when on: the file of a learner who never turned it on stays as it was.
-  if (s.comfort.show_again) out.push_back({"show-again", "on"});
-  // Written only while on: a file that never had them stays as it was.
-  if (s.comfort.high_contrast) out.push_back({"high-contrast", "on"});
-  if (s.comfort.show_sounds) out.push_back({"show-sounds", "on"});
+  for (const comfort_setting& c : comfort_settings)
+    if (c.always_written || s.comfort.*c.on)
+      out.push_back({std::string(c.name), s.comfort.*c.on ? "on" : "off"});
   // A value no learner could have chosen stands for none chosen yet.
   for (const kept_key& key : kept_keys())
-    if (key.holds(s.kept.get(key))) out.push_back({std::string(key.name), number_text(s.kept.get(key))});
+    if (key.holds(s.kept.get(key)))
+      out.push_back({std::string(key.name), number_text(s.kept.get(key))});
   return out;
 }
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 std::string_view without_mark(std::string_view text) {
-  if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
+  if (text.substr(0, byte_order_mark.size()) == byte_order_mark)
+    text.remove_prefix(byte_order_mark.size());
   return text;
 }
 
@@ -99,7 +114,8 @@ std::string settings_text(const settings& s) {
   return out;
 }
 
-std::string merged_settings_text(std::string_view kept, const settings& before, const settings& now) {
+std::string merged_settings_text(std::string_view kept, const settings& before,
+                                 const settings& now) {
   std::string problem;
   const bool marked = kept.substr(0, byte_order_mark.size()) == byte_order_mark;
   std::optional<settings> held = parse_settings(kept, problem);
@@ -107,26 +123,11 @@ std::string merged_settings_text(std::string_view kept, const settings& before, 
   kept = without_mark(kept);
   settings merged = *held;
   std::vector<std::string> changed;
-  if (now.comfort.left_handed != before.comfort.left_handed) {
-    merged.comfort.left_handed = now.comfort.left_handed;
-    changed.emplace_back("left-handed");
-  }
-  if (now.comfort.slow != before.comfort.slow) {
-    merged.comfort.slow = now.comfort.slow;
-    changed.emplace_back("slow");
-  }
-  if (now.comfort.show_again != before.comfort.show_again) {
-    merged.comfort.show_again = now.comfort.show_again;
-    changed.emplace_back("show-again");
-  }
-  if (now.comfort.high_contrast != before.comfort.high_contrast) {
-    merged.comfort.high_contrast = now.comfort.high_contrast;
-    changed.emplace_back("high-contrast");
-  }
-  if (now.comfort.show_sounds != before.comfort.show_sounds) {
-    merged.comfort.show_sounds = now.comfort.show_sounds;
-    changed.emplace_back("show-sounds");
-  }
+  for (const comfort_setting& c : comfort_settings)
+    if (now.comfort.*c.on != before.comfort.*c.on) {
+      merged.comfort.*c.on = now.comfort.*c.on;
+      changed.emplace_back(c.name);
+    }
   for (const kept_key& key : kept_keys())
     if (now.kept.get(key) != before.kept.get(key)) {
       merged.kept.set(key, now.kept.get(key));
@@ -134,7 +135,8 @@ std::string merged_settings_text(std::string_view kept, const settings& before, 
     }
   const std::vector<setting_line> wanted = settings_lines(merged);
   auto index_of = [&](std::string_view name) {
-    const auto it = std::find_if(wanted.begin(), wanted.end(), [&](const setting_line& l) { return l.name == name; });
+    const auto it = std::find_if(wanted.begin(), wanted.end(),
+                                 [&](const setting_line& l) { return l.name == name; });
     return it == wanted.end() ? std::string::npos : static_cast<std::size_t>(it - wanted.begin());
   };
   auto is_changed = [&](std::string_view name) {
@@ -143,7 +145,8 @@ std::string merged_settings_text(std::string_view kept, const settings& before, 
   std::vector<bool> written(wanted.size(), false), in_text(wanted.size(), false);
   for (std::string_view rest = kept; !rest.empty();) {
     const auto end = rest.find('\n');
-    if (const std::size_t i = index_of(key_of(rest.substr(0, end))); i != std::string::npos) in_text[i] = true;
+    if (const std::size_t i = index_of(key_of(rest.substr(0, end))); i != std::string::npos)
+      in_text[i] = true;
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
   std::string out(marked ? byte_order_mark : "");
@@ -189,17 +192,13 @@ std::optional<settings> parse_settings(std::string_view text, std::string& probl
     const auto eq = line.find('=');
     bool read = eq != std::string_view::npos;
     if (read) {
-      const std::string_view key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
-      if (key == "left-handed" || key == "slow" || key == "show-again") {
+      const std::string_view key = trimmed(line.substr(0, eq)),
+                             value = trimmed(line.substr(eq + 1));
+      const auto comfort = std::find_if(std::begin(comfort_settings), std::end(comfort_settings),
+                                        [&](const comfort_setting& c) { return c.name == key; });
+      if (comfort != std::end(comfort_settings)) {
         const auto v = on_off(value);
-        if (v)
-          (key == "slow"         ? s.comfort.slow
-           : key == "show-again" ? s.comfort.show_again
-                                 : s.comfort.left_handed) = *v;
-        read = v.has_value();
-      } else if (key == "high-contrast" || key == "show-sounds") {
-        const auto v = on_off(value);
-        if (v) (key == "show-sounds" ? s.comfort.show_sounds : s.comfort.high_contrast) = *v;
+        if (v) s.comfort.*comfort->on = *v;
         read = v.has_value();
       } else if (const auto k = std::find_if(keys.begin(), keys.end(),
                                              [&](const kept_key& c) { return c.name == key; });
@@ -280,7 +279,8 @@ bool link_target(std::string path, std::string& target, std::string& why) {
     std::error_code ec;
     const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
     if (ec) return why = ec.message(), false;
-    path = to.is_absolute() ? to.string() : (std::filesystem::path(path).parent_path() / to).string();
+    path =
+        to.is_absolute() ? to.string() : (std::filesystem::path(path).parent_path() / to).string();
   }
   why = std::strerror(ELOOP);
   return false;
@@ -321,7 +321,8 @@ bool lock_file(const std::string& path, locked_file& f, std::string& why) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     f.locked = true;
-    struct stat held {}, now {};
+    struct stat held {
+    }, now{};
     if (::fstat(f.fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
         held.st_ino == now.st_ino)
       return true;
@@ -377,7 +378,8 @@ bool save_settings(const std::string& path, const settings& before, const settin
   if (fd < 0) why = reason();
   // The file keeps the permissions it was given.
   struct stat held {};
-  if (fd >= 0 && !file.created && ::fstat(file.fd, &held) == 0) (void)::fchmod(fd, held.st_mode & 07777);
+  if (fd >= 0 && !file.created && ::fstat(file.fd, &held) == 0)
+    (void)::fchmod(fd, held.st_mode & 07777);
   errno = 0;
   std::size_t done = 0;
   while (fd >= 0 && done < text.size()) {
@@ -387,8 +389,10 @@ bool save_settings(const std::string& path, const settings& before, const settin
     done += static_cast<std::size_t>(n);
   }
   if (fd >= 0) {
-    if (done < text.size()) why = errno != 0 ? reason() : "the disk took less than was written";
-    else if (::fsync(fd) != 0) why = reason();
+    if (done < text.size())
+      why = errno != 0 ? reason() : "the disk took less than was written";
+    else if (::fsync(fd) != 0)
+      why = reason();
     if (::close(fd) != 0 && why.empty()) why = reason();
     if (why.empty() && std::rename(temporary.c_str(), target.c_str()) != 0) why = reason();
     if (why.empty()) return true;
