@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdio_ext.h>
 
+#include "lesson/engine.h"
 #include "programs/registry.h"
 #include "progress/session.h"
 #include "runtime/signals.h"
@@ -138,6 +139,30 @@ class outputs {
 };
 
 // A comfort the learner changed during the run is kept; one asked for alone lasts the run.
+// What F1's help says a program does: its registry line, or a teacher's lesson's words, in
+// rows that fit the help's screen.
+std::vector<std::string> what_it_does(std::string_view name, const teacher_lessons& extra) {
+  std::string text;
+  for (const program_entry& e : registry())
+    if (name == e.name) text = std::string(e.lesson ? "the signs of " : "") + e.teaches;
+  if (text.empty())
+    if (const lesson_description* l = extra.find(name)) {
+      text = "the signs of your own lesson: ";
+      for (const std::string& w : lesson_words(*l)) text += w + ", ";
+      text.resize(text.size() - 2);
+    }
+  std::vector<std::string> rows;
+  constexpr std::size_t width = 70;
+  while (text.size() > width) {
+    std::size_t cut = text.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    rows.push_back(text.substr(0, cut));
+    text.erase(0, cut + (cut < text.size() && text[cut] == ' ' ? 1 : 0));
+  }
+  rows.push_back(text);
+  return rows;
+}
+
 settings to_keep(const settings& kept, const comforts& asked, const comforts& ended, const services& rt) {
   settings now{kept.comfort, rt.kept};
   if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
@@ -222,6 +247,7 @@ run_result run_programs(frontend& front, run_request&& request) {
     if (request.keep_at_every_hold) keep(rt.comforts_in_effect());
   };
   const std::function<void(const comforts&)> keep_now = keep;
+  rt.describe = [&extra](std::string_view name) { return what_it_does(name, extra); };
   suite programs(rt);
   add_programs(programs, &extra);
   result.reason = "program-ended";

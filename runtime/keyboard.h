@@ -34,6 +34,8 @@ class key_buffer {
   std::size_t size() const { return keys_.size(); }
   bool full() const { return keys_.size() >= capacity; }
   key_text pop();
+  // The key pop() would give, without taking it; none when empty.
+  key_text front() const { return keys_.empty() ? key_text{} : keys_.front(); }
 
  private:
   std::deque<key_text> keys_;

@@ -111,6 +111,15 @@ class screen {
 
   // Bumped on every change, so a front end can tell whether to show the screen again.
   std::uint64_t version() const { return version_; }
+  // The screen as `earlier` held it, in the palette shown now; its version moves on, never
+  // back, so that it is shown again.
+  void restore(const screen& earlier) {
+    const std::uint64_t now = version_;
+    const bool contrast = high_contrast_;
+    *this = earlier;
+    high_contrast_ = contrast;
+    version_ = (now > earlier.version_ ? now : earlier.version_) + 1;
+  }
 
  private:
   void put_char(char c);

@@ -177,10 +177,73 @@ void services::wait_for_key() {
   }
 }
 
+namespace {
+
+bool is_help(const key_text& k) {
+  return k.size() == 2 && k[0] == '\0' && static_cast<unsigned char>(k[1]) == keys::f1;
+}
+
+// The keys every program answers to, as the help lists them.
+constexpr const char* help_keys_listed[] = {
+    "F1              this help, and back again",
+    "F2              hands signed for a left-handed learner, or not",
+    "F3              slow signing, or not",
+    "F6              colours of high contrast, or not",
+    "F7              sounds seen as well as heard, or not",
+    "F11, Alt+Enter  the whole screen, or a window",
+    "Esc             back to the menu before (in FOYER: the end)",
+};
+
+}  // namespace
+
+std::span<const char* const> help_keys() { return help_keys_listed; }
+
+void services::take_help() {
+  while (is_help(keys_.front())) {
+    keys_.pop();
+    trace("help", "shown");
+    const double began = front_.now();
+    const screen before = screen_;
+    screen_.set_mode(screen_mode::text);
+    screen_.set_colours(15, 1, 9);
+    screen_.clear();
+    screen_.show_cursor(false);
+    screen_.locate(2, 5);
+    screen_.put_text("HELP: " + program_);
+    int row = 4;
+    if (describe)
+      for (const std::string& l : describe(program_)) {
+        if (row > 8) break;
+        screen_.locate(row++, 5);
+        screen_.put_text(l.substr(0, screen::text_columns - 8));
+      }
+    row = std::max(row + 1, 10);
+    screen_.set_colours(14, 1, 9);
+    for (const char* k : help_keys()) {
+      screen_.locate(row++, 5);
+      screen_.put_text(k);
+    }
+    screen_.set_colours(15, 1, 9);
+    screen_.locate(23, 5);
+    screen_.put_text("Press F1 or Esc to go back");
+    // Only F1 or Esc leaves it; whatever else is typed here is for the help alone.
+    for (;;) {
+      wait_for_key();
+      const key_text key = keys_.pop();
+      if (is_help(key) || (key.size() == 1 && key[0] == keys::esc)) break;
+    }
+    screen_.restore(before);
+    help_seconds_ += front_.now() - began;
+    trace("help", "left");
+    present();
+  }
+}
+
 key_text services::poll_key() {
   front_.keys_read(program_, key_reading::poll);
   present();
   typed_ahead_.deliver(front_.now(), keys_);
+  take_help();
   if (keys_.empty()) {
     if (keys_exhausted()) throw run_ended{"keys-exhausted", 0};
     // The loop asks again with nothing done since its last empty poll: until a key comes it
@@ -188,6 +251,7 @@ key_text services::poll_key() {
     // the script). Headless runs keep the poll's rhythm on their virtual clock, as they always had.
     const bool idle = front_.live_keyboard() && activity() == after_empty_poll_;
     wait(idle ? std::numeric_limits<double>::infinity() : front_.now() + poll_wait, true);
+    take_help();
     after_empty_poll_ = activity();
     if (keys_.empty()) return {};
   }
@@ -213,6 +277,8 @@ std::string services::input_line(std::string_view prompt) {
   std::vector<placed> cells;
   for (;;) {
     wait_for_key();
+    take_help();
+    if (keys_.empty()) continue;
     const key_text key = keys_.pop();
     if (key.size() != 1) continue;  // keys without a character mean nothing here
     const char c = key[0];
@@ -288,7 +354,7 @@ void services::hold_seconds(double seconds) {
 
 double services::clock_seconds() {
   ++activity_;
-  return std::fmod(front_.start_clock() + front_.now(), 86400.0);
+  return std::fmod(front_.start_clock() + front_.now() - help_seconds_, 86400.0);
 }
 
 namespace {

@@ -48,6 +48,9 @@ struct run_ended {
 // The number a text begins with (leading blanks, a sign, digits, a point, more digits), else 0.
 float text_to_number(std::string_view text);
 
+// The keys that work in every program, a line each, as F1's help and --help list them.
+std::span<const char* const> help_keys();
+
 // A program's comma-separated item list, read item by item.
 class data_list {
  public:
@@ -128,7 +131,7 @@ class services {
   void set_graphics_text(bool shown) { screen_.set_graphics_text(shown); }
   double now() {
     ++activity_;
-    return front_.now();
+    return front_.now() - help_seconds_;
   }
   void trace(std::string_view event, std::string_view args = {});
   // Called with the screen at the start of every pause and hold.
@@ -140,6 +143,9 @@ class services {
   void set_question_waits(bool waiting);
   bool question_waits() const { return question_waits_; }
 
+  // What F1's help says the running program does, a line at a time; none unless given.
+  std::function<std::vector<std::string>(std::string_view program)> describe;
+
   // Slow replay counts from the next pause; the mirror from the next picture begun on a clear
   // screen, so that a picture is erased the way it was drawn.
   void set_comforts(const comforts& c);
@@ -148,6 +154,11 @@ class services {
   void set_slow_replay(bool on) { slow_replay_ = on; }
 
  private:
+  // F1 at the head of the buffer when a program reads a key: the keys that work here and
+  // what the program does, over the screen until F1 or Esc, then the screen as it was. The
+  // program's clock stands still meanwhile.
+  void take_help();
+  double help_seconds_ = 0;  // how long help stood, which the program's clock leaves out
   // Waits until `deadline`, or the first key when `wake_on_key`; showing the screen first.
   void wait(double deadline, bool wake_on_key);
   void wait_for(double seconds);

@@ -88,6 +88,12 @@ std::string help_text(std::span<const program_summary> programs) {
     out.append(width + 2 - p.name.size(), ' ');
     append_wrapped(out, p.teaches, width + 4, width + 4);
   }
+  out += "\nKeys (F1 shows them in every program, with what it does):\n";
+  for (const char* k : help_keys()) {
+    out += "  ";
+    out += k;
+    out += '\n';
+  }
   out += '\n';
   out += blocks_help_text();
   out += "\nExit status:\n";

@@ -106,7 +106,7 @@ TEST(Handshow, EveryLetterKeyShowsItsCapitalUnderTheHandAndThePromptAgain) {
 TEST(Handshow, OtherKeysChangeNothing) {
   const char* const ignored[] = {"[",      "`",      "{{",     "@",     "|",      "}",
                                  "~",      "0",      "5",      "9",     " ",      "{ENTER}",
-                                 "{BS}",   "{TAB}",  "{F1}",   "{F10}", "{UP}",   "{DOWN}",
+                                 "{BS}",   "{TAB}",  "{F9}",   "{F10}", "{UP}",   "{DOWN}",
                                  "{LEFT}", "{RIGHT}", "{HOME}", "{END}", "{DEL}"};
   const auto a_alone = run_headless("HANDSHOW", "A");
   const auto b_alone = run_headless("HANDSHOW", "B");

@@ -83,7 +83,7 @@ TEST(LessonPractice, KeysAndWhatTheyDo) {
       {"9{ESC}", {}},
       {"A{ESC}", {}},
       {"/{ESC}", {}},
-      {"{F1}{ESC}", {}},
+      {"{F9}{ESC}", {}},
   };
   for (const practice_case& c : cases) {
     const headless_run run = run_lesson(drill_lesson(), c.keys, 3);
@@ -152,7 +152,7 @@ std::string keys_for(answer_plan p, int k) {
     case answer_plan::zero_then_right:
       return "0" + digit(k);
     case answer_plan::ignored_then_right:
-      return "9A{F1}" + digit(k);
+      return "9A{F9}" + digit(k);
   }
   return {};
 }
@@ -184,7 +184,7 @@ std::vector<std::string> expected_events(answer_plan p, int k, bool sound) {
       try_again("0"), right();
       break;
     case answer_plan::ignored_then_right:
-      out.insert(out.end(), {"key 57", "key 65", "key 0;59"});
+      out.insert(out.end(), {"key 57", "key 65", "key 0;67"});
       right();
       break;
     case answer_plan::missed:

@@ -61,7 +61,7 @@ std::string keys_for(letter_plan p, int k) {
     case letter_plan::missed:
       return lower(k % 26 + 1) + letter((k + 1) % 26 + 1);
     case letter_plan::ignored_then_right:
-      return "5{F1}?" + letter(k);
+      return "5{F9}?" + letter(k);
   }
   return {};
 }
@@ -101,7 +101,7 @@ std::vector<std::string> expected_feedback(letter_plan p, int k, bool sound, int
       try_again(other_letter(k)), right(lower(k));
       break;
     case letter_plan::ignored_then_right:
-      out.insert(out.end(), {"key 53", "key 0;59", "key 63"});
+      out.insert(out.end(), {"key 53", "key 0;67", "key 63"});
       right(letter(k));
       break;
     case letter_plan::missed:

@@ -316,7 +316,7 @@ std::string keys_for(word_plan p, const std::string& w) {
       return "{ENTER}Q{BS}" + w + "Z{BS}{ENTER}";
     // Digits, signs and keys without a character are no part of an answer.
     case word_plan::ignored_keys:
-      return "7" + w + "?{F1}{UP}.{ENTER}";
+      return "7" + w + "?{F9}{UP}.{ENTER}";
   }
   return {};
 }
@@ -451,7 +451,7 @@ TEST(Quizword, AnswerLineShowsWhatIsTyped) {
   };
   const c cases[] = {
       {"", "? _"},         {"ab", "? ab_"},   {"ab{BS}", "? a_"},
-      {"{BS}{BS}", "? _"}, {"a b", "? a b_"}, {"a1?{F1}b", "? ab_"},
+      {"{BS}{BS}", "? _"}, {"a b", "? a b_"}, {"a1?{F9}b", "? ab_"},
       {"+", "? _"},        {"x+y", "? xy_"},  {"{ENTER}", "? _"},
   };
   for (const c& t : cases) {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <span>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,6 +168,97 @@ TEST_F(RunPrograms, KeptAtEveryHoldIsWhatTheLearnerChanged) {
     for (const settings& s : store.saves) saved.push_back(s.comfort);
     EXPECT_EQ(saved, c.saved) << c.what;
   }
+}
+
+// A front end nobody watches, on a virtual clock, that keeps a copy of every screen shown.
+class recording_frontend final : public frontend {
+ public:
+  std::vector<screen> shown;
+  double now() override { return t_; }
+  double start_clock() const override { return 0; }
+  double frame_period() const override { return 0; }
+  void present(const screen& s) override { shown.push_back(s); }
+  std::optional<run_end> wait_until(double deadline, key_buffer&, bool) override {
+    if (deadline > 30) return run_end{"time-limit", 3};
+    t_ = std::max(t_, deadline);
+    return std::nullopt;
+  }
+  void sound(std::span<const note>) override {}
+  bool live_keyboard() const override { return false; }
+
+ private:
+  double t_ = 0;
+};
+
+bool same_screen(const screen& a, const screen& b) {
+  if (a.mode() != b.mode()) return false;
+  for (int r = 1; r <= screen::rows; ++r)
+    if (a.row_text(r) != b.row_text(r)) return false;
+  for (int y = 0; y < screen::height; ++y)
+    for (int x = 0; x < screen::width; ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+  return true;
+}
+
+// F1 shows the keys and what the program does wherever a program reads a key, also when it
+// was typed in the middle of a sign; F1 or Esc leaves it, and the screen is as it was.
+TEST(KeysHelp, F1ShowsTheKeysAndLeavingItShowsTheScreenAsItWas) {
+  struct help_case {
+    const char* program;
+    float mode;
+    const char* keys;  // help asked for, and left once it is shown
+    const char* says;  // on the help's screen
+  };
+  const help_case cases[] = {
+      {"FOYER", 0, "{WAIT 3}{F1}{WAIT 8}{F1}{WAIT 1}", "main menu"},
+      {"HANDSHOW", 0, "{WAIT 3}{F1}{WAIT 8}{ESC}{WAIT 1}", "the hand of any letter"},
+      {"HANDSHOW", 0, "J{WAIT 0.5}{F1}{WAIT 3}{F1}{WAIT 1}", "the hand of any letter"},  // J moving
+      {"WORDHAND", 0, "{WAIT 3}{F1}{WAIT 8}{F1}{WAIT 1}", "fingerspells"},
+      {"CURTAIN1", 3, "{WAIT 3}{F1}{WAIT 8}{F1}{WAIT 1}", "the signs of produce"},
+      {"CURTAIN1", 3, "3{WAIT 0.5}{F1}{WAIT 5}{F1}{WAIT 1}", "the signs of produce"},  // mid-sign
+      {"CURTAIN1", 2, "{WAIT 2}{F1}{WAIT 8}{F1}{WAIT 1}", "the signs of produce"},  // a question
+      {"QUIZABC", 2, "{WAIT 2}{F1}{WAIT 8}{F1}{WAIT 1}", "manual alphabet"},
+      {"ANNEX", 0, "{WAIT 3}{F1}{WAIT 8}{F1}{WAIT 1}", "more choices"},
+      {"QUIZWORD", 3, "{WAIT 3}{F1}{WAIT 8}{F1}{WAIT 1}", "reading fingerspelling"},
+      {"REVIEW", 0, "{WAIT 3}{F1}{WAIT 8}{F1}{WAIT 1}", "what your progress says"},
+      {"PROGRESS", 0, "{WAIT 3}{F1}{WAIT 8}{F1}{WAIT 1}", "what you have learned"},
+  };
+  for (const help_case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.keys);
+    recording_frontend front;
+    run_request r;
+    r.program = c.program;
+    r.mode = c.mode;
+    r.keys = parse_key_script(c.keys);
+    run_programs(front, std::move(r));
+    auto is_help = [](const screen& s) { return s.row_text(2).find("HELP: ") != std::string::npos; };
+    const auto first = std::find_if(front.shown.begin(), front.shown.end(), is_help);
+    ASSERT_NE(first, front.shown.end()) << "help was shown";
+    ASSERT_NE(first, front.shown.begin());
+    std::string all;
+    for (int row = 1; row <= screen::rows; ++row) all += first->row_text(row) + "\n";
+    for (const char* k : {"F1", "F2", "F3", "Esc"}) EXPECT_NE(all.find(k), std::string::npos) << k;
+    std::string lower = all;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(lower.find(c.says), std::string::npos) << all;
+    const auto after = std::find_if_not(first, front.shown.end(), is_help);
+    ASSERT_NE(after, front.shown.end()) << "help was left";
+    EXPECT_TRUE(same_screen(*std::prev(first), *after)) << "the screen after help is the one before it";
+  }
+}
+
+// While help stands, the program's clock stands still: what it measures leaves help out.
+TEST(KeysHelp, TheProgramsClockStandsStillWhileHelpStands) {
+  recording_frontend front;
+  services rt(front, nullptr, key_source(parse_key_script("{WAIT 1}{F1}{WAIT 5}{ESC}{WAIT 1}x")));
+  const double clock_before = rt.clock_seconds();
+  key_text k;
+  while ((k = rt.poll_key()).empty()) {
+  }
+  EXPECT_EQ(k, "x");
+  EXPECT_NEAR(front.now(), 7, 0.02);
+  EXPECT_NEAR(rt.now(), 2, 0.02) << "five seconds of help left out";
+  EXPECT_NEAR(rt.clock_seconds() - clock_before, 2, 0.02);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(Screen, ClearPutsCursorHomeAndPenAtCentreKeepingPenState) {
 }
 
 TEST(InputLine, EchoesEditsAndEndsTheLine) {
-  machine m("HEX{BS}{BS}I{F1}{LEFT}!{ENTER}");
+  machine m("HEX{BS}{BS}I{F9}{LEFT}!{ENTER}");
   m.rt.locate(3, 6);
   const std::string answer = m.rt.input_line("NAME");
   EXPECT_EQ(answer, "HI!");
@@ -229,10 +229,10 @@ TEST(DataList, ItemsWithBlanksAtTheirEndsDropped) {
 }
 
 TEST(Keys, PollReturnsKeysInOrderNotEchoed) {
-  machine m("a{ESC}{F1}{UP}{DOWN}{LEFT}{RIGHT}{HOME}{END}{DEL}{F10}{TAB}{BS}{ENTER}");
+  machine m("a{ESC}{F9}{UP}{DOWN}{LEFT}{RIGHT}{HOME}{END}{DEL}{F10}{TAB}{BS}{ENTER}");
   const std::vector<key_text> expected = {"a",
                                           "\x1b",
-                                          keys::extended(59),
+                                          keys::extended(67),
                                           keys::extended(72),
                                           keys::extended(80),
                                           keys::extended(75),

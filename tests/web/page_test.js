@@ -302,7 +302,8 @@ test("keys: what reaches the suite and which keys the browser keeps", async (bro
     { key: "Enter", codes: [13], prevented: true },
     { key: "Escape", codes: [27], prevented: true },
     { key: "Tab", codes: [9], prevented: false },
-    { key: "F1", codes: [256 + 59], prevented: false },
+    // The suite's help, in place of the browser's.
+    { key: "F1", codes: [256 + 59], prevented: true },
     { key: "F10", codes: [256 + 68], prevented: false },
     { key: "ArrowUp", codes: [256 + 72], prevented: false },
     { key: "ArrowLeft", codes: [256 + 75], prevented: false },
@@ -1233,6 +1234,22 @@ test("CONTROLS: every control's box at least 24 x 24 (44 on touch), labelled, in
   await page.waitForFunction(() => document.title.endsWith(" - slow"), null, { timeout: 5000 });
   assert.equal(await page.evaluate(() => document.activeElement.id), "slow");
   assert.equal(await page.isChecked("#slow"), true);
+  await p.close();
+});
+
+test("help: the ? button and F1 show the keys, and F1 or Esc gives back the screen as it was", async (browser, url) => {
+  const p = await open_page(browser, url + "?program=HANDSHOW");
+  const { page } = p;
+  await settled(page, "HANDSHOW");
+  const before = await page.evaluate(() => document.getElementById("screen").toDataURL());
+  for (const [open, leave] of [[() => page.click("#help"), "Escape"], [() => page.keyboard.press("F1"), "F1"]]) {
+    await open();
+    await page.waitForFunction(() => /HELP: HANDSHOW/.test(document.getElementById("reading").textContent),
+                               null, { timeout: 10000 });
+    await page.keyboard.press(leave);
+    await page.waitForFunction((shot) => document.getElementById("screen").toDataURL() === shot, before, { timeout: 10000 });
+  }
+  assert.deepEqual(p.errors, []);
   await p.close();
 });
 
