@@ -261,7 +261,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   }
   if (auto why = answers.take_notice()) notify(*why);
   result.mode = rt.mode;
-  result.seconds = rt.now();
+  result.seconds = front.now();
   result.final_screen = rt.current_screen();
   keep(rt.comforts_in_effect());
   out.finish(result.seconds, result.reason, rt.current_screen());

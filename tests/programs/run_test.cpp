@@ -230,7 +230,8 @@ TEST(KeysHelp, F1ShowsTheKeysAndLeavingItShowsTheScreenAsItWas) {
     r.program = c.program;
     r.mode = c.mode;
     r.keys = parse_key_script(c.keys);
-    run_programs(front, std::move(r));
+    const run_result ran = run_programs(front, std::move(r));
+    EXPECT_EQ(ran.seconds, front.now()) << "the run ends on the front end's clock, help and all";
     auto is_help = [](const screen& s) { return s.row_text(2).find("HELP: ") != std::string::npos; };
     const auto first = std::find_if(front.shown.begin(), front.shown.end(), is_help);
     ASSERT_NE(first, front.shown.end()) << "help was shown";
