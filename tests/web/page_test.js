@@ -1353,8 +1353,10 @@ test("COMFORTS high contrast: forcedColors 'active' or prefers-contrast: more gi
 });
 
 long_test("COMFORTS show sounds: the sweep flashes the frame and the tune marks the edge, from the frame each sound starts", async (browser, url) => {
-  const p = await open_page(browser, url + "?program=CURTAIN1&mode=1&show-sounds");
-  const { page } = p;
+  const signs = practice_signs("CURTAIN1", 7);
+  const p = await open_page(browser, url + "?program=FOYER");
+  await settled(p.page, "FOYER");
+  const { page, lines } = await open_traced(p.context, url + "?program=CURTAIN1&mode=1&show-sounds");
   await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 20000 });
   assert.equal(await page.isChecked("#show-sounds"), true);
   // What the page shows at each sound seen, read in the same task.
@@ -1368,15 +1370,10 @@ long_test("COMFORTS show sounds: the sweep flashes the frame and the tune marks 
                           mark: getComputedStyle(m).display, height: m.getBoundingClientRect().height });
     };
   });
-  // Each answer given while the question waits: wrong ones sweep, a right one plays the tune.
-  for (let i = 0; i < 60; ++i) {
-    const kinds = await page.evaluate(() => new Set(kolvari_page.seen.map((s) => s.kind)).size);
-    if (kinds === 2) break;
-    await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 30000 });
-    const before = await page.evaluate(() => kolvari_page.presents);
-    await page.keyboard.press(String(1 + (i % 7)));
-    await page.waitForFunction((n) => kolvari_page.presents > n + 1, before, { timeout: 30000 });
-  }
+  // The first question missed (the sweep), the second answered right (the tune), each sign
+  // told from the trace, so that nothing is left to chance.
+  await play_test(page, lines, signs, [1], 2);
+  await page.waitForFunction(() => new Set(kolvari_page.seen.map((s) => s.kind)).size === 2, null, { timeout: 20000 });
   const { seen, sounds, looks } = await page.evaluate(() => ({ seen: kolvari_page.seen, sounds: kolvari_page.sounds, looks: window.looks }));
   assert.ok(seen.some((s) => s.kind === "frame-flash"), "the sweep seen");
   assert.ok(seen.some((s) => s.kind === "edge-mark"), "the tune seen");
@@ -1390,6 +1387,7 @@ long_test("COMFORTS show sounds: the sweep flashes the frame and the tune marks 
   // The screen's own pixels: as the suite drew them, the flash and the mark outside them.
   await expect_view(page);
   assert.deepEqual(p.errors, []);
+  await page.close();
   await p.close();
 });
 
@@ -1399,7 +1397,7 @@ long_test("LARGE TEXT: a phone held upright shows every 80-column screen's text 
   const screens = [
     { query: "", program: "FOYER", args: [] },
     // The page always keeps answers: ANNEX's Review row says what is due, as over an empty store.
-  { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX", "--progress", empty_store()] },
+    { query: "?program=ANNEX", program: "ANNEX", args: ["ANNEX", "--progress", empty_store()] },
     { query: "?program=WORDHAND", program: "WORDHAND", args: ["WORDHAND"] },
     { query: "?program=QUIZWORD", program: "QUIZWORD", args: ["QUIZWORD"] },
   ];
