@@ -393,8 +393,16 @@ void create_store(const std::filesystem::path& path) {
 store::store() = default;
 store::store(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
 store::~store() {
+  close_connection();
+}
+
+// The check's connection closes first, so that the store's own is the last and leaves no
+// write-ahead log: a copy of the file alone then holds every answer kept.
+void store::close_connection() {
+  if (whole_check_.valid()) whole_check_.wait();
   forget_statements();
   sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 void store::forget_statements() {
@@ -406,8 +414,7 @@ store::store(store&& other) noexcept {
 }
 store& store::operator=(store&& other) noexcept {
   if (this != &other) {
-    forget_statements();
-    sqlite3_close_v2(db_);
+    close_connection();
     db_ = std::exchange(other.db_, nullptr);
     path_ = std::move(other.path_);
     keeping_ = std::exchange(other.keeping_, false);
@@ -536,8 +543,7 @@ void store::give_up(const std::string& why, bool still_readable) {
   create_on_write_ = false;
   if (!notice_) notice_ = why;
   if (!still_readable) {
-    forget_statements();
-    sqlite3_close_v2(db_);
+    close_connection();
     db_ = nullptr;
   }
 }
@@ -572,7 +578,8 @@ bool store::ensure_open_for_writing() {
   std::optional<std::string> earlier = std::move(notice_);
   *this = open(path_);
   if (earlier) notice_ = std::move(earlier);
-  return keeping_;
+  // The store just made is written only once its check is done, as any other.
+  return !damage_found(true) && keeping_;
 }
 
 void store::record(const answer& a) {

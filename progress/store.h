@@ -176,6 +176,7 @@ class store {
   // What each answer runs, prepared at the first.
   prepared_statements kept_statements_;
   void forget_statements();
+  void close_connection();
 
   // The answers a store without a file holds, and where it keeps new ones (the page).
   void take_failure();
