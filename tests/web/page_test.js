@@ -1029,7 +1029,11 @@ const text_states = [
     await settled(page, "STAGECRAFT");
     await page.reload();
     await settled(page, "FOYER");
-    for (const key of ["6", "Enter", "7", "Enter"]) await page.keyboard.press(key);
+    for (const key of ["6", "Enter", "7"]) await page.keyboard.press(key);
+    // What was said before the last key: whatever the list's screen says comes after it.
+    const before = await page.evaluate(() => kolvari_page.told.length);
+    await page.keyboard.press("Enter");
+    return before;
   } },
 ];
 
@@ -1054,7 +1058,7 @@ long_test("TEXT mirror: every program's screen as text, as the font reads its pi
   for (const [s, v] of text_states.flatMap((state) => viewports.map((v) => [state, v]))) {
     const reference = s.args ? headless(kolvari, s.args).screen : null;
     const p = await open_page(browser, url + s.query, { viewport: v.context.viewport, context: v.context });
-    const told_before = s.prepare ? (await s.prepare(p.page), await p.page.evaluate(() => kolvari_page.told.length)) : 0;
+    const told_before = s.prepare ? await s.prepare(p.page) : 0;
     await settled(p.page, s.program);
     const rows = await expect_mirror(p.page, reference, s.program);
     assert.ok(rows.some((r) => r.trim()), `${s.program}: the mirror holds text`);
