@@ -7,6 +7,7 @@ namespace {
 // Laid out as FOYER lays out its lessons: the title after the number, the words after the
 // dash in column 22, a blank row after each choice.
 constexpr int first_row = 5, number_column = 7, words_column = 22, title_width = 10;
+constexpr int footnote_row = 22;
 
 }  // namespace
 
@@ -34,13 +35,17 @@ annex::annex(services& rt, std::vector<annex_choice> choices, choice_menu_form f
   };
   std::vector<placed> where;
   int row = first_row;
-  for (std::size_t i = 0; i < choices_.size(); ++i) {
-    const annex_choice& c = choices_[i];
+  for (const annex_choice& c : choices_) {
     std::string title = c.title;
     title.resize(std::max<std::size_t>(title_width, title.size() + 1), ' ');
-    std::string first = ">";
-    first += std::to_string(i + 1);
-    first += ".  ";
+    std::string first;
+    if (c.refused) {
+      // In the title's column, so that it reads as one of the list that cannot be chosen.
+      first = "     ";
+    } else {
+      numbered_.push_back(&c);
+      first = ">" + std::to_string(numbered_.size()) + ".  ";
+    }
     first += title;
     const std::string now = c.first_line_now ? c.first_line_now(rt_) : std::string();
     if (!now.empty())
@@ -55,6 +60,10 @@ annex::annex(services& rt, std::vector<annex_choice> choices, choice_menu_form f
     }
     row += static_cast<int>(std::max<std::size_t>(c.lines.size(), 1)) + form_.gap;
   }
+  if (!form_.footnote.empty()) {
+    texts_.push_back(form_.footnote);
+    where.push_back({footnote_row, number_column});
+  }
   // The texts are all in place, so the rows can point into them.
   for (std::size_t i = 0; i < texts_.size(); ++i)
     rows_.push_back({where[i].row, where[i].column, texts_[i].c_str()});
@@ -64,9 +73,9 @@ void annex::run() {
   // Esc at the choice goes back one menu; at practice or test, or sound, back to the choice.
   for (;;) {
     set_up_menu_screen(rt_, form_.title, form_.credit, rows_);
-    const int c = ask_menu_choice(rt_, static_cast<int>(choices_.size()), on_escape::go_back);
+    const int c = ask_menu_choice(rt_, static_cast<int>(numbered_.size()), on_escape::go_back);
     if (c == 0) rt_.hand_over(form_.back.program);
-    const annex_choice& chosen = choices_[static_cast<std::size_t>(c) - 1];
+    const annex_choice& chosen = *numbered_[static_cast<std::size_t>(c) - 1];
     // A practice-only lesson practises whatever it is handed; MODE 3 says so before it starts.
     if (chosen.practice_only)
       rt_.mode = 3;
