@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 #include <stdio_ext.h>
 
 #include "programs/registry.h"
@@ -138,8 +139,11 @@ class outputs {
 };
 
 // A comfort the learner changed during the run is kept; one asked for alone lasts the run.
-settings to_keep(const settings& kept, const comforts& asked, const comforts& ended, const services& rt) {
-  settings now{kept.comfort, rt.kept};
+settings to_keep(const settings& kept, const comforts& asked, const comforts& ended,
+                 const services& rt, const frontend& front) {
+  settings now = kept;
+  now.kept = rt.kept;
+  if (const auto size = front.size_given()) std::tie(now.window_width, now.window_height) = *size;
   if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
   if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
   if (ended.show_again != asked.show_again) now.comfort.show_again = ended.show_again;
@@ -199,7 +203,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   // `ended`: the comforts in effect, or about to be when a front end reports a toggle.
   auto keep = [&](const comforts& ended) {
     if (!request.store) return;
-    const settings now = to_keep(kept, asked, ended, rt);
+    const settings now = to_keep(kept, asked, ended, rt, front);
     if (now == kept) return;
     notice.clear();
     if (request.store->save(kept, now, notice)) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtime/comforts.h"
 #include "runtime/keyboard.h"
@@ -62,6 +63,9 @@ class frontend {
   // The program named reads keys this way now, so that a front end without a keyboard can
   // offer the keys it takes. Told at every read. Never blocks.
   virtual void keys_read(std::string_view /*program*/, key_reading /*how*/) {}
+  // The window's size as the learner last gave it by resizing, width and height, to open at
+  // the next time; none where it was not resized. Never blocks.
+  virtual std::optional<std::pair<int, int>> size_given() const { return std::nullopt; }
 };
 
 }  // namespace kolvari

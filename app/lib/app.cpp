@@ -410,6 +410,13 @@ int run_app(const std::vector<std::string>& args) {
                : options->renderer == "accelerated" ? renderer_choice::accelerated
                                                     : renderer_choice::automatic;
   w.start_clock = options->clock_given ? options->clock : -1;
+  // The run reads them again, and says what is wrong with them.
+  if (!options->settings_path.empty()) {
+    std::string ignored;
+    const settings kept = load_settings(options->settings_path, ignored);
+    w.width = kept.window_width;
+    w.height = kept.window_height;
+  }
   auto front = load_window(w, error);
   if (!front) {
     std::fprintf(stderr, "kolvari: %s\n", error.c_str());
