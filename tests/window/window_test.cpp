@@ -991,7 +991,8 @@ TEST(WindowOnX, TitleUnderAWindowManagerFollowsEveryChange) {
 // with the work area `work_area` ("0, 0, 1920, 900") set on the root window when
 // there is no window manager to report one. `steps` runs there, its $1 the program, with
 // `opened NAME ARGS...`: starts the program in the window, waits until its window is up, and
-// writes its inside's size to NAME; `close_it` closes it and waits for the run's end. All in
+// writes its inside's size to NAME; `close_it` ends the run (SIGTERM, which keeps the
+// settings as a closed window does) and waits for its end. All in
 // `dir`; every wait is for what it waits for, for up to a minute.
 int run_on_own_screen(const std::string& dir, const std::string& size, bool window_manager,
                       const std::string& work_area, const std::string& steps) {
@@ -1017,7 +1018,9 @@ int run_on_own_screen(const std::string& dir, const std::string& size, bool wind
       last=; for i in $(seq 600); do now=$(inside); [ -n "$now" ] && [ "$now" = "$last" ] && break; last=$now; sleep 0.1; done
       echo "$now" >"$out"
     }
-    close_it() { timeout 60 xdotool windowclose $w; wait $k; }
+    # Ended as a signal ends it: under a window manager, a window closed from outside may
+    # leave SDL waiting for its unmapping for ever.
+    close_it() { kill $k; wait $k; }
     bin=$1
   )sh" + steps + R"sh(
     [ -n "$wm" ] && kill $wm; kill $x
