@@ -294,7 +294,7 @@ constexpr option_row lesson_rows[] = {
      .argument = "NAME [--as NEWNAME]",
      .help = "a built-in lesson as its file, on stdout;\n"
              "--as names it NEWNAME, a lesson of your own",
-     .manual = ".BI \"kolvari lesson dump \" NAME \" \\fR[\\fB--as\\fR \\fINEWNAME\\fR]\"\n"
+     .manual = ".BI \"kolvari lesson dump \" NAME \" \\fR[\\fB\\-\\-as\\fR \\fINEWNAME\\fR]\"\n"
                "Writes a built-in lesson as its file on standard output; with\n"
                ".B --as\n"
                "named NEWNAME, so that it can be a lesson of your own beside the built-in one.",
