@@ -161,7 +161,7 @@ std::string take_lesson(const std::string& source, const std::string& text, std:
   // Past the list's room it would be kept but never listed, and could not start.
   if (problems.empty()) {
     const teacher_lessons kept(kept_lessons());
-    if (!kept.find(reading->lesson.name) && kept.lessons().size() >= most_teacher_lessons)
+    if (!kept.find(reading->lesson.name) && kept.choices().size() >= most_teacher_lessons)
       problems.push_back(
           source + ": Your lessons has room for " + std::to_string(most_teacher_lessons) +
           " lessons, all taken; only a lesson of one of their names can replace one");

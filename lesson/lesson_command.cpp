@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "lesson/lesson_file.h"
 #include "runtime/key_script.h"
@@ -79,14 +80,39 @@ int write_new(const std::string& path, std::ostream& err, const name_check& refu
   return 0;
 }
 
-int dump(const std::string& wanted, std::span<const lesson_description* const> built_in,
-         std::ostream& out, std::ostream& err) {
-  std::string name;
-  for (char c : wanted) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string upper(const std::string& text) {
+  std::string out;
+  for (char c : text) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Why NAME cannot be a lesson of one's own; "" when it can.
+std::string own_name_problem(const std::string& name, const name_check& refused) {
+  bool plain = !name.empty() && name.size() <= 16;
+  for (char c : name)
+    plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-');
+  if (!plain) return "a lesson's name is 1 to 16 capital letters, digits, - and _, as in SCENERY";
+  return refused ? refused(name) : std::string();
+}
+
+// `as` names the lesson written, so that the file can be a lesson of one's own beside the
+// built-in one; "" keeps its name.
+int dump(const std::string& wanted, const std::optional<std::string>& as,
+         std::span<const lesson_description* const> built_in, std::ostream& out, std::ostream& err,
+         const name_check& refused) {
+  const std::string name = upper(wanted), own = upper(as.value_or(""));
   std::string names;
   for (const lesson_description* l : built_in) {
     if (name == l->name) {
-      out << lesson_file_text(*l);
+      lesson_description renamed = *l;
+      if (as) {
+        if (const std::string why = own_name_problem(own, refused); !why.empty()) {
+          err << "kolvari: --as " << excerpt(*as, 40) << ": " << why << '\n';
+          return status_usage;
+        }
+        renamed.name = own.c_str();
+      }
+      out << lesson_file_text(renamed);
       out.flush();
       if (!out) {
         err << "kolvari: cannot write the lesson file\n";
@@ -163,7 +189,10 @@ int lesson_command(std::span<const std::string> args,
   }
   if (verb == "new" && args.size() == 2) return write_new(args[1], err, refused);
   if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out, refused);
-  if (verb == "dump" && args.size() == 2) return dump(args[1], built_in, out, err);
+  if (verb == "dump" && args.size() == 2)
+    return dump(args[1], std::nullopt, built_in, out, err, refused);
+  if (verb == "dump" && args.size() == 4 && args[2] == "--as")
+    return dump(args[1], args[3], built_in, out, err, refused);
   err << usage;
   return status_usage;
 }

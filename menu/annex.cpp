@@ -13,29 +13,24 @@ constexpr int first_row = 5, number_column = 7, words_column = 22, title_width =
 // with a blank row after each, the last choices go without theirs, and where they do not fit
 // even so, without the words a choice has past its first row.
 constexpr int last_row = 20;
+constexpr int footnote_row = 22;
 
 }  // namespace
 
 choice_menu_form annex_form() {
   return {"More Choices from K O L V A R I for Theater",
           "Describing words, feelings and emotions, sign by sign",
-          {.title = "Main Menu",
-           .lines = {"-back to the first choices"},
-           .program = "FOYER",
-           .menu = true}};
+          {.title = "Main Menu", .lines = {"-back to the first choices"}, .program = "FOYER", .menu = true}};
 }
 
 choice_menu_form your_lessons_form() {
-  return {
-      "Your Lessons from K O L V A R I for Theater",
-      "Lessons of your own, from your lessons folder",
-      {.title = "Back", .lines = {"-back to the more choices"}, .program = "ANNEX", .menu = true},
-      0};
+  return {"Your Lessons from K O L V A R I for Theater", "Lessons of your own, from your lessons folder",
+          {.title = "Back", .lines = {"-back to the more choices"}, .program = "ANNEX", .menu = true},
+          0};
 }
 
 annex_choice your_lessons_choice(const char* program) {
-  return {
-      .title = "Your lessons", .lines = {"-lessons of your own"}, .program = program, .menu = true};
+  return {.title = "Your lessons", .lines = {"-lessons of your own"}, .program = program, .menu = true};
 }
 
 annex::annex(services& rt, std::vector<annex_choice> choices, choice_menu_form form)
@@ -55,16 +50,21 @@ annex::annex(services& rt, std::vector<annex_choice> choices, choice_menu_form f
   const bool continued = rows_needed(true) <= room;
   const int spare = std::max(room - rows_needed(continued), 0);
   // The choices that have a blank row after them, from the first.
-  const std::size_t spaced = std::min<std::size_t>(
-      static_cast<std::size_t>(spare / std::max(form_.gap, 1)), choices_.size() - 1);
+  const std::size_t spaced =
+      std::min<std::size_t>(static_cast<std::size_t>(spare / std::max(form_.gap, 1)), choices_.size() - 1);
   int row = first_row;
   for (std::size_t i = 0; i < choices_.size(); ++i) {
     const annex_choice& c = choices_[i];
     std::string title = c.title;
     title.resize(std::max<std::size_t>(title_width, title.size() + 1), ' ');
-    std::string first = ">";
-    first += std::to_string(i + 1);
-    first += ".  ";
+    std::string first;
+    if (c.refused) {
+      // In the title's column, so that it reads as one of the list that cannot be chosen.
+      first = "     ";
+    } else {
+      numbered_.push_back(&c);
+      first = ">" + std::to_string(numbered_.size()) + ".  ";
+    }
     first += title;
     const std::string now = c.first_line_now ? c.first_line_now(rt_) : std::string();
     if (!now.empty())
@@ -80,6 +80,10 @@ annex::annex(services& rt, std::vector<annex_choice> choices, choice_menu_form f
     }
     row += static_cast<int>(std::max<std::size_t>(shown, 1)) + (i < spaced ? form_.gap : 0);
   }
+  if (!form_.footnote.empty()) {
+    texts_.push_back(form_.footnote);
+    where.push_back({footnote_row, number_column});
+  }
   // The texts are all in place, so the rows can point into them.
   for (std::size_t i = 0; i < texts_.size(); ++i)
     rows_.push_back({where[i].row, where[i].column, texts_[i].c_str()});
@@ -89,9 +93,9 @@ void annex::run() {
   // Esc at the choice goes back one menu; at practice or test, or sound, back to the choice.
   for (;;) {
     set_up_menu_screen(rt_, form_.title, form_.credit, rows_);
-    const int c = ask_menu_choice(rt_, static_cast<int>(choices_.size()), on_escape::go_back);
+    const int c = ask_menu_choice(rt_, static_cast<int>(numbered_.size()), on_escape::go_back);
     if (c == 0) rt_.hand_over(form_.back.program);
-    const annex_choice& chosen = choices_[static_cast<std::size_t>(c) - 1];
+    const annex_choice& chosen = *numbered_[static_cast<std::size_t>(c) - 1];
     // A practice-only lesson practises whatever it is handed; MODE 3 says so before it starts.
     if (chosen.practice_only)
       rt_.mode = 3;

@@ -18,6 +18,7 @@ struct annex_choice {
   const char* program = nullptr;   // handed over to
   bool practice_only = false;      // MODE 3 without asking
   bool menu = false;               // another menu: handed over to without asking
+  bool refused = false;            // shown without a number, and cannot be chosen
   // What the first row says after the dash, worked out when the menu is shown; "" keeps
   // lines[0].
   std::function<std::string(services&)> first_line_now = {};
@@ -27,8 +28,9 @@ struct annex_choice {
 struct choice_menu_form {
   const char* title;
   const char* credit;
-  annex_choice back;  // the last row, and where Esc at the choice goes
-  int gap = 1;        // blank rows after each choice
+  annex_choice back;          // the last row, and where Esc at the choice goes
+  int gap = 1;                // blank rows after each choice
+  std::string footnote = {};  // a line between the rule and the question, when not ""
 };
 
 // ANNEX's own.
@@ -47,6 +49,7 @@ class annex : public program {
   services& rt_;
   choice_menu_form form_;
   std::vector<annex_choice> choices_;
+  std::vector<const annex_choice*> numbered_;  // by the number the learner types
   std::vector<std::string> texts_;
   std::vector<menu_row> rows_;
 };

@@ -312,10 +312,13 @@ constexpr option_row lesson_rows[] = {
      .commands = "lesson",
      .usage = in_usage::or_previous},
     {.names = "dump",
-     .argument = "NAME",
-     .help = "a built-in lesson as its file, on stdout",
-     .manual = ".BI \"kolvari lesson dump \" NAME\n"
-               "Writes a built-in lesson as its file on standard output.",
+     .argument = "NAME [--as NEWNAME]",
+     .help = "a built-in lesson as its file, on stdout;\n"
+             "--as names it NEWNAME, a lesson of your own",
+     .manual = ".BI \"kolvari lesson dump \" NAME \" \\fR[\\fB\\-\\-as\\fR \\fINEWNAME\\fR]\"\n"
+               "Writes a built-in lesson as its file on standard output; with\n"
+               ".B --as\n"
+               "named NEWNAME, so that it can be a lesson of your own beside the built-in one.",
      .commands = "lesson",
      .usage = in_usage::or_previous},
     {.names = "preview",
@@ -427,14 +430,27 @@ std::string usage_lines(std::string_view command, bool first) {
   const std::size_t indent = head.size() + 1;
   std::string out = head;
   std::size_t column = head.size();
-  for (const auto& group : usage_groups(command)) {
-    const std::string word = plain_group(group);
+  auto place = [&](const std::string& word) {
     if (column + 1 + word.size() > usage_width) {
       out += "\n" + std::string(indent, ' ') + word;
       column = indent + word.size();
     } else {
       out += " " + word;
       column += 1 + word.size();
+    }
+  };
+  for (const auto& group : usage_groups(command)) {
+    const std::string word = plain_group(group);
+    if (indent + word.size() <= usage_width) {
+      place(word);
+      continue;
+    }
+    // A choice too long for any line breaks before one of its "|".
+    for (std::size_t from = 0; from < word.size();) {
+      std::size_t to = word.find(" | ", from + 1);
+      if (to == std::string::npos) to = word.size();
+      place(word.substr(from, to - from));
+      from = to + (to < word.size() ? 1 : 0);
     }
   }
   return out + "\n";

@@ -181,12 +181,14 @@ void add_programs(suite& s, const teacher_lessons* extra) {
           return learner && learner->kept.keeping() ? due_today_line(*learner, all) : std::string();
         };
     }
-  if (extra && !extra->lessons().empty()) {
+  // Refused ones too: a teacher who starts from the desktop sees why there.
+  if (extra && !extra->choices().empty()) {
     choices.push_back(your_lessons_choice(your_lessons_program));
     const std::vector<annex_choice>& listed = extra->choices();
-    s.add(your_lessons_program, [listed](services& rt) {
-      return std::make_unique<annex>(rt, listed, your_lessons_form());
-    });
+    choice_menu_form form = your_lessons_form();
+    if (extra->unread() > 0) form.footnote = extra->unread_line();
+    s.add(your_lessons_program,
+          [listed, form](services& rt) { return std::make_unique<annex>(rt, listed, form); });
     for (const lesson_description* l : extra->lessons())
       s.add(l->name, [l](services& rt) { return recorded_engine(rt, *l); });
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 #include <stdio_ext.h>
 
 #include "lesson/engine.h"
@@ -163,8 +164,11 @@ std::vector<std::string> what_it_does(std::string_view name, const teacher_lesso
   return rows;
 }
 
-settings to_keep(const settings& kept, const comforts& asked, const comforts& ended, const services& rt) {
-  settings now{kept.comfort, rt.kept};
+settings to_keep(const settings& kept, const comforts& asked, const comforts& ended,
+                 const services& rt, const frontend& front) {
+  settings now = kept;
+  now.kept = rt.kept;
+  if (const auto size = front.size_given()) std::tie(now.window_width, now.window_height) = *size;
   if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
   if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
   if (ended.show_again != asked.show_again) now.comfort.show_again = ended.show_again;
@@ -228,7 +232,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   // `ended`: the comforts in effect, or about to be when a front end reports a toggle.
   auto keep = [&](const comforts& ended) {
     if (!request.store) return;
-    const settings now = to_keep(kept, asked, ended, rt);
+    const settings now = to_keep(kept, asked, ended, rt, front);
     if (now == kept) return;
     notice.clear();
     if (request.store->save(kept, now, notice)) {

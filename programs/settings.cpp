@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "programs/registry.h"
@@ -69,6 +71,26 @@ constexpr comfort_setting comfort_settings[] = {
     {"show-sounds", &comforts::show_sounds, false},
 };
 
+// The window as large as a screen could make it, and never below its least.
+constexpr int largest_window = 100000;
+
+// "960x720": the window's width and height.
+std::optional<std::pair<int, int>> window_size_value(std::string_view v) {
+  const auto x = v.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  int size[2] = {0, 0};
+  const std::string_view parts[2] = {v.substr(0, x), v.substr(x + 1)};
+  for (int i = 0; i < 2; ++i) {
+    const std::string_view part = parts[i];
+    if (part.empty() || part.size() > 6 || part[0] == '0' ||
+        part.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    for (const char c : part) size[i] = size[i] * 10 + (c - '0');
+    if (size[i] > largest_window) return std::nullopt;
+  }
+  return std::pair{size[0], size[1]};
+}
+
 }  // namespace
 
 namespace {
@@ -85,8 +107,11 @@ std::vector<setting_line> settings_lines(const settings& s) {
       out.push_back({std::string(c.name), s.comfort.*c.on ? "on" : "off"});
   // A value no learner could have chosen stands for none chosen yet.
   for (const kept_key& key : kept_keys())
-    if (key.holds(s.kept.get(key)))
-      out.push_back({std::string(key.name), number_text(s.kept.get(key))});
+    if (key.holds(s.kept.get(key))) out.push_back({std::string(key.name), number_text(s.kept.get(key))});
+  // Written only once the learner resized the window.
+  if (s.window_width > 0)
+    out.push_back(
+        {"window-size", std::to_string(s.window_width) + "x" + std::to_string(s.window_height)});
   return out;
 }
 
@@ -133,6 +158,11 @@ std::string merged_settings_text(std::string_view kept, const settings& before,
       merged.kept.set(key, now.kept.get(key));
       changed.emplace_back(key.name);
     }
+  if (now.window_width != before.window_width || now.window_height != before.window_height) {
+    merged.window_width = now.window_width;
+    merged.window_height = now.window_height;
+    changed.emplace_back("window-size");
+  }
   const std::vector<setting_line> wanted = settings_lines(merged);
   auto index_of = [&](std::string_view name) {
     const auto it = std::find_if(wanted.begin(), wanted.end(),
@@ -199,6 +229,10 @@ std::optional<settings> parse_settings(std::string_view text, std::string& probl
       if (comfort != std::end(comfort_settings)) {
         const auto v = on_off(value);
         if (v) s.comfort.*comfort->on = *v;
+        read = v.has_value();
+      } else if (key == "window-size") {
+        const auto v = window_size_value(value);
+        if (v) std::tie(s.window_width, s.window_height) = *v;
         read = v.has_value();
       } else if (const auto k = std::find_if(keys.begin(), keys.end(),
                                              [&](const kept_key& c) { return c.name == key; });

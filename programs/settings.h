@@ -1,6 +1,6 @@
 #pragma once
 // What the learner chose that outlasts a run (left-handed, slow, show again after a miss,
-// QUIZWORD's speed and length),
+// QUIZWORD's speed and length, the window's size),
 // kept as a few `key=value` lines in a file of the user's configuration folder. The browser
 // keeps the same text in the page's storage.
 #include <optional>
@@ -15,6 +15,8 @@ namespace kolvari {
 struct settings {
   comforts comfort;
   kept_values kept;  // by the keys the registry's programs keep
+  // The window's size as the learner last gave it, to open at; 0 x 0 for none.
+  int window_width = 0, window_height = 0;
   bool operator==(const settings&) const = default;
 };
 

@@ -38,6 +38,28 @@ std::string words_line(const lesson_description& lesson) {
   return out;
 }
 
+// A file's own name as a row can show it: its characters that are not plain text as "?",
+// cut to fit the title's place.
+std::string screen_file_name(std::string_view source) {
+  constexpr std::size_t room = 16;
+  std::string out = std::filesystem::path(source).filename().string();
+  for (char& c : out)
+    if (c < 32 || c > 126) c = '?';
+  if (out.size() > room) out = out.substr(0, room - 3) + "...";
+  return out;
+}
+
+// "-refused: why", cut so that the row stays on its line after the file's name.
+std::string refused_line(const std::string& file, const std::string& why) {
+  constexpr std::size_t row_room = 73;
+  const std::size_t room = row_room - std::max<std::size_t>(10, file.size() + 1) - 5;
+  std::string out = "-refused: " + why;
+  for (char& c : out)
+    if (c < 32 || c > 126) c = '?';
+  if (out.size() > room) out = out.substr(0, room - 3) + "...";
+  return out;
+}
+
 }  // namespace
 
 std::string name_refusal(std::string_view name) {
@@ -57,38 +79,59 @@ std::vector<std::string> teacher_lesson_problems(std::string_view source,
 }
 
 teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
+  struct refused_row {
+    std::string file, why;
+  };
+  std::vector<refused_row> refused;
+  std::size_t rows = 0;
   for (const lesson_source& source : sources) {
-    auto file = read_lesson_file(source.text);
+    // Past the rows the screen has, a file is not even parsed: it could only vanish there.
+    if (rows == most_teacher_lessons) {
+      unread_ += 1 + source.unread_after;
+      continue;
+    }
+    unread_ += source.unread_after;
+    ++rows;
     const std::string name = file_name_text(source.name);
-    const std::vector<std::string> problems = teacher_lesson_problems(source.name, *file);
-    if (!file->faults.empty()) {
+    const std::string file = screen_file_name(source.name);
+    if (!source.refusal.empty()) {
+      notices_.push_back(name + ": " + source.refusal + "; left out of Your lessons");
+      refused.push_back({file, source.refusal});
+      continue;
+    }
+    auto reading = read_lesson_file(source.text);
+    const std::vector<std::string> problems = teacher_lesson_problems(source.name, *reading);
+    if (!reading->faults.empty()) {
       std::string line = problems.front();
       if (problems.size() > 1)
         line += " (and " + std::to_string(problems.size() - 1) + " faults more)";
       notices_.push_back(line + "; left out of Your lessons");
+      const std::size_t n = reading->faults.size();
+      refused.push_back({file, std::to_string(n) + (n == 1 ? " fault" : " faults") + ", line " +
+                                   std::to_string(reading->faults.front().line) +
+                                   ": kolvari lesson check " + file});
       continue;
     }
+    lesson_description& lesson = reading->lesson;
     if (!problems.empty()) {
       notices_.push_back(problems.front());
+      refused.push_back({file, "the suite has a program named " + std::string(lesson.name)});
       continue;
     }
-    lesson_description& lesson = file->lesson;
     if (find(lesson.name)) {
       notices_.push_back(name + ": a lesson named " + lesson.name +
                          " is already listed; left out of Your lessons");
-      continue;
-    }
-    if (lessons_.size() == most_teacher_lessons) {
-      notices_.push_back(name + ": Your lessons lists at most " +
-                         std::to_string(most_teacher_lessons) + " lessons; left out");
+      refused.push_back(
+          {file, "a lesson named " + std::string(lesson.name) + " is listed already"});
       continue;
     }
     // Back to the list it was chosen from; a return the suite has not would be a dead end.
     if (std::string_view(lesson.return_program) == "ANNEX" || !suite_has(lesson.return_program))
       lesson.return_program = your_lessons_program;
     lessons_.push_back(&lesson);
-    files_.push_back(std::move(file));
+    files_.push_back(std::move(reading));
   }
+  if (unread_ > 0) notices_.push_back(unread_line());
   std::sort(lessons_.begin(), lessons_.end(),
             [](const lesson_description* a, const lesson_description* b) {
               return std::string_view(a->name) < std::string_view(b->name);
@@ -100,6 +143,18 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
                         .program = l->name,
                         .practice_only = l->practice_only});
   }
+  for (const refused_row& r : refused) {
+    lines_.push_back(r.file);
+    const char* title = lines_.back().c_str();
+    lines_.push_back(refused_line(r.file, r.why));
+    choices_.push_back({.title = title, .lines = {lines_.back().c_str()}, .refused = true});
+  }
+}
+
+std::string teacher_lessons::unread_line() const {
+  return std::to_string(unread_) +
+         (unread_ == 1 ? " lesson file more was" : " lesson files more were") +
+         " left unread: Your lessons lists " + std::to_string(most_teacher_lessons) + " at most";
 }
 
 const lesson_description* teacher_lessons::find(std::string_view name) const {
@@ -129,16 +184,17 @@ std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool
     return out;
   }
   // The first files by name, whatever order the folder lists them in; a folder of a million
-  // files is gone through, but no more of its names are kept.
+  // files is gone through, but no more of its names are kept, and those past them are
+  // never opened.
   std::set<std::string> paths;
   std::vector<std::string> not_files;
-  bool more = false;
+  std::size_t more = 0;
   fs::directory_iterator it(folder, e), end;
   for (; !e && it != end; it.increment(e)) {
     const fs::path& p = it->path();
     if (p.extension() != ".toml" || p.filename().string().front() == '.') continue;
-    if (paths.size() == most_folder_files && p.string() > *paths.rbegin()) {
-      more = true;
+    if (paths.size() == most_teacher_lessons && p.string() > *paths.rbegin()) {
+      ++more;
       continue;
     }
     // A pipe would wait for a writer, a device never end: only files, after links.
@@ -148,15 +204,12 @@ std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool
       continue;
     }
     paths.insert(p.string());
-    if (paths.size() > most_folder_files) {
+    if (paths.size() > most_teacher_lessons) {
       paths.erase(std::prev(paths.end()));
-      more = true;
+      ++more;
     }
   }
   if (e) notices.push_back(file_name_text(folder) + ": cannot be read: " + e.message());
-  if (more)
-    notices.push_back(file_name_text(folder) + ": only the first " +
-                      std::to_string(most_folder_files) + " lesson files by name are read");
   if (!not_files.empty()) {
     std::sort(not_files.begin(), not_files.end());
     constexpr std::size_t named = 5;
@@ -170,13 +223,11 @@ std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool
   }
   for (const std::string& path : paths) {
     lesson_source s{path, {}};
-    std::string why;
-    if (!read_lesson_text(path, s.text, why, true)) {
-      notices.push_back(file_name_text(path) + ": " + why + "; left out of Your lessons");
-      continue;
-    }
+    if (!read_lesson_text(path, s.text, s.refusal, true) && s.refusal.empty())
+      s.refusal = "cannot be read";
     out.push_back(std::move(s));
   }
+  if (!out.empty()) out.back().unread_after = more;
   return out;
 }
 

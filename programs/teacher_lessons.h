@@ -17,13 +17,15 @@ namespace kolvari {
 struct lesson_source {
   std::string name;  // what a notice calls it
   std::string text;
+  std::string refusal = {};      // why its file could not be read, when it could not
+  std::size_t unread_after = 0;  // lesson files of its folder after it that were not read
 };
 
 // The program that lists them, and where a teacher's lesson returns.
 inline constexpr const char* your_lessons_program = "YOUR-LESSONS";
-// As many as "Your lessons" has rows for, and as many files as a folder is searched for.
+// As many as "Your lessons" has rows for, the refused ones' included: as many files as are
+// read from a folder.
 inline constexpr std::size_t most_teacher_lessons = 15;
-inline constexpr std::size_t most_folder_files = 100;
 
 // Why a lesson cannot have this name, a program's of the suite; "" when it can.
 std::string name_refusal(std::string_view name);
@@ -47,8 +49,11 @@ class teacher_lessons {
   const lesson_description* find(std::string_view name) const;
   // One line each, in the order of the sources.
   const std::vector<std::string>& notices() const { return notices_; }
-  // "Your lessons"'s rows, one for each lesson.
+  // "Your lessons"'s rows: one for each lesson, then one for each source refused.
   const std::vector<annex_choice>& choices() const { return choices_; }
+  // The sources left unread, theirs and their folders' files; and the line that says so.
+  std::size_t unread() const { return unread_; }
+  std::string unread_line() const;
 
  private:
   std::vector<std::unique_ptr<lesson_file>> files_;
@@ -56,14 +61,16 @@ class teacher_lessons {
   std::vector<std::string> notices_;
   std::deque<std::string> lines_;  // what the rows say after the dash
   std::vector<annex_choice> choices_;
+  std::size_t unread_ = 0;
 };
 
 // `$XDG_DATA_HOME/kolvari/lessons`, else `~/.local/share/kolvari/lessons`; "" when neither
 // can be told.
 std::string default_lessons_folder();
 
-// The `.toml` files of the folder, sorted by file name. A folder that does not exist gives
-// nothing, and a notice unless `missing_is_empty`; a file that cannot be read gives a notice.
+// The first 15 `.toml` files of the folder by file name, each read; the last says how many
+// more there are. A folder that does not exist gives nothing, and a notice unless
+// `missing_is_empty`; a file that cannot be read comes with its refusal.
 std::vector<lesson_source> lesson_folder_sources(const std::string& folder, bool missing_is_empty,
                                                  std::vector<std::string>& notices);
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtime/comforts.h"
 #include "runtime/keyboard.h"
@@ -73,6 +74,9 @@ class frontend {
   // A sound starting now, of `seconds`, to be seen as `how`: shown from the same frame the
   // sound starts in. Told only while the learner asks to see sounds. Never blocks.
   virtual void show_sound(sound_seen /*how*/, double /*seconds*/) {}
+  // The window's size as the learner last gave it by resizing, width and height, to open at
+  // the next time; none where it was not resized. Never blocks.
+  virtual std::optional<std::pair<int, int>> size_given() const { return std::nullopt; }
 };
 
 }  // namespace kolvari

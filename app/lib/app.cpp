@@ -316,7 +316,10 @@ int read_teacher_lessons(run_options& o, std::string& err) {
   for (const lesson_fault& f : reading->faults) err += fault_line(file.name, f) + "\n";
   if (!reading->faults.empty()) return 65;
   // The same file in the folder is the same lesson, not a second one of its name.
+  std::size_t unread = 0;
+  for (const lesson_source& s : o.lessons) unread += s.unread_after;
   std::erase_if(o.lessons, [&](const lesson_source& s) { return s.text == file.text; });
+  if (!o.lessons.empty()) o.lessons.back().unread_after = unread;
   o.program = reading->lesson.name;
   o.lessons.insert(o.lessons.begin(), std::move(file));
   // Only a name the suite has can keep it from running.
@@ -419,6 +422,13 @@ int run_app(const std::vector<std::string>& args) {
                : options->renderer == "accelerated" ? renderer_choice::accelerated
                                                     : renderer_choice::automatic;
   w.start_clock = options->clock_given ? options->clock : -1;
+  // The run reads them again, and says what is wrong with them.
+  if (!options->settings_path.empty()) {
+    std::string ignored;
+    const settings kept = load_settings(options->settings_path, ignored);
+    w.width = kept.window_width;
+    w.height = kept.window_height;
+  }
   auto front = load_window(w, error);
   if (!front) {
     std::fprintf(stderr, "kolvari: %s\n", error.c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // PROGRESS: what the learner's answers add up to, on the 320 x 200 screen: per lesson the
 // signs learned, due and new; the words missed most; a bar of answers for each of the last
-// 30 days; QUIZWORD's comfortable speed. ESC goes back to ANNEX.
+// 30 days, with its first, middle and last dates; QUIZWORD's comfortable speed. ESC goes
+// back to ANNEX.
 #include <vector>
 
 #include "lesson/lesson.h"
@@ -17,8 +18,13 @@ class progress_report : public program {
   static constexpr int chart_left = 10, chart_bottom = 174, chart_height = 40, bar_width = 7,
                        bar_step = 10;
   static constexpr std::size_t missed_shown = 3;
-  // Lessons listed, so that the texts below them end above the chart's tallest bar.
-  static constexpr std::size_t lesson_rows = 7;
+  // Lessons listed, a blank row between two, so that the texts below them end above the
+  // chart's tallest bar (row 17): the lessons on rows 4 to 14, the words missed on row 16.
+  static constexpr std::size_t lesson_rows = 6;
+  static constexpr int first_lesson_row = 4, lesson_pitch = 2, missed_row = 16;
+  // Under the chart, the dates of its first, middle and last days; then its label, and the
+  // speed on the last row.
+  static constexpr int dates_row = 23, label_row = 24, speed_row = 25;
 
   progress_report(services& rt, std::vector<const lesson_description*> lessons);
   void run() override;
@@ -26,6 +32,7 @@ class progress_report : public program {
  private:
   void show();
   void draw_chart(const std::vector<int>& per_day);
+  void print_dates();
 
   services& rt_;
   std::vector<const lesson_description*> lessons_;

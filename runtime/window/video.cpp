@@ -139,20 +139,27 @@ std::string window_frontend::renderer_name() const {
   return info.name;
 }
 
-void window_frontend::size_window(bool fullscreen) {
+void window_frontend::size_window(const window_options& o) {
   SDL_Rect usable;
   int top = 0, left = 0, bottom = 0, right = 0;
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  // The work area the window manager reports (_NET_WORKAREA), the screen's where none is.
   if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, unit_w, unit_h};
   // Before a window manager has framed the window its frame is not known: room for a
   // title bar, which is most of any frame.
   if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = 32;
-  const int times =
-      std::max(1, std::min((usable.w - left - right) / unit_w, (usable.h - top - bottom) / unit_h));
-  SDL_SetWindowSize(window_, unit_w * times, unit_h * times);
-  if (!fullscreen)
-    SDL_SetWindowPosition(window_, usable.x + (usable.w - unit_w * times) / 2,
-                          usable.y + top + (usable.h - top - bottom - unit_h * times) / 2);
+  const int room_w = usable.w - left - right, room_h = usable.h - top - bottom;
+  int w = o.width, h = o.height;
+  // A size kept from a larger screen is given up on this one.
+  if (w < unit_w || h < unit_h || w > room_w || h > room_h) {
+    const int times = std::max(unit_w / step_w, std::min(room_w / step_w, room_h / step_h));
+    w = step_w * times;
+    h = step_h * times;
+  }
+  SDL_SetWindowSize(window_, w, h);
+  if (!o.fullscreen)
+    SDL_SetWindowPosition(window_, usable.x + std::max(0, (usable.w - w) / 2),
+                          usable.y + top + std::max(0, (room_h - h) / 2));
 }
 
 void window_frontend::read_frame_period() {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "runtime/signals.h"
@@ -109,7 +110,7 @@ bool window_frontend::open(const window_options& o, std::string& error) {
   }
   // Narrower than the text screen's 640 pixels, the letters can only be shrunk.
   SDL_SetWindowMinimumSize(window_, unit_w, unit_h);
-  size_window(o.fullscreen);
+  size_window(o);
   if (!create_renderer(o.renderer)) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + "); run with --headless";
     return false;
@@ -179,14 +180,33 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
       }
       break;
     case SDL_WINDOWEVENT:
+      if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+          e.window.event != SDL_WINDOWEVENT_MOVED && e.window.event != SDL_WINDOWEVENT_MAXIMIZED)
+        just_resized_ = false;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           read_frame_period();
           [[fallthrough]];
+        case SDL_WINDOWEVENT_RESIZED:
+          // Only a size the learner gives is kept: not full screen's, nor a maximized one.
+          if ((SDL_GetWindowFlags(window_) &
+               (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0) {
+            given_before_ = {given_w_, given_h_};
+            given_w_ = e.window.data1;
+            given_h_ = e.window.data2;
+            just_resized_ = true;
+          }
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          // The maximized size may come just before the window is told it is maximized.
+          if (just_resized_) std::tie(given_w_, given_h_) = given_before_;
+          just_resized_ = false;
+          redraw_ = true;
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
           redraw_ = true;
           break;

@@ -16,8 +16,10 @@
 
 namespace kolvari {
 
-// The window's inside is a whole multiple of this.
+// The window's inside is at least this, the text screen's letters at their own size.
 inline constexpr int unit_w = 640, unit_h = 480;
+// It opens at a whole multiple of this.
+inline constexpr int step_w = 320, step_h = 240;
 
 class window_frontend final : public frontend {
  public:
@@ -52,6 +54,10 @@ class window_frontend final : public frontend {
     flip_left_handed_ = flip_slow_ = flip_high_contrast_ = flip_show_sounds_ = false;
     return in_effect;
   }
+  std::optional<std::pair<int, int>> size_given() const noexcept override {
+    if (given_w_ == 0) return std::nullopt;
+    return std::pair{given_w_, given_h_};
+  }
   std::string renderer_name() const;
   // What the window's pixels show, for tests: the window surface as it stands, or what the
   // renderer drew for the last picture just before presenting it.
@@ -61,7 +67,7 @@ class window_frontend final : public frontend {
  private:
   // video.cpp
   bool create_renderer(renderer_choice choice);
-  void size_window(bool fullscreen);
+  void size_window(const window_options& o);
   void read_frame_period();
   // audio.cpp
   void open_audio();
@@ -88,6 +94,9 @@ class window_frontend final : public frontend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  int given_w_ = 0, given_h_ = 0;           // by the learner, resizing
+  std::pair<int, int> given_before_{0, 0};  // before the last, taken back if it maximized
+  bool just_resized_ = false;
   int texture_w_ = 0, texture_h_ = 0;
   // The picture blown up by whole factors (nearest), filtered linearly onto the window.
   SDL_Texture* enlarged_ = nullptr;

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -390,21 +392,24 @@ TEST(ProgressFlow, ProgressListsTheLessonsAskedWhenTheyDoNotAllFit) {
   progress::store::open(path).record(
       {item::sign("SCENE-I", "FLAT"), "1", outcome::first_try, 0, test_day, 0});
   const screen s = run_with_lessons("PROGRESS", "", path, test_day, lessons).final_screen();
-  // Never asked, HEARTS and SCENE-A to SCENE-H give way, from the last.
+  // Never asked, HEARTS, MOODS and SCENE-A to SCENE-H give way, from the last; a blank row
+  // between two.
   std::vector<std::string> rows;
-  for (int r = 4; r <= 11; ++r) {
+  for (int r = 4; r <= 16; ++r) {
     const std::string row = testing::trimmed_row(s, r);
     rows.push_back(row.substr(0, row.find(' ', 4)));
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"CURTAIN1", "CURTAIN2", "CURTAIN3", "TRAITS", "MOODS",
-                                            "SCENE-I", "AND 9", ""}));
-  EXPECT_EQ(testing::trimmed_row(s, 10), "AND 9 MORE LESSONS");
-  EXPECT_EQ(testing::trimmed_row(s, 9), "SCENE-I           1     0     1");
-  int speed_row = 0;
-  for (int r = 1; r <= 25; ++r)
-    if (testing::trimmed_row(s, r).rfind("COMFORTABLE SPEED", 0) == 0) speed_row = r;
-  EXPECT_GT(speed_row, 0);
-  EXPECT_LE(speed_row, 16);  // the tallest bar reaches row 17
+  EXPECT_EQ(rows, (std::vector<std::string>{"CURTAIN1", "", "CURTAIN2", "", "CURTAIN3", "",
+                                            "TRAITS", "", "SCENE-I", "", "AND 10", "", "MISSED"}));
+  EXPECT_EQ(testing::trimmed_row(s, 14), "AND 10 MORE LESSONS");
+  EXPECT_EQ(testing::trimmed_row(s, 12), "SCENE-I           1     0     1");
+  // The tallest bar reaches row 17: nothing is written from there to the chart's dates.
+  for (int r = 17; r <= 22; ++r) {
+    const std::string row = testing::trimmed_row(s, r);
+    EXPECT_TRUE(std::none_of(row.begin(), row.end(), [](char c) { return std::isalnum(c); }))
+        << r << ": " << row;
+  }
+  EXPECT_EQ(testing::trimmed_row(s, 25), "COMFORTABLE SPEED: NOT YET KNOWN");
 }
 
 // Another answer a sign's file accepts counts as right, as the word does; others do not.
@@ -534,9 +539,11 @@ TEST(ProgressFlow, ProgressShowsWhatTheAnswersImply) {
   const auto& screen = on_the_day.final_screen();
   EXPECT_EQ(testing::trimmed_row(screen, 1), "PROGRESS ON 2026-12-20");
   EXPECT_EQ(testing::trimmed_row(screen, 4), "CURTAIN1          6     0     0");
-  EXPECT_EQ(testing::trimmed_row(screen, 5), "CURTAIN2          0     0     7");
-  EXPECT_EQ(testing::trimmed_row(screen, 12), "  STAGE         1 OF 1");
-  EXPECT_EQ(testing::trimmed_row(screen, 13), "  THEATER       1 OF 3");
+  EXPECT_EQ(testing::trimmed_row(screen, 5), "");
+  EXPECT_EQ(testing::trimmed_row(screen, 6), "CURTAIN2          0     0     7");
+  EXPECT_EQ(testing::trimmed_row(screen, 14), "HEARTS            0     0     8");
+  EXPECT_EQ(testing::trimmed_row(screen, 16), "MISSED MOST: STAGE 1/1, THEATER 1/3");
+  EXPECT_EQ(testing::trimmed_row(screen, 23), " NOV 21          DEC 6           DEC 20");
   EXPECT_EQ(testing::trimmed_row(screen, 24), "ANSWERS A DAY, 30 DAYS (MOST 10) <ESC>");
   // The day's bar stands at the right end, full height; the day before has none.
   const int bottom = 174, right = 10 + 29 * 10;
@@ -545,6 +552,42 @@ TEST(ProgressFlow, ProgressShowsWhatTheAnswersImply) {
 
   const auto next_day = run_on("PROGRESS", "", path, test_day + 1);
   EXPECT_EQ(testing::trimmed_row(next_day.final_screen(), 4), "CURTAIN1          6     1     0");
+}
+
+// Under the chart, the first day's date starts under its bar, the middle day's (the 16th)
+// and the last day's stand under theirs, across a year's end and a leap day.
+TEST(ProgressFlow, TheChartHasItsFirstMiddleAndLastDatesUnderIt) {
+  const struct {
+    const char* today;
+    const char* first;
+    const char* middle;
+    const char* last;
+  } cases[] = {
+      {"2027-01-04", "DEC 6", "DEC 21", "JAN 4"},
+      {"2028-03-10", "FEB 10", "FEB 25", "MAR 10"},
+      {"2026-12-20", "NOV 21", "DEC 6", "DEC 20"},
+  };
+  const int left = 10, step = 10, bar = 7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.today);
+    temp_dir dir;
+    const std::string row = testing::trimmed_row(
+        run_on("PROGRESS", "", dir / "p.sqlite", *progress::parse_day(c.today)).final_screen(), 23);
+    // Where a date's text lies, in pixels, and that the bar of its day is under it.
+    const auto spans_bar = [&](const char* date, int k) {
+      const std::size_t at = row.find(date);
+      if (at == std::string::npos) return false;
+      const int from = static_cast<int>(at) * 8,
+                to = from + static_cast<int>(std::strlen(date)) * 8;
+      const int bar_from = left + step * k;
+      return from <= bar_from + bar && to >= bar_from;
+    };
+    EXPECT_TRUE(spans_bar(c.first, 0)) << row;
+    EXPECT_TRUE(spans_bar(c.middle, 15)) << row;
+    EXPECT_TRUE(spans_bar(c.last, 29)) << row;
+    EXPECT_EQ(row.find(c.first), 1u) << row;
+    EXPECT_EQ(row.size() - row.rfind(c.last), std::strlen(c.last)) << row;
+  }
 }
 
 TEST(ProgressFlow, TheCsvListsEveryAnswer) {

@@ -69,6 +69,8 @@ TEST_F(Settings, TextReadsBackAsItWasWritten) {
       {{true, true}, quizword_kept(5, 4)},
       {{false, false}, quizword_kept(2.5, 3)},
       {{false, true, true}, quizword_kept(2, 2)},
+      {{}, {}, 960, 720},
+      {{true, false}, quizword_kept(3, 1), 1000, 749},
   };
   for (const settings& s : cases) {
     const std::string text = settings_text(s);
@@ -114,6 +116,16 @@ TEST_F(Settings, TextsReadOrRefused) {
       {"quizword-length=12\n", std::nullopt},
       {"slow=on\n\x01\x02\x03\n", std::nullopt},
       {"\xEF\xBB\xBFslow=on\n", settings{{false, true}, {}}},  // as some editors save
+      {"window-size=1280x960\n", settings{{}, {}, 1280, 960}},
+      {"window-size=960x720\nwindow-size=1000x800\n", settings{{}, {}, 1000, 800}},
+      {"window-size=960\n", std::nullopt},
+      {"window-size=960x\n", std::nullopt},
+      {"window-size=x720\n", std::nullopt},
+      {"window-size=0960x720\n", std::nullopt},
+      {"window-size=-960x720\n", std::nullopt},
+      {"window-size=960X720\n", std::nullopt},
+      {"window-size=960x720x2\n", std::nullopt},
+      {"window-size=99999999x720\n", std::nullopt},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -256,6 +268,14 @@ TEST_F(Settings, SavingMergesOnlyWhatChangedIntoTheFileAsItIsNow) {
        "left-handed=off\nslow=off\nquizword-speed=1.5\n", defaults,
        settings{{false, false, true}, {}},
        "left-handed=off\nslow=off\nshow-again=on\nquizword-speed=1.5\n"},
+      {"a window size given: its line last", "left-handed=off\nslow=off\nquizword-speed=1.5\n",
+       defaults, settings{{}, {}, 1000, 700},
+       "left-handed=off\nslow=off\nquizword-speed=1.5\nwindow-size=1000x700\n"},
+      {"another size given: in the line's place", "window-size=960x720\nslow=on\n",
+       settings{{}, {}, 960, 720}, settings{{}, {}, 1280, 960},
+       "left-handed=off\nquizword-speed=1.5\nwindow-size=1280x960\nslow=on\n"},
+      {"another run's size stays when this one gave none", "window-size=960x720\n", defaults, left,
+       "left-handed=on\nslow=off\nquizword-speed=1.5\nwindow-size=960x720\n"},
       {"show again turned off: its line goes",
        "left-handed=off\nslow=off\nshow-again=on\nquizword-speed=1.5\n",
        settings{{false, false, true}, {}}, defaults,
@@ -446,6 +466,24 @@ TEST_F(Settings, RunsKeepWhatTheLearnerChanged) {
       EXPECT_EQ(read(path), c.after);
     }
   }
+}
+
+// The size the learner gave the window is kept at the run's end; a run where it was not
+// resized leaves the size kept before.
+TEST_F(Settings, TheWindowsSizeAsGivenIsKept) {
+  struct resized_frontend : toggling_frontend {
+    std::optional<std::pair<int, int>> size_given() const override { return std::pair{1000, 700}; }
+  };
+  const fs::path path = dir / "settings";
+  write(path, "slow=on\n");
+  resized_frontend resized;
+  EXPECT_EQ(run_suite(handshow(path), resized).status, 0);
+  EXPECT_EQ(read(path), "left-handed=off\nslow=on\nquizword-speed=1.5\nwindow-size=1000x700\n");
+  std::string notice;
+  const settings kept = load_settings(path, notice);
+  EXPECT_EQ(std::pair(kept.window_width, kept.window_height), std::pair(1000, 700));
+  EXPECT_EQ(run_with(handshow(path), {{1, {true, false}}}).status, 0);
+  EXPECT_EQ(read(path), "left-handed=on\nslow=on\nquizword-speed=1.5\nwindow-size=1000x700\n");
 }
 
 // Toggled in one run, in force from the start of the next, and traced there.

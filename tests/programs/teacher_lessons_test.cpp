@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::run_headless;
 using testing::run_setup;
+using testing::trimmed_row;
 
 constexpr const char* scenery = R"(format = 1
 name = "SCENERY"
@@ -368,26 +369,138 @@ TEST(TeacherLessons, AFolderReadsFilesOnlyAndSaysWhatItLeftOut) {
 }
 
 // The folder's files in the order of their names, whatever order the folder lists them in:
-// past the most a folder is searched for, the ones that come first by name are read.
+// the ones that come first by name are read, as many as Your lessons has rows, and the rest
+// are counted.
 TEST(TeacherLessons, AFolderIsReadInTheOrderOfItsNames) {
   temp_folder folder;
+  constexpr int files = 110;
   // Made last to first, so that a folder that lists in the order of making lists them backwards.
-  for (int i = static_cast<int>(most_folder_files) + 9; i >= 0; --i) {
+  for (int i = files - 1; i >= 0; --i) {
     char name[32];
     std::snprintf(name, sizeof name, "/l%03d.toml", i);
     write(folder.path() + name, renamed(scenery, "SCENERY", "L" + std::to_string(1000 + i)));
   }
   std::vector<std::string> notices;
   const std::vector<lesson_source> sources = lesson_folder_sources(folder.path(), false, notices);
-  ASSERT_EQ(sources.size(), most_folder_files);
+  ASSERT_EQ(sources.size(), most_teacher_lessons);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/l%03zu.toml", i);
     EXPECT_EQ(sources[i].name, folder.path() + name);
+    EXPECT_EQ(sources[i].unread_after, i + 1 == sources.size() ? files - most_teacher_lessons : 0u);
   }
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_NE(notices[0].find("only the first 100 lesson files by name are read"), std::string::npos)
-      << notices[0];
+  EXPECT_TRUE(notices.empty());
+  const teacher_lessons read(sources);
+  EXPECT_EQ(read.lessons().size(), most_teacher_lessons);
+  EXPECT_EQ(read.unread(), files - most_teacher_lessons);
+  ASSERT_EQ(read.notices().size(), 1u);
+  EXPECT_EQ(read.notices()[0],
+            "95 lesson files more were left unread: Your lessons lists 15 at most");
+}
+
+// A teacher who starts from the desktop never sees stderr: a refused file has its row on
+// "Your lessons", with why, and takes one of its 15 rows; the files past them are not even
+// parsed, and one line says how many.
+TEST(TeacherLessons, YourLessonsShowsTheRefusedAndHowManyWereLeftUnread) {
+  temp_folder folder;
+  const std::string lessons = folder.file("lessons");
+  fs::create_directory(lessons);
+  constexpr int files = 18;
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/a%02d.toml", i);
+    std::string text = renamed(scenery, "SCENERY", "L" + std::to_string(10 + i));
+    if (i == 3) text = bad_scenery();
+    if (i == 7) text = renamed(scenery, "SCENERY", "CURTAIN1");
+    if (i == 9) text = renamed(scenery, "SCENERY", "L10");
+    // Past the 15th: a fault here would be a notice and a row if it were read.
+    if (i == 16) text = "format = 1\nname = [\n";
+    write(lessons + name, text);
+  }
+  std::vector<std::string> notices;
+  run_setup setup{.clock = 3600};
+  setup.lessons = lesson_folder_sources(lessons, false, notices);
+  EXPECT_TRUE(notices.empty());
+  const teacher_lessons read(setup.lessons);
+  for (const std::string& n : read.notices()) EXPECT_EQ(n.find("a16"), std::string::npos) << n;
+  ASSERT_EQ(read.notices().size(), 4u);
+  EXPECT_EQ(read.notices().back(),
+            "3 lesson files more were left unread: Your lessons lists 15 at most");
+
+  const auto shown = run_headless("FOYER", "6{ENTER}7{ENTER}", setup);
+  const screen& s = shown.final_screen();
+  EXPECT_EQ(trimmed_row(s, 1), "       Your Lessons from K O L V A R I for Theater");
+  // Twelve lessons by name, numbered; the three refused in the order of their files, not.
+  const int listed = 12;
+  const char* const lesson_names[listed] = {"L10", "L11", "L12", "L14", "L15", "L16",
+                                            "L18", "L20", "L21", "L22", "L23", "L24"};
+  for (int i = 0; i < listed; ++i) {
+    std::string title = lesson_names[i];
+    title.resize(10, ' ');
+    EXPECT_EQ(trimmed_row(s, 5 + i),
+              "      >" + std::to_string(i + 1) + ".  " + title + "-flat, drop")
+        << i;
+  }
+  EXPECT_EQ(trimmed_row(s, 17),
+            "           a03.toml  -refused: 1 fault, line 12: kolvari lesson check a03.toml");
+  EXPECT_EQ(trimmed_row(s, 18),
+            "           a07.toml  -refused: the suite has a program named CURTAIN1");
+  EXPECT_EQ(trimmed_row(s, 19),
+            "           a09.toml  -refused: a lesson named L10 is listed already");
+  EXPECT_EQ(trimmed_row(s, 20), "      >13.  Back      -back to the more choices");
+  EXPECT_EQ(trimmed_row(s, 22),
+            "      3 lesson files more were left unread: Your lessons lists 15 at most");
+  EXPECT_EQ(trimmed_row(s, 23).rfind("     Press number for choice", 0), 0u) << trimmed_row(s, 23);
+
+  // A refused row's place is no choice: 14 is refused, 13 goes back, as Esc does.
+  for (const char* keys : {"6{ENTER}7{ENTER}14{ENTER}13{ENTER}", "6{ENTER}7{ENTER}{ESC}"}) {
+    const auto back = run_headless("FOYER", keys, setup);
+    const std::vector<std::string> hand_overs = {"ANNEX", your_lessons_program, "ANNEX"};
+    EXPECT_EQ(back.args_of("hand_over"), hand_overs) << keys;
+  }
+}
+
+// The README's way to start from a built-in lesson: dumped as it is, it is refused for its
+// name; dumped --as a name of its own, it is listed and runs as the built-in one.
+TEST(TeacherLessons, ABuiltInLessonDumpedAsANewNameIsALessonOfYourOwn) {
+  temp_folder folder;
+  const std::string lessons = folder.file("lessons");
+  fs::create_directory(lessons);
+  const testing::finished as_is = testing::run_kolvari({"lesson", "dump", "CURTAIN1"});
+  const testing::finished mine =
+      testing::run_kolvari({"lesson", "dump", "curtain1", "--as", "my-curtain"});
+  ASSERT_EQ(as_is.status, 0) << as_is.err;
+  ASSERT_EQ(mine.status, 0) << mine.err;
+  write(lessons + "/curtain1.toml", as_is.out);
+  write(lessons + "/my-curtain.toml", mine.out);
+  std::vector<std::string> notices;
+  const teacher_lessons read(lesson_folder_sources(lessons, false, notices));
+  ASSERT_EQ(read.lessons().size(), 1u);
+  EXPECT_STREQ(read.lessons()[0]->name, "MY-CURTAIN");
+  ASSERT_EQ(read.choices().size(), 2u);
+  EXPECT_TRUE(read.choices()[1].refused);
+  EXPECT_STREQ(read.choices()[1].lines[0], "-refused: the suite has a program named CURTAIN1");
+  // The same signs, words and legend: only the name differs.
+  EXPECT_EQ(replaced_all(mine.out, "MY-CURTAIN", "CURTAIN1"), as_is.out);
+
+  // A name the suite has, or no program's name, is refused, and nothing is written.
+  for (const char* name : {"ANNEX", "curtain2", "MY CURTAIN", "", "SEVENTEEN-LETTERS"}) {
+    const testing::finished refused =
+        testing::run_kolvari({"lesson", "dump", "CURTAIN1", "--as", name});
+    EXPECT_EQ(refused.status, 64) << name;
+    EXPECT_EQ(refused.out, "") << name;
+    EXPECT_NE(refused.err.find("--as"), std::string::npos) << name << ": " << refused.err;
+  }
+}
+
+// Only refused files: Your lessons is still offered, so that the refusals can be seen.
+TEST(TeacherLessons, YourLessonsIsOfferedWhenEveryFileIsRefused) {
+  const std::vector<lesson_source> sources = {
+      {"/lessons/mine.toml", renamed(scenery, "SCENERY", "ANNEX")}};
+  const auto shown = run_headless("ANNEX", "7{ENTER}", {.lessons = sources});
+  EXPECT_EQ(trimmed_row(shown.final_screen(), 5),
+            "           mine.toml -refused: the suite has a program named ANNEX");
+  EXPECT_EQ(trimmed_row(shown.final_screen(), 6), "      >1.  Back      -back to the more choices");
 }
 
 // The file replaced by a pipe while it plays: the preview shows that it cannot read it, and

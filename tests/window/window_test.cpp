@@ -1041,6 +1041,112 @@ TEST(WindowOnX, TitleUnderAWindowManagerFollowsEveryChange) {
   std::filesystem::remove_all(dir);
 }
 
+// An Xvfb of the test's own of the screen's size (kept as it is between clients, so that a
+// property set on the root window stays), with openbox unless `window_manager` is false, and
+// with the work area `work_area` ("0, 0, 1920, 900") set on the root window when
+// there is no window manager to report one. `steps` runs there, its $1 the program, with
+// `opened NAME ARGS...`: starts the program in the window, waits until its window is up, and
+// writes its inside's size to NAME; `close_it` ends the run (SIGTERM, which keeps the
+// settings as a closed window does) and waits for its end. All in
+// `dir`; every wait is for what it waits for, for up to a minute.
+int run_on_own_screen(const std::string& dir, const std::string& size, bool window_manager,
+                      const std::string& work_area, const std::string& steps) {
+  const std::string screen = "-screen 0 " + size + "x24";
+  const std::string script = "{ Xvfb -noreset -displayfd 3 " + screen + R"sh( 3>display 2>/dev/null & x=$!; }
+    for i in $(seq 1200); do [ -s display ] && break; sleep 0.05; done
+    export DISPLAY=:$(cat display)
+    wm=
+    if [ "$2" = wm ]; then
+      HOME=$PWD openbox >/dev/null 2>&1 & wm=$!
+      for i in $(seq 1200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05
+      done
+    elif [ -n "$3" ]; then
+      xprop -root -f _NET_WORKAREA 32cccc -set _NET_WORKAREA "$3"
+    fi
+    inside() { xwininfo -id $w | sed -n 's/^ *Width: \([0-9]*\)$/\1/p; s/^ *Height: \([0-9]*\)$/x\1/p' | tr -d '\n'; }
+    opened() {
+      out=$1; shift
+      XDG_CONFIG_HOME=$PWD/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$bin" "$@" --mute 2>>err & k=$!
+      w=$(timeout 60 xdotool search --sync --onlyvisible --pid $k | head -n 1)
+      # The size once it holds for a moment: a window manager may frame it after it shows.
+      last=; for i in $(seq 600); do now=$(inside); [ -n "$now" ] && [ "$now" = "$last" ] && break; last=$now; sleep 0.1; done
+      echo "$now" >"$out"
+    }
+    # Ended as a signal ends it: under a window manager, a window closed from outside may
+    # leave SDL waiting for its unmapping for ever.
+    close_it() { kill $k; wait $k; }
+    bin=$1
+  )sh" + steps + R"sh(
+    [ -n "$wm" ] && kill $wm; kill $x
+  )sh";
+  return run_script(dir, script, {KOLVARI_BINARY, window_manager ? "wm" : "none", work_area});
+}
+
+bool have_x_tools() {
+  return std::system(
+             "command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v "
+             "xprop >/dev/null && command -v xwininfo >/dev/null") == 0;
+}
+
+// The window opens at the largest whole multiple of 320 x 240 that fits the work area: with
+// a window manager on a laptop's screen and on a desktop's, and without one, the work area
+// set on the root window.
+TEST(WindowOnX, OpensAtTheLargestMultipleOf320By240ThatFitsTheWorkArea) {
+  if (!have_x_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xprop and xwininfo";
+  const bool openbox = std::system("command -v openbox >/dev/null") == 0;
+  const struct {
+    const char* screen;
+    bool window_manager;
+    const char* work_area;
+    const char* opens;
+  } cases[] = {
+      {"1366x768", true, "", "960x720"},
+      {"1920x1080", true, "", "1280x960"},
+      {"1920x1080", false, "0, 0, 1920, 900", "960x720"},
+      {"1024x600", false, "", "640x480"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + (c.window_manager ? " with openbox" : " ") + c.work_area);
+    if (c.window_manager && !openbox) continue;
+    std::string dir = ::testing::TempDir() + "kolvari-fits-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    run_on_own_screen(dir, c.screen, c.window_manager, c.work_area, "opened size FOYER; close_it");
+    EXPECT_EQ(read_file(dir + "/size"), std::string(c.opens) + "\n") << read_file(dir + "/err");
+    EXPECT_EQ(read_file(dir + "/err"), "");
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// A size the learner gives by resizing is kept in the settings and opened at the next run;
+// on a screen it does not fit, the window fits the screen instead and the size stays kept.
+TEST(WindowOnX, ASizeGivenByResizingIsKeptForTheNextRun) {
+  if (!have_x_tools() || std::system("command -v openbox >/dev/null") != 0)
+    GTEST_SKIP() << "needs Xvfb, xdotool, xprop, xwininfo and openbox";
+  std::string dir = ::testing::TempDir() + "kolvari-kept-size-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir.data()));
+  run_on_own_screen(dir, "1920x1080", true, "", R"sh(
+    opened first FOYER
+    timeout 60 xdotool windowsize --sync $w 1000 700
+    for i in $(seq 600); do [ "$(inside)" = 1000x700 ] && break; sleep 0.1; done
+    close_it
+    cp config/kolvari/settings settings-after
+    opened second FOYER; close_it
+  )sh");
+  EXPECT_EQ(read_file(dir + "/first"), "1280x960\n");
+  EXPECT_NE(read_file(dir + "/settings-after").find("window-size=1000x700\n"), std::string::npos)
+      << read_file(dir + "/settings-after");
+  EXPECT_EQ(read_file(dir + "/second"), "1000x700\n") << read_file(dir + "/err");
+  // Too tall for a laptop's screen: it opens as it would without one.
+  std::filesystem::create_directories(dir + "/small/config/kolvari");
+  std::ofstream(dir + "/small/config/kolvari/settings") << "window-size=1000x800\n";
+  run_on_own_screen(dir + "/small", "1366x768", true, "", "opened size FOYER; close_it");
+  EXPECT_EQ(read_file(dir + "/small/size"), "960x720\n");
+  EXPECT_EQ(read_file(dir + "/small/config/kolvari/settings"), "window-size=1000x800\n");
+  EXPECT_EQ(read_file(dir + "/err") + read_file(dir + "/small/err"), "");
+  std::filesystem::remove_all(dir);
+}
+
 // The X server killed in the middle of a run, on an Xvfb of the test's own.
 TEST(WindowOnX, LostDisplayEndsTheRunKeepingWhatWasSet) {
   if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v "
