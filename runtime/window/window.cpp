@@ -186,7 +186,8 @@ bool window_frontend::handle(const SDL_Event& e, key_buffer& keys) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           read_frame_period();
-          [[fallthrough]];
+          redraw_ = true;
+          break;
         case SDL_WINDOWEVENT_RESIZED:
           // Only a size the learner gives is kept: not full screen's, nor a maximized one.
           if ((SDL_GetWindowFlags(window_) &
