@@ -179,6 +179,7 @@ void review::show(const item& it, bool after_miss) {
 }
 
 std::optional<std::string> review::read_answer() {
+  const question_asked asking(rt_);
   answer_.clear();
   auto print_answer = [this] {
     std::string shown = "? " + answer_ + "_";

@@ -1127,6 +1127,22 @@ long_test("TEXT test questions: the description never says the item, the questio
     assert.deepEqual(p.errors, [], lesson);
     await p.close();
   }
+  // REVIEW's and QUIZWORD's questions wait as the lessons' do, and say nothing of their item:
+  // REVIEW asks CURTAIN1's first signs of a learner with no answers yet.
+  for (const [query, names, keys] of [["?program=REVIEW", words.CURTAIN1, []],
+                                      ["?program=QUIZWORD&mode=3", "", ["4", "Enter"]]]) {
+    const p = await open_page(browser, url + query);
+    const { page } = p;
+    await settled(page, query.includes("REVIEW") ? "REVIEW" : "QUIZWORD");
+    for (const key of keys) await page.keyboard.press(key);
+    await page.waitForFunction(() => / question waits/.test(kolvari_page.description()), null, { timeout: 30000 });
+    const { description } = await mirror_now(page);
+    for (const w of names.split(" ").filter((x) => x))
+      assert.doesNotMatch(description, new RegExp(`\\b${w}\\b`, "i"), `${query}: the description names ${w}`);
+    assert.doesNotMatch(description.replace(/(^|\. )A /g, "$1"), /\b[A-Z]\b/, `${query}: the description names a letter`);
+    assert.deepEqual(p.errors, [], query);
+    await p.close();
+  }
   // WORDHAND: the letters of a word, each printed and held in turn, are not said one by one;
   // back at the same prompt, nothing changed since the last wait is said again.
   const p = await open_page(browser, url + "?program=WORDHAND");
