@@ -169,11 +169,8 @@ settings to_keep(const settings& kept, const comforts& asked, const comforts& en
   settings now = kept;
   now.kept = rt.kept;
   if (const auto size = front.size_given()) std::tie(now.window_width, now.window_height) = *size;
-  if (ended.left_handed != asked.left_handed) now.comfort.left_handed = ended.left_handed;
-  if (ended.slow != asked.slow) now.comfort.slow = ended.slow;
-  if (ended.show_again != asked.show_again) now.comfort.show_again = ended.show_again;
-  if (ended.high_contrast != asked.high_contrast) now.comfort.high_contrast = ended.high_contrast;
-  if (ended.show_sounds != asked.show_sounds) now.comfort.show_sounds = ended.show_sounds;
+  for (const comfort_field& f : comfort_fields)
+    if (ended.*f.on != asked.*f.on) now.comfort.*f.on = ended.*f.on;
   return now;
 }
 
@@ -216,11 +213,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   settings kept = request.store ? request.store->load(notice) : settings{};
   if (!notice.empty()) notify(notice);
   comforts asked = kept.comfort;
-  asked.left_handed |= request.asked.left_handed;
-  asked.slow |= request.asked.slow;
-  asked.show_again |= request.asked.show_again;
-  asked.high_contrast |= request.asked.high_contrast;
-  asked.show_sounds |= request.asked.show_sounds;
+  for (const comfort_field& f : comfort_fields) asked.*f.on |= request.asked.*f.on;
   rt.kept = kept.kept;
   progress::store opened = request.answers || request.progress_path.empty()
                                ? progress::store()

@@ -56,21 +56,6 @@ std::string reason() {
   return std::strerror(errno);
 }
 
-// The comforts as the file names them, in its order. Those after the first two are written
-// only while on, so that the file of a learner who never turned one on stays as it was.
-struct comfort_setting {
-  std::string_view name;
-  bool comforts::*on;
-  bool always_written;
-};
-constexpr comfort_setting comfort_settings[] = {
-    {"left-handed", &comforts::left_handed, true},
-    {"slow", &comforts::slow, true},
-    {"show-again", &comforts::show_again, false},
-    {"high-contrast", &comforts::high_contrast, false},
-    {"show-sounds", &comforts::show_sounds, false},
-};
-
 // The window as large as a screen could make it, and never below its least.
 constexpr int largest_window = 100000;
 
@@ -91,10 +76,6 @@ std::optional<std::pair<int, int>> window_size_value(std::string_view v) {
   return std::pair{size[0], size[1]};
 }
 
-}  // namespace
-
-namespace {
-
 struct setting_line {
   std::string name, value;
 };
@@ -102,12 +83,13 @@ struct setting_line {
 // The lines settings_text writes, in its order.
 std::vector<setting_line> settings_lines(const settings& s) {
   std::vector<setting_line> out;
-  for (const comfort_setting& c : comfort_settings)
-    if (c.always_written || s.comfort.*c.on)
+  for (const comfort_field& c : comfort_fields)
+    if (c.always_named || s.comfort.*c.on)
       out.push_back({std::string(c.name), s.comfort.*c.on ? "on" : "off"});
   // A value no learner could have chosen stands for none chosen yet.
   for (const kept_key& key : kept_keys())
-    if (key.holds(s.kept.get(key))) out.push_back({std::string(key.name), number_text(s.kept.get(key))});
+    if (key.holds(s.kept.get(key)))
+      out.push_back({std::string(key.name), number_text(s.kept.get(key))});
   // Written only once the learner resized the window.
   if (s.window_width > 0)
     out.push_back(
@@ -148,7 +130,7 @@ std::string merged_settings_text(std::string_view kept, const settings& before,
   kept = without_mark(kept);
   settings merged = *held;
   std::vector<std::string> changed;
-  for (const comfort_setting& c : comfort_settings)
+  for (const comfort_field& c : comfort_fields)
     if (now.comfort.*c.on != before.comfort.*c.on) {
       merged.comfort.*c.on = now.comfort.*c.on;
       changed.emplace_back(c.name);
@@ -224,9 +206,9 @@ std::optional<settings> parse_settings(std::string_view text, std::string& probl
     if (read) {
       const std::string_view key = trimmed(line.substr(0, eq)),
                              value = trimmed(line.substr(eq + 1));
-      const auto comfort = std::find_if(std::begin(comfort_settings), std::end(comfort_settings),
-                                        [&](const comfort_setting& c) { return c.name == key; });
-      if (comfort != std::end(comfort_settings)) {
+      const auto comfort = std::find_if(std::begin(comfort_fields), std::end(comfort_fields),
+                                        [&](const comfort_field& c) { return c.name == key; });
+      if (comfort != std::end(comfort_fields)) {
         const auto v = on_off(value);
         if (v) s.comfort.*comfort->on = *v;
         read = v.has_value();

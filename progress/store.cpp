@@ -191,8 +191,12 @@ outcome outcome_from(const std::string& code) {
   return from_code<outcome>(outcome_codes, code).value_or(outcome::missed);
 }
 
-// An answer as the answers table holds it, from these columns on.
-constexpr const char* answer_columns = "kind, lesson, item, typed, outcome, speed, day, second";
+// An answer as the answers table holds it, in these columns.
+#define KOLVARI_ANSWER_COLUMNS "kind, lesson, item, typed, outcome, speed, day, second"
+constexpr const char* every_answer = "SELECT " KOLVARI_ANSWER_COLUMNS " FROM answers ORDER BY id";
+constexpr const char* answers_of_item =
+    "SELECT " KOLVARI_ANSWER_COLUMNS
+    " FROM answers WHERE kind = ? AND lesson = ? AND item = ? ORDER BY id";
 answer answer_from(const statement& s) {
   answer a;
   a.asked = {kind_from(s.text(0)), s.text(1), s.text(2)};
@@ -230,13 +234,13 @@ constexpr const char* find_state =
     "SELECT " KOLVARI_STATE_COLUMNS " FROM items WHERE kind = ? AND lesson = ? AND item = ?";
 constexpr const char* put_state =
     "INSERT OR REPLACE INTO items(" KOLVARI_STATE_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-void write_state(sqlite3* db, const item_state& st, prepared_statements* kept = nullptr) {
-  std::optional<statement> made;
-  if (kept)
-    made.emplace(db, put_state, *kept);
-  else
-    made.emplace(db, put_state);
-  statement& put = *made;
+void finalize_all(prepared_statements& kept) {
+  for (const auto& [sql, stmt] : kept) sqlite3_finalize(stmt);
+  kept.clear();
+}
+
+void write_state(sqlite3* db, const item_state& st, prepared_statements& kept) {
+  statement put(db, put_state, kept);
   put.bind(1, kind_code(st.what.kind)).bind(2, st.what.lesson).bind(3, st.what.name);
   put.bind_real(4, st.kept.stability).bind_real(5, st.kept.difficulty);
   put.bind(6, static_cast<sqlite3_int64>(st.last_asked))
@@ -264,11 +268,17 @@ void add_speeds(sqlite3* db, const speed_tally& tally) {
 void fill_item_tables(sqlite3* db) {
   std::vector<answer> all;
   {
-    statement s(db,
-                (std::string("SELECT ") + answer_columns + " FROM answers ORDER BY id").c_str());
+    statement s(db, every_answer);
     while (s.step()) all.push_back(answer_from(s));
   }
-  for (const auto& [key, st] : replay(all)) write_state(db, st);
+  prepared_statements kept;
+  try {
+    for (const auto& [key, st] : replay(all)) write_state(db, st, kept);
+  } catch (...) {
+    finalize_all(kept);
+    throw;
+  }
+  finalize_all(kept);
   speed_tally tally;
   for (const answer& a : all) tally_speed(tally, a);
   add_speeds(db, tally);
@@ -406,8 +416,7 @@ void store::close_connection() {
 }
 
 void store::forget_statements() {
-  for (const auto& [sql, stmt] : kept_statements_) sqlite3_finalize(stmt);
-  kept_statements_.clear();
+  finalize_all(kept_statements_);
 }
 store::store(store&& other) noexcept {
   *this = std::move(other);
@@ -542,10 +551,7 @@ void store::give_up(const std::string& why, bool still_readable) {
   keeping_ = false;
   create_on_write_ = false;
   if (!notice_) notice_ = why;
-  if (!still_readable) {
-    close_connection();
-    db_ = nullptr;
-  }
+  if (!still_readable) close_connection();
 }
 
 bool store::damage_found(bool wait) {
@@ -623,16 +629,14 @@ void store::record(const answer& a) {
         if (find.step()) was = state_from(find);
       }
       if (!was || a.on >= was->last_asked) {
-        write_state(db_, after(was.value_or(item_state{}), a), &kept_statements_);
+        write_state(db_, after(was.value_or(item_state{}), a), kept_statements_);
       } else {
         // Dated before an answer kept earlier: the item's answers again, in calendar order.
         std::vector<answer> its;
-        statement read(db_, (std::string("SELECT ") + answer_columns +
-                             " FROM answers WHERE kind = ? AND lesson = ? AND item = ? ORDER BY id")
-                                .c_str());
+        statement read(db_, answers_of_item);
         read.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
         while (read.step()) its.push_back(answer_from(read));
-        for (const auto& [key, st] : replay(its)) write_state(db_, st);
+        for (const auto& [key, st] : replay(its)) write_state(db_, st, kept_statements_);
       }
       speed_tally speed;
       tally_speed(speed, a);
@@ -649,26 +653,20 @@ void store::record(const answer& a) {
   }
 }
 
-void store::for_each_answer(const std::function<void(const answer&)>& each) const {
-  if (!db_) return;
+bool store::for_each_answer(const std::function<void(const answer&)>& each) const {
+  if (!db_) return true;
   try {
-    statement s(db_,
-                (std::string("SELECT ") + answer_columns + " FROM answers ORDER BY id").c_str());
+    statement s(db_, every_answer);
     while (s.step()) each(answer_from(s));
   } catch (const sql_error&) {
+    return false;
   }
+  return true;
 }
 
 std::vector<answer> store::answers() const {
   std::vector<answer> all;
-  if (!db_) return all;
-  try {
-    statement s(db_,
-                (std::string("SELECT ") + answer_columns + " FROM answers ORDER BY id").c_str());
-    while (s.step()) all.push_back(answer_from(s));
-  } catch (const sql_error&) {
-    all.clear();
-  }
+  if (!for_each_answer([&](const answer& a) { all.push_back(a); })) all.clear();
   return all;
 }
 

@@ -134,8 +134,9 @@ class store {
 
   // Every answer, in the order they were given.
   std::vector<answer> answers() const;
-  // The same, one at a time, none of them held: for a store of any size.
-  void for_each_answer(const std::function<void(const answer&)>& each) const;
+  // The same, one at a time, none of them held: for a store of any size. False when they
+  // could not all be read (those before the fault were handed on).
+  bool for_each_answer(const std::function<void(const answer&)>& each) const;
   // Each item asked, as its answers leave it.
   std::vector<item_state> states() const;
 
