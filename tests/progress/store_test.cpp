@@ -598,6 +598,11 @@ TEST(ProgressStore, AStoreInAFolderTheUserCannotWriteIsStillRead) {
   make_kept_store(path);
   ASSERT_FALSE(fs::exists(folder / "progress.sqlite-wal"));
   const std::string before = bytes_of(path);
+  // The program as the user can run it: the build's folder may be closed to them.
+  const fs::path program = dir / "kolvari";
+  fs::copy_file(KOLVARI_BINARY, program);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
   const int status = as_user_who_cannot_write(folder, [&] {
     if (access(path.c_str(), R_OK) != 0) return 124;
     // Told as the user sees the folder: nothing can be made in it.
@@ -614,7 +619,7 @@ TEST(ProgressStore, AStoreInAFolderTheUserCannotWriteIsStillRead) {
     if (s.answers().size() != 50 || s.take_notice()) return 5;
     // The command that writes the answers out, as the user runs it: all of them, and the notice.
     const std::string command =
-        std::string(KOLVARI_BINARY) + " progress --csv --progress '" + path.string() + "' 2>&1";
+        program.string() + " progress --csv --progress '" + path.string() + "' 2>&1";
     std::FILE* csv = popen(command.c_str(), "r");
     if (!csv) return 6;
     std::string out;
