@@ -324,15 +324,15 @@ gallery_plan plan_gallery(const std::vector<const lesson_description*>& lessons,
     html += "<li><a href=\"#" + ids[i] + "\">" + html_text(lessons[i]->name) + "</a></li>\n";
   html += "<li><a href=\"#alphabet\">ALPHABET</a></li>\n</ul>\n</nav>\n";
 
-  auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption, int most_pictures) {
+  auto add_figure = [&](const recording& r, const std::string& base, const std::string& caption) {
     const std::string gif = base + ".gif", png = base + ".png";
     plan.files.push_back({gif, [&r, o](const std::string& p, std::string& why) {
                             return write_gif_file(r, o, p, why);
                           }});
-    // Shown only when printed: in the colours for paper.
+    // Shown only when printed: in the colours for paper, as steps.
     picture_options still = o;
     still.palette = colours::print;
-    still.most_pictures = most_pictures;
+    still.steps = true;
     plan.files.push_back({png, [&r, still](const std::string& p, std::string& why) {
                             return write_png_file(sign_strip(r, still), 0, p, why);
                           }});
@@ -353,7 +353,7 @@ gallery_plan plan_gallery(const std::vector<const lesson_description*>& lessons,
     const std::vector<recording>& signs = lesson_signs[i];
     for (std::size_t k = 0; k < signs.size(); ++k)
       add_figure(signs[k], own_name(joined({id, std::to_string(k + 1), file_word(signs[k].word)})),
-                 std::to_string(k + 1) + " " + signs[k].word, 2 * print_columns);
+                 std::to_string(k + 1) + " " + signs[k].word);
     html += "</div>\n</section>\n";
     plan.files.push_back({sheet_file, [&l, &signs, so](const std::string& p, std::string& why) {
                             return write_png_file(lesson_sheet(l, signs, so).image, sheet_dpi, p,
@@ -363,9 +363,8 @@ gallery_plan plan_gallery(const std::vector<const lesson_description*>& lessons,
   html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
           " <span class=\"links\">(<a href=\"alphabet.png\">the alphabet's sheet, to print</a>)</span></p>\n"
           "<div class=\"signs\">\n";
-  // A moving letter in one picture, as on the alphabet's sheet.
   for (std::size_t i = 0; i < letters.size(); ++i)
-    add_figure(letters[i], letter_names[i], letters[i].word, 1);
+    add_figure(letters[i], letter_names[i], letters[i].word);
   html += "</div>\n</section>\n</body>\n</html>\n";
   plan.files.push_back({"alphabet.png", [&letters, so](const std::string& p, std::string& why) {
                           return write_png_file(alphabet_sheet(letters, so).image, sheet_dpi, p,
@@ -380,7 +379,7 @@ int run_gallery_command(const std::vector<std::string>& args) {
   std::string dir, scale_text = "2", paper_text = "a4";
   picture_options o;
   // Rows of at most four, so that a printed picture is a quarter of the page's width; a
-  // circle's many places in one picture, so that a lesson prints on two pages.
+  // circle in a few of its places, so that a lesson prints on two pages.
   o.most_columns = print_columns;
   app.add_option("DIR", dir)->required();
   app.add_option("--scale", scale_text);

@@ -7,12 +7,14 @@
 
 namespace kolvari {
 
-crop_box drawn_area(const sheet_entry& e) {
+namespace {
+
+crop_box drawn_in(const std::vector<const indexed_image*>& screens) {
   int x0 = screen::width, y0 = screen::height, x1 = -1, y1 = -1;
-  for (const indexed_image& s : e.screens)
-    for (int y = 0; y < s.height; ++y)
-      for (int x = 0; x < s.width; ++x) {
-        if (s.index[static_cast<std::size_t>(y) * s.width + x] == 0) continue;
+  for (const indexed_image* s : screens)
+    for (int y = 0; y < s->height; ++y)
+      for (int x = 0; x < s->width; ++x) {
+        if (s->index[static_cast<std::size_t>(y) * s->width + x] == 0) continue;
         x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
       }
   if (x1 < 0) return {0, 0, screen::width, screen::height};
@@ -22,83 +24,77 @@ crop_box drawn_area(const sheet_entry& e) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-namespace {
-
-constexpr int title_scale = 8;
-constexpr int tile_gap = 40;  // between tiles, about 3 mm
-
-// The entry's positions in one picture of the cropped size: each later one drawn over the
-// earlier, darker; a single position in its own colours.
-indexed_image positions_picture(const sheet_entry& e, const crop_box& c, int tones) {
-  indexed_image p;
-  p.width = c.width, p.height = c.height;
-  p.index.assign(static_cast<std::size_t>(c.width) * c.height, 0);
-  for (std::size_t i = 0; i < e.screens.size(); ++i)
-    for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x) {
-        const std::uint8_t v = e.screens[i].index[static_cast<std::size_t>(c.y + y) * e.screens[i].width + c.x + x];
-        if (v == 0) continue;
-        p.index[static_cast<std::size_t>(y) * c.width + x] =
-            e.screens.size() == 1 ? v : tone_of(first_tone, i, e.screens.size(), tones);
-      }
-  return p;
-}
-
-struct point {
-  double x, y;
-};
-
-// Where the hand went: from the middle of what only the first position drew to the middle
-// of what only the last drew; nothing when they barely differ.
-std::optional<std::pair<point, point>> motion(const sheet_entry& e, const crop_box& c) {
-  if (e.screens.size() < 2) return std::nullopt;
-  const indexed_image &first = e.screens.front(), &last = e.screens.back();
-  double fx = 0, fy = 0, lx = 0, ly = 0, fn = 0, ln = 0;
-  for (int y = c.y; y < c.y + c.height; ++y)
-    for (int x = c.x; x < c.x + c.width; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * first.width + x;
-      const bool a = first.index[i] != 0, b = last.index[i] != 0;
-      if (a && !b) fx += x - c.x, fy += y - c.y, ++fn;
-      if (b && !a) lx += x - c.x, ly += y - c.y, ++ln;
-    }
-  if (fn == 0 || ln == 0) return std::nullopt;
-  const point from{fx / fn, fy / fn}, to{lx / ln, ly / ln};
-  if (std::hypot(to.x - from.x, to.y - from.y) < 6) return std::nullopt;
-  return std::pair{from, to};
-}
-
-void dot(indexed_image& image, double x, double y, int size, std::uint8_t colour) {
-  const int x0 = static_cast<int>(std::lround(x)) - size / 2, y0 = static_cast<int>(std::lround(y)) - size / 2;
-  for (int dy = 0; dy < size; ++dy)
-    for (int dx = 0; dx < size; ++dx) {
-      const int px = x0 + dx, py = y0 + dy;
-      if (px >= 0 && py >= 0 && px < image.width && py < image.height)
-        image.index[static_cast<std::size_t>(py) * image.width + px] = colour;
-    }
-}
-
-void stroke(indexed_image& image, point a, point b, int width, std::uint8_t colour) {
-  const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)));
-  for (int i = 0; i <= steps; ++i)
-    dot(image, a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps, width, colour);
-}
-
-void arrow(indexed_image& image, point from, point to, int width, std::uint8_t colour) {
-  stroke(image, from, to, width, colour);
-  const double angle = std::atan2(to.y - from.y, to.x - from.x), head = 8.0 * width;
-  for (const double side : {2.6, -2.6})
-    stroke(image, to, {to.x + head * std::cos(angle + side), to.y + head * std::sin(angle + side)}, width, colour);
-}
-
-}  // namespace
-
 crop_box centred(const crop_box& drawn, int width, int height) {
   const int x = std::clamp(drawn.x + drawn.width / 2 - width / 2, 0, screen::width - width);
   const int y = std::clamp(drawn.y + drawn.height / 2 - height / 2, 0, screen::height - height);
   return {x, y, width, height};
 }
 
-sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const sheet_options& o) {
+}  // namespace
+
+crop_box drawn_area(const sheet_entry& e) {
+  std::vector<const indexed_image*> screens;
+  for (const indexed_image& s : e.screens) screens.push_back(&s);
+  return drawn_in(screens);
+}
+
+namespace {
+
+constexpr int title_scale = 8;
+constexpr int tile_gap = 40;  // between tiles, about 3 mm
+
+// The key positions side by side in the tile, each as large as the row lets it be and no
+// larger than a still entry's drawing, each with arrows to where its hands go next.
+void draw_steps(indexed_image& page, placed_entry& p, const sheet_entry& e, const key_steps& steps,
+                const crop_box& own, const crop_box& common, int aspect) {
+  std::vector<const indexed_image*> keys;
+  for (const std::size_t i : steps.positions) keys.push_back(&e.screens[i]);
+  const int n = static_cast<int>(keys.size());
+  // Where a figure stands, every position shows all that the sign covers, so that the figure
+  // stays in its place and the hands move over it; a hand alone that travels far (a letter)
+  // is shown where it is each time, in a box its own size.
+  std::vector<crop_box> areas;
+  int most_w = 1, most_h = 1;
+  for (const indexed_image* k : keys) {
+    areas.push_back(drawn_in({k}));
+    most_w = std::max(most_w, areas.back().width), most_h = std::max(most_h, areas.back().height);
+  }
+  const bool travels = static_cast<long>(own.width) * own.height > 2L * most_w * most_h;
+  const int area_w = travels ? most_w : own.width, area_h = travels ? most_h : own.height;
+  const int gap = std::max(8, p.width / 32);
+  const double k = std::min({static_cast<double>(p.width - (n - 1) * gap) / (n * area_w),
+                             5.0 * p.height / (static_cast<double>(aspect) * area_h),
+                             static_cast<double>(p.width) / common.width});
+  const int w = std::max(1, static_cast<int>(area_w * k)),
+            h = std::max(1, static_cast<int>(area_h * k * aspect / 5));
+  const int left = p.x + (p.width - (n * w + (n - 1) * gap)) / 2, top = p.y + (p.height - h) / 2;
+  for (int y = p.y; y < p.y + p.height; ++y)
+    std::fill_n(page.index.begin() + static_cast<std::ptrdiff_t>(y) * page.width + p.x, p.width,
+                std::uint8_t{0});
+  for (crop_box& a : areas) a = travels ? centred(a, area_w, area_h) : own;
+  p.crop = areas.front();
+  for (int j = 0; j < n; ++j) {
+    p.positions.push_back({left + j * (w + gap), top, w, h});
+    shrink_into(page, p.positions.back(), *keys[static_cast<std::size_t>(j)],
+                areas[static_cast<std::size_t>(j)]);
+  }
+  const double kx = static_cast<double>(w) / area_w, ky = static_cast<double>(h) / area_h;
+  for (std::size_t j = 0; j < keys.size(); ++j) {
+    const std::size_t next = next_step(steps, j);
+    if (next >= keys.size()) continue;
+    const crop_box &b = p.positions[j], &a = areas[j];
+    for (const movement& m : movements(*keys[j], *keys[next]))
+      draw_arrow(page,
+                 {b.x + (m.from_x - a.x + 0.5) * kx, b.y + (m.from_y - a.y + 0.5) * ky,
+                  b.x + (m.to_x - a.x + 0.5) * kx, b.y + (m.to_y - a.y + 0.5) * ky},
+                 std::max(3, w / 60), w / 4, 3, 0, b);
+  }
+}
+
+}  // namespace
+
+sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries,
+                 const sheet_options& o) {
   sheet s;
   // Every tile the size of the largest drawing, each entry's own drawing in its middle, so
   // that all are drawn to one scale and each as large as it can be.
@@ -110,12 +106,8 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
   }
   if (entries.empty()) s.crop = {0, 0, screen::width, screen::height};
   const crop_box& c = s.crop;
-  std::size_t longest = 1, most_positions = 1;
-  for (const sheet_entry& e : entries) {
-    longest = std::max(longest, e.label.size());
-    most_positions = std::max(most_positions, e.screens.size());
-  }
-  s.tones = static_cast<int>(std::min<std::size_t>(most_positions, 200));
+  std::size_t longest = 1;
+  for (const sheet_entry& e : entries) longest = std::max(longest, e.label.size());
   const int printable = o.size.width - 2 * sheet_margin;
   const int top = sheet_margin + 8 * title_scale * 2;
   const int count = static_cast<int>(entries.size());
@@ -165,7 +157,6 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
   s.image.palette.resize(4);
   s.image.palette.push_back({255, 255, 255});
   s.image.palette.push_back({0, 0, 0});
-  add_tones(s.image.palette, s.tones);
   s.image.index.assign(static_cast<std::size_t>(s.image.width) * s.image.height, paper);
   write_text(s.image, sheet_margin, sheet_margin, title, title_scale, ink);
 
@@ -173,26 +164,29 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
     const sheet_entry& e = entries[static_cast<std::size_t>(i)];
     const int left = sheet_margin + i % s.columns * (cell_w + tile_gap) + (cell_w - tile_w) / 2;
     const int row_top = top + i / s.columns * row_h;
-    placed_entry p{e.label, left, row_top, tile_w, tile_h, 0, 0, label_scale, {}};
+    placed_entry p{e.label, left, row_top, tile_w, tile_h, 0, 0, label_scale, {}, {}};
     p.label_x = p.x + (tile_w - text_width(e.label, label_scale)) / 2;
     p.label_y = p.y + tile_h + 2 * label_scale;
-    const crop_box box = centred(drawn[static_cast<std::size_t>(i)], c.width, c.height);
-    p.crop = box;
-    const indexed_image picture = positions_picture(e, box, s.tones);
-    for (int y = 0; y < tile_h; ++y) {
-      const int sy = std::min(c.height - 1, static_cast<int>(static_cast<long>(y) * c.height / tile_h));
-      for (int x = 0; x < tile_w; ++x) {
-        const int sx = std::min(c.width - 1, static_cast<int>(static_cast<long>(x) * c.width / tile_w));
-        s.image.index[static_cast<std::size_t>(p.y + y) * s.image.width + p.x + x] =
-            picture.index[static_cast<std::size_t>(sy) * c.width + sx];
+    std::vector<const indexed_image*> screens;
+    for (const indexed_image& shown : e.screens) screens.push_back(&shown);
+    const key_steps steps = key_positions(screens);
+    if (steps.positions.size() < 2) {
+      const crop_box box = centred(drawn[static_cast<std::size_t>(i)], c.width, c.height);
+      p.crop = box;
+      const indexed_image* still = screens.empty() ? nullptr : screens.front();
+      for (int y = 0; y < tile_h; ++y) {
+        const int sy =
+            std::min(c.height - 1, static_cast<int>(static_cast<long>(y) * c.height / tile_h));
+        for (int x = 0; x < tile_w; ++x) {
+          const int sx =
+              std::min(c.width - 1, static_cast<int>(static_cast<long>(x) * c.width / tile_w));
+          s.image.index[static_cast<std::size_t>(p.y + y) * s.image.width + p.x + x] =
+              still ? still->index[static_cast<std::size_t>(box.y + sy) * still->width + box.x + sx]
+                    : 0;
+        }
       }
-    }
-    if (const auto m = motion(e, box)) {
-      const double kx = static_cast<double>(tile_w) / c.width, ky = static_cast<double>(tile_h) / c.height;
-      indexed_image& page = s.image;
-      // Drawn on the page, inside the tile.
-      const point from{p.x + m->first.x * kx, p.y + m->first.y * ky}, to{p.x + m->second.x * kx, p.y + m->second.y * ky};
-      arrow(page, from, to, std::max(3, tile_w / 150), 3);
+    } else {
+      draw_steps(s.image, p, e, steps, drawn[static_cast<std::size_t>(i)], c, aspect);
     }
     write_text(s.image, p.label_x, p.label_y, p.label, label_scale, ink);
     s.entries.push_back(std::move(p));
@@ -214,8 +208,9 @@ std::vector<recording> record_letters(bool left_handed) {
   return out;
 }
 
-std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson, bool left_handed,
-                                                   const std::vector<lesson_source>& sources) {
+std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson,
+                                                    bool left_handed,
+                                                    const std::vector<lesson_source>& sources) {
   std::vector<recording> out;
   const std::vector<std::string> words = lesson_words(lesson);
   for (int k = 1; k <= lesson.word_count; ++k) {
@@ -248,9 +243,11 @@ sheet alphabet_sheet(const std::vector<recording>& letters, const sheet_options&
   return make_sheet("ALPHABET", entries, o);
 }
 
-sheet lesson_sheet(const lesson_description& lesson, const std::vector<recording>& signs, const sheet_options& o) {
+sheet lesson_sheet(const lesson_description& lesson, const std::vector<recording>& signs,
+                   const sheet_options& o) {
   std::vector<sheet_entry> entries;
-  for (std::size_t k = 0; k < signs.size(); ++k) entries.push_back(entry_of(std::to_string(k + 1) + " " + signs[k].word, signs[k]));
+  for (std::size_t k = 0; k < signs.size(); ++k)
+    entries.push_back(entry_of(std::to_string(k + 1) + " " + signs[k].word, signs[k]));
   return make_sheet(lesson.name, entries, o);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Printable sheets: each sign or letter in a tile of a grid that fills the page's printable
-// width at 300 dpi, its positions drawn lighter to darker with an arrow, labelled in large
+// width at 300 dpi, a moving one's key positions side by side with arrows, labelled in large
 // type in the suite's font.
 #include <optional>
 #include <string>
@@ -21,12 +21,8 @@ inline constexpr paper_size a4_paper{"a4", 2480, 3508};
 inline constexpr paper_size letter_paper{"letter", 2550, 3300};
 inline constexpr int sheet_dpi = 300;
 inline constexpr int sheet_margin = 118;  // 10 mm
-// After the pictures' four colours: the page, its ink, then the tones of a moving sign.
-inline constexpr std::uint8_t paper = 4, ink = 5, first_tone = 6;
-
-struct crop_box {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+// After the pictures' four colours: the page and its ink.
+inline constexpr std::uint8_t paper = 4, ink = 5;
 
 struct sheet_options {
   paper_size size = a4_paper;
@@ -44,14 +40,15 @@ struct placed_entry {
   std::string label;
   int x, y, width, height;  // the tile
   int label_x, label_y, label_scale;
-  crop_box crop;  // the part of the entry's screens the tile shows
+  crop_box crop;  // the part of the entry's screens the tile shows, each position's
+  // A moving entry's key positions on the page, left to right; none for a still one.
+  std::vector<crop_box> positions;
 };
 
 struct sheet {
   indexed_image image;
-  crop_box crop;     // the size of every tile's part of its screens
+  crop_box crop;  // the size of every tile's part of its screens
   int columns = 1;
-  int tones = 1;     // shades a moving entry's positions are drawn in, lightest first
   std::vector<placed_entry> entries;
 };
 
@@ -61,15 +58,16 @@ crop_box drawn_area(const sheet_entry& entry);
 
 // The entries in a grid as wide as the printable width, with as few columns as let every
 // row fit on the page.
-sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries, const sheet_options& o);
+sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entries,
+                 const sheet_options& o);
 
 // Every letter as HANDSHOW shows it, A to Z.
 std::vector<recording> record_letters(bool left_handed = false);
 // Every sign of the lesson in order; nullopt when one shows nothing.
 // A teacher's lesson with its `sources`, the run's lesson files.
 std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson,
-                                                   bool left_handed = false,
-                                                   const std::vector<lesson_source>& sources = {});
+                                                    bool left_handed = false,
+                                                    const std::vector<lesson_source>& sources = {});
 
 // The 26 hands; J and Z by the positions of their holds.
 sheet alphabet_sheet(const std::vector<recording>& letters, const sheet_options& o = {});

@@ -503,7 +503,14 @@ TEST(Export, SheetsFillThePrintableWidthOfThePaperInPrintColours) {
                         ? alphabet_sheet(record_letters(), o)
                         : lesson_sheet(*target->lesson, *record_lesson(*target->lesson), o);
     ASSERT_EQ(s.entries.size(), c.entries);
-    EXPECT_EQ(png.index, s.image.index);
+    // Colour for colour: the file names each colour once where that takes fewer bits.
+    ASSERT_EQ(png.index.size(), s.image.index.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < png.index.size(); ++i) {
+      const rgb &a = png.palette[png.index[i]], &b = s.image.palette[s.image.index[i]];
+      differ += a.r != b.r || a.g != b.g || a.b != b.b;
+    }
+    EXPECT_EQ(differ, 0u);
     const int printable = c.size.width - 2 * sheet_margin;
     int left = c.size.width, right = 0;
     for (const placed_entry& e : s.entries) {
@@ -530,9 +537,9 @@ TEST(Export, SheetsFillThePrintableWidthOfThePaperInPrintColours) {
   EXPECT_EQ(brightness(png.palette[0]), brightness(shown.palette[0]));
 }
 
-// A still letter's tile is its hand as HANDSHOW draws it; a moving one (J) holds each of its
-// positions in one tile, lighter to darker, and no more tiles than the alphabet has letters.
-TEST(Export, AlphabetTilesShowTheHandsAndAMovingLetterLighterToDarker) {
+// A still letter's tile is its hand as HANDSHOW draws it; a moving one (J) shows each of its
+// positions apart, side by side, and no more tiles than the alphabet has letters.
+TEST(Export, AlphabetTilesShowTheHandsAndAMovingLettersPositionsSideBySide) {
   const sheet s = alphabet_sheet(record_letters());
   ASSERT_EQ(s.entries.size(), 26u);
   for (const char letter : {'A', 'B', 'Y'}) {
@@ -552,17 +559,25 @@ TEST(Export, AlphabetTilesShowTheHandsAndAMovingLetterLighterToDarker) {
     }
     EXPECT_GT(lit, 0);
     EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(e.positions.empty());
   }
   const placed_entry& j = s.entries['J' - 'A'];
-  std::vector<std::size_t> tones(s.image.palette.size());
-  for (int y = 0; y < j.height; ++y)
-    for (int x = 0; x < j.width; ++x) ++tones[s.image.index[static_cast<std::size_t>(j.y + y) * s.image.width + j.x + x]];
-  std::vector<int> shades;
-  for (std::size_t t = first_tone; t < tones.size(); ++t)
-    if (tones[t] > 0) shades.push_back(brightness(s.image.palette[t]));
-  ASSERT_GE(shades.size(), 3u);
-  EXPECT_TRUE(std::is_sorted(shades.rbegin(), shades.rend()));
-  EXPECT_GT(shades.front(), shades.back());
+  ASSERT_EQ(j.positions.size(), 3u);
+  // Columns of the tile with ink, in runs: one run a position, blank columns between.
+  std::vector<std::pair<int, int>> runs;
+  for (int x = j.x; x < j.x + j.width; ++x) {
+    bool inked = false;
+    for (int y = j.y; y < j.y + j.height && !inked; ++y)
+      inked = s.image.index[static_cast<std::size_t>(y) * s.image.width + x] != 0;
+    if (!inked) continue;
+    if (runs.empty() || runs.back().second != x) runs.push_back({x, x});
+    runs.back().second = x + 1;
+  }
+  ASSERT_EQ(runs.size(), 3u);
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    EXPECT_GE(runs[k].first, j.positions[k].x);
+    EXPECT_LE(runs[k].second, j.positions[k].x + j.positions[k].width);
+  }
 }
 
 TEST(Export, GalleryLinksEveryFileItMakesAndItsPageIsValidHtml) {
@@ -914,31 +929,30 @@ TEST(Export, PrintColoursAreWhiteTwoGreysAndBlackInTheScreensOrder) {
   }
 }
 
-// A moving sign's positions, lighter to darker: its last position is drawn in the line
-// colour itself, black on paper and the screen's colour 3 in its own colours.
-TEST(Export, AMovingSignsLastPositionIsInTheLineColour) {
+// A moving sign's positions are each drawn as a still one is, in the picture's own four
+// colours, black on paper and the screen's colours when asked for: no shades of a smear.
+TEST(Export, AMovingSignsPositionsAreInThePicturesOwnColours) {
   const std::vector<recording> letters = record_letters();
   for (const colours palette : {colours::print, colours::screen}) {
     SCOPED_TRACE(palette == colours::print ? "print" : "screen");
     const sheet s = alphabet_sheet(letters, {a4_paper, palette, false});
-    ASSERT_GE(s.tones, 3);
+    ASSERT_EQ(s.image.palette.size(), 6u) << "the four colours, the paper and the ink";
+    const std::vector<rgb> own =
+        palette == colours::print ? print_palette() : letters[0].frames[0].image.palette;
+    for (std::size_t c = 0; c < 4; ++c)
+      EXPECT_EQ(brightness(s.image.palette[c]), brightness(own[c])) << "colour " << c;
     for (const char letter : {'J', 'Z'}) {
       SCOPED_TRACE(std::string(1, letter));
       const placed_entry& e = s.entries[static_cast<std::size_t>(letter - 'A')];
-      std::set<std::uint8_t> used;
-      for (int y = 0; y < e.height; ++y)
-        for (int x = 0; x < e.width; ++x) {
-          const std::uint8_t v =
-              s.image.index[static_cast<std::size_t>(e.y + y) * s.image.width + e.x + x];
-          if (v >= first_tone) used.insert(v);
-        }
-      ASSERT_GE(used.size(), 2u);
-      const rgb last = s.image.palette[*used.rbegin()], line = s.image.palette[3];
-      EXPECT_EQ(std::vector<int>({last.r, last.g, last.b}),
-                std::vector<int>({line.r, line.g, line.b}));
-      const rgb lightest = s.image.palette[*used.begin()], paper_colour = s.image.palette[0];
-      EXPECT_NE(brightness(lightest), brightness(paper_colour)) << "the first position is seen";
-      EXPECT_NE(brightness(lightest), brightness(line));
+      ASSERT_GE(e.positions.size(), 2u);
+      for (const crop_box& b : e.positions) {
+        std::set<std::uint8_t> used;
+        for (int y = b.y; y < b.y + b.height; ++y)
+          for (int x = b.x; x < b.x + b.width; ++x)
+            used.insert(s.image.index[static_cast<std::size_t>(y) * s.image.width + x]);
+        EXPECT_TRUE(used.count(3)) << "the hand's line";
+        EXPECT_LE(*used.rbegin(), 3) << "a colour that is not the picture's";
+      }
     }
   }
 }
