@@ -206,16 +206,20 @@ std::vector<movement> moved(const pixel_group& g, int width, int height) {
     const int gx = static_cast<int>(std::lround(nx - ox)),
               gy = static_cast<int>(std::lround(ny - oy));
     int best = 0, best_x = 0, best_y = 0;
+    // A screen drawn full is scored on a sample of its pixels, not for seconds.
+    const std::size_t stride = std::max<std::size_t>(1, olds.size() / 2000);
     for (int dy = gy - shift_search; dy <= gy + shift_search; ++dy)
       for (int dx = gx - shift_search; dx <= gx + shift_search; ++dx) {
         int on = 0;
-        for (const auto& [x, y] : olds) on += lands(x, y, dx, dy);
+        for (std::size_t i = 0; i < olds.size(); i += stride)
+          on += lands(olds[i].first, olds[i].second, dx, dy);
         // Of shifts that lay as many, the one nearest the middles'.
         const bool nearer =
             on == best && std::hypot(dx - gx, dy - gy) < std::hypot(best_x - gx, best_y - gy);
         if (on > best || nearer) best = on, best_x = dx, best_y = dy;
       }
-    if (best * 3 < static_cast<int>(std::min(olds.size(), news.size()))) {
+    if (best * 3 * static_cast<int>(stride) <
+        static_cast<int>(std::min(olds.size(), news.size()))) {
       if (hand == 0 && std::hypot(nx - ox, ny - oy) >= shortest_move)
         out.push_back({ox, oy, nx, ny});
       break;
@@ -344,6 +348,8 @@ void draw_arrow(indexed_image& image, const movement& m, int width, int shortest
 
 void shrink_into(indexed_image& into, const crop_box& box, const indexed_image& from,
                  const crop_box& area) {
+  if (box.x < 0 || box.y < 0 || box.x + box.width > into.width || box.y + box.height > into.height)
+    return;
   for (int y = 0; y < box.height; ++y) {
     const int sy0 = area.y + static_cast<int>(static_cast<long>(y) * area.height / box.height);
     const int sy1 = std::max(

@@ -61,7 +61,9 @@ void draw_steps(indexed_image& page, placed_entry& p, const sheet_entry& e, cons
   }
   const bool travels = static_cast<long>(own.width) * own.height > 2L * most_w * most_h;
   const int area_w = travels ? most_w : own.width, area_h = travels ? most_h : own.height;
-  const int gap = std::max(8, p.width / 32);
+  // A tile too narrow for a pixel a position and a gap between is not widened: the gaps go.
+  const int gap =
+      std::min(std::max(8, p.width / 32), std::max(0, (p.width - n) / std::max(1, n - 1)));
   const double k = std::min({static_cast<double>(p.width - (n - 1) * gap) / (n * area_w),
                              5.0 * p.height / (static_cast<double>(aspect) * area_h),
                              static_cast<double>(p.width) / common.width});
@@ -74,12 +76,13 @@ void draw_steps(indexed_image& page, placed_entry& p, const sheet_entry& e, cons
   for (crop_box& a : areas) a = travels ? centred(a, area_w, area_h) : own;
   p.crop = areas.front();
   for (int j = 0; j < n; ++j) {
-    p.positions.push_back({left + j * (w + gap), top, w, h});
-    shrink_into(page, p.positions.back(), *keys[static_cast<std::size_t>(j)],
-                areas[static_cast<std::size_t>(j)]);
+    const crop_box b{left + j * (w + gap), top, w, h};
+    if (b.x < p.x || b.x + b.width > p.x + p.width) break;  // narrower than a pixel each
+    p.positions.push_back(b);
+    shrink_into(page, b, *keys[static_cast<std::size_t>(j)], areas[static_cast<std::size_t>(j)]);
   }
   const double kx = static_cast<double>(w) / area_w, ky = static_cast<double>(h) / area_h;
-  for (std::size_t j = 0; j < keys.size(); ++j) {
+  for (std::size_t j = 0; j < p.positions.size(); ++j) {
     const std::size_t next = next_step(steps, j);
     if (next >= keys.size()) continue;
     const crop_box &b = p.positions[j], &a = areas[j];

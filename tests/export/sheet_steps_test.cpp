@@ -280,5 +280,55 @@ TEST(SheetSteps, AStillSignsTileIsItsPictureBesideMovingOnes) {
   EXPECT_EQ(differ, 0);
 }
 
+// However many moving entries share a page, and whatever they draw, each position lies in its
+// tile and the tiles keep to the page.
+TEST(SheetSteps, PositionsStayInTheirTilesHoweverManyAndWhateverIsDrawn) {
+  auto blank = [] {
+    indexed_image s;
+    s.width = screen::width, s.height = screen::height;
+    s.index.assign(static_cast<std::size_t>(s.width) * s.height, 0);
+    s.palette = {{0, 0, 0}, {0, 170, 170}, {170, 0, 170}, {170, 170, 170}};
+    return s;
+  };
+  indexed_image left = blank(), right = blank(), even = blank(), odd = blank();
+  for (int y = 0; y < 200; ++y) {
+    left.index[static_cast<std::size_t>(y) * 320 + 10] = 3;
+    right.index[static_cast<std::size_t>(y) * 320 + 300] = 3;
+    for (int x = 0; x < 320; ++x)
+      ((x + y) % 2 ? odd : even).index[static_cast<std::size_t>(y) * 320 + x] = 3;
+  }
+  struct many_case {
+    const char* name;
+    std::vector<indexed_image> screens;
+    int entries;
+  };
+  const many_case cases[] = {
+      {"a screen-high line that jumps across", {left, right}, 1},
+      {"sixty of them", {left, right, left}, 60},
+      {"four hundred of them", {left, right}, 400},
+      {"every pixel changes", {even, odd, even}, 3},
+  };
+  for (const many_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<sheet_entry> entries;
+    for (int i = 0; i < c.entries; ++i)
+      entries.push_back({std::to_string(i + 1) + " JUMP", c.screens});
+    const sheet s = make_sheet("JUMPS", entries, {});
+    ASSERT_EQ(s.entries.size(), entries.size());
+    for (const placed_entry& e : s.entries) {
+      EXPECT_GE(e.x, sheet_margin);
+      EXPECT_LE(e.x + e.width, a4_paper.width - sheet_margin);
+      EXPECT_LE(e.y + e.height, a4_paper.height - sheet_margin);
+      EXPECT_FALSE(e.positions.empty());
+      for (const crop_box& b : e.positions) {
+        EXPECT_GE(b.x, e.x);
+        EXPECT_GE(b.y, e.y);
+        EXPECT_LE(b.x + b.width, e.x + e.width);
+        EXPECT_LE(b.y + b.height, e.y + e.height);
+      }
+    }
+  }
+}
+
 }  // namespace sheet_steps_tests
 }  // namespace kolvari
