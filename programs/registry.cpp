@@ -165,10 +165,20 @@ std::string due_today_line(const progress::session& learner,
 
 }  // namespace
 
-void add_programs(suite& s, const teacher_lessons* extra) {
+bool suite_has(std::string_view name, const lesson_library* lessons) {
+  const std::string wanted = upper_case(name);
+  if (wanted == your_lessons_program) return true;
+  for (const program_entry& e : registry())
+    if (wanted == e.name) return true;
+  return lessons && lessons->teachers().find(wanted);
+}
+
+void add_programs(suite& s, const lesson_library* lessons) {
+  static const lesson_library built_in_only;
+  if (!lessons) lessons = &built_in_only;
+  const teacher_lessons* extra = &lessons->teachers();
   // A teacher's lessons are reviewed and counted as the built-in ones, after them.
-  std::vector<const lesson_description*> all = built_in_lessons();
-  if (extra) all.insert(all.end(), extra->lessons().begin(), extra->lessons().end());
+  const std::vector<const lesson_description*>& all = lessons->all();
   std::vector<annex_choice> choices;
   for (const program_entry& e : registry())
     if (e.in_annex) {
@@ -176,22 +186,21 @@ void add_programs(suite& s, const teacher_lessons* extra) {
       choices.back().program = e.name;
       // A run that keeps progress says on REVIEW's row how much waits for it.
       if (std::string_view(e.name) == "REVIEW")
-        choices.back().first_line_now = [all](services& rt) {
+        choices.back().first_line_now = [&all](services& rt) {
           const auto* learner = rt.handed.find<progress::session>();
           return learner && learner->kept.keeping() ? due_today_line(*learner, all) : std::string();
         };
     }
-  // Refused ones too: a teacher who starts from the desktop sees why there.
-  if (extra && !extra->choices().empty()) {
-    choices.push_back(your_lessons_choice(your_lessons_program));
-    const std::vector<annex_choice>& listed = extra->choices();
-    choice_menu_form form = your_lessons_form();
-    if (extra->unread() > 0) form.footnote = extra->unread_line();
-    s.add(your_lessons_program,
-          [listed, form](services& rt) { return std::make_unique<annex>(rt, listed, form); });
-    for (const lesson_description* l : extra->lessons())
-      s.add(l->name, [l](services& rt) { return recorded_engine(rt, *l); });
-  }
+  // Refused ones too: a teacher who starts from the desktop sees why there. Without any,
+  // the list has its way back alone, for one who names it.
+  if (!extra->choices().empty()) choices.push_back(your_lessons_choice(your_lessons_program));
+  const std::vector<annex_choice>& listed = extra->choices();
+  choice_menu_form form = your_lessons_form();
+  if (extra->unread() > 0) form.footnote = extra->unread_line();
+  s.add(your_lessons_program,
+        [listed, form](services& rt) { return std::make_unique<annex>(rt, listed, form); });
+  for (const lesson_description* l : extra->lessons())
+    s.add(l->name, [l](services& rt) { return recorded_engine(rt, *l); });
   for (const program_entry& e : registry()) {
     if (e.make)
       s.add(e.name, e.make);

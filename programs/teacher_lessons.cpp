@@ -16,13 +16,6 @@ namespace kolvari {
 
 namespace {
 
-bool suite_has(std::string_view name) {
-  if (name == your_lessons_program) return true;
-  for (const program_entry& e : registry())
-    if (name == e.name) return true;
-  return false;
-}
-
 // "-flat, drop": the words as the menus list them, cut to fit the row after the title.
 std::string words_line(const lesson_description& lesson) {
   constexpr std::size_t room = 50;
@@ -84,7 +77,11 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
   };
   std::vector<refused_row> refused;
   std::size_t rows = 0;
-  for (const lesson_source& source : sources) {
+  problems_.resize(sources.size());
+  by_source_.resize(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const lesson_source& source = sources[i];
+    std::vector<std::string>& problems_of = problems_[i];
     // Past the rows the screen has, a file is not even parsed: it could only vanish there.
     if (rows == most_teacher_lessons) {
       unread_ += 1 + source.unread_after;
@@ -96,11 +93,13 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     const std::string file = screen_file_name(source.name);
     if (!source.refusal.empty()) {
       notices_.push_back(name + ": " + source.refusal + "; left out of Your lessons");
+      problems_of.push_back(name + ": " + source.refusal);
       refused.push_back({file, source.refusal});
       continue;
     }
     auto reading = read_lesson_file(source.text);
     const std::vector<std::string> problems = teacher_lesson_problems(source.name, *reading);
+    problems_of = problems;
     if (!reading->faults.empty()) {
       std::string line = problems.front();
       if (problems.size() > 1)
@@ -121,6 +120,7 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     if (find(lesson.name)) {
       notices_.push_back(name + ": a lesson named " + lesson.name +
                          " is already listed; left out of Your lessons");
+      problems_of.push_back(name + ": a lesson named " + lesson.name + " is already listed");
       refused.push_back(
           {file, "a lesson named " + std::string(lesson.name) + " is listed already"});
       continue;
@@ -129,6 +129,7 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     if (std::string_view(lesson.return_program) == "ANNEX" || !suite_has(lesson.return_program))
       lesson.return_program = your_lessons_program;
     lessons_.push_back(&lesson);
+    by_source_[i] = &lesson;
     files_.push_back(std::move(reading));
   }
   if (unread_ > 0) notices_.push_back(unread_line());
@@ -155,6 +156,16 @@ std::string teacher_lessons::unread_line() const {
   return std::to_string(unread_) +
          (unread_ == 1 ? " lesson file more was" : " lesson files more were") +
          " left unread: Your lessons lists " + std::to_string(most_teacher_lessons) + " at most";
+}
+
+const std::vector<std::string>& teacher_lessons::problems(std::size_t i) const {
+  static const std::vector<std::string> none;
+  return i < problems_.size() ? problems_[i] : none;
+}
+
+lesson_library::lesson_library(const std::vector<lesson_source>& teachers)
+    : teachers_(teachers), all_(built_in_lessons()) {
+  all_.insert(all_.end(), teachers_.lessons().begin(), teachers_.lessons().end());
 }
 
 const lesson_description* teacher_lessons::find(std::string_view name) const {

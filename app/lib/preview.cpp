@@ -1,11 +1,11 @@
 #include "app/lib/preview.h"
-#include "app/lib/window_module.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
 
+#include "app/lib/window_module.h"
 #include "runtime/key_script.h"
 #include "runtime/keyboard.h"
 #include "runtime/services.h"
@@ -104,7 +104,7 @@ int run_preview(frontend& front, const std::string& path, const std::string& wor
     }
     run_request r;
     r.program = reading->lesson.name;
-    r.lessons = {source};
+    r.lessons = std::make_shared<const lesson_library>(std::vector<lesson_source>{source});
     r.mode = 3;
     if (!word.empty()) {
       int number = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,7 +240,8 @@ TEST(TeacherLessons, TheCommandLinesLessonFileStartsItOrEndsWithItsFaults) {
     EXPECT_NE(err.find(c.says), std::string::npos) << c.file << ": " << err;
     if (c.status == 0) {
       EXPECT_EQ(o.program, "SCENERY");
-      ASSERT_EQ(o.lessons.size(), 1u);
+      ASSERT_TRUE(o.lessons);
+      ASSERT_EQ(o.lessons->teachers().lessons().size(), 1u);
     }
   }
   std::string error;
@@ -592,6 +594,80 @@ TEST(TeacherLessons, FileNamesInMessagesAreEscaped) {
   write(plain, bad_scenery());
   EXPECT_EQ(testing::run_kolvari({"lesson", "check", plain}, 60).out.rfind(plain + ":12:16: ", 0),
             0u);
+}
+
+// What the kernel saw opened of one file while `work` ran.
+class open_counter {
+ public:
+  explicit open_counter(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
+      ADD_FAILURE() << "cannot watch " << path;
+  }
+  ~open_counter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  open_counter(const open_counter&) = delete;
+  open_counter& operator=(const open_counter&) = delete;
+  // The opens since the last call.
+  int opens() {
+    int n = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) return n;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->mask & IN_OPEN) ++n;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// A teacher's lesson file is read once however often a run lists, starts, describes or records
+// it: as the command line's lesson, in the folder, exported as a sign and as a sheet.
+TEST(TeacherLessons, EachFileIsOpenedOncePerRun) {
+  temp_folder folder;
+  const std::string lessons = folder.file("lessons");
+  fs::create_directory(lessons);
+  const std::string file = lessons + "/scenery.toml";
+  const std::string other = lessons + "/other.toml";
+  write(file, scenery);
+  write(other, renamed(scenery, "SCENERY", "OTHER"));
+  const std::string trace = folder.file("trace"), gif = folder.file("flat.gif"),
+                    sheet = folder.file("sheet.png");
+  // ANNEX, Your lessons, SCENERY in practice, a sign, F1's help, back to the list and ANNEX.
+  const std::string walk =
+      "7{ENTER}2{ENTER}P{ENTER}1{WAIT 5}{F1}{WAIT 1}{ESC}{WAIT 1}{ESC}{WAIT 1}{ESC}{WAIT 1}";
+  struct run_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<int(const std::vector<std::string>&)> run;
+  };
+  const std::vector<run_case> cases = {
+      {"the command line's lesson",
+       {"--lesson", file, "--lessons", lessons, "--headless", "--keys", "1{WAIT 5}{ESC}", "--trace",
+        trace},
+       run_app},
+      {"the folder's lesson, walked to",
+       {"ANNEX", "--lessons", lessons, "--headless", "--keys", walk, "--trace", trace},
+       run_app},
+      {"a sign exported", {file + ":FLAT", "--out", gif}, run_export_command},
+      {"a sheet", {"SHEET:" + file, "--out", sheet}, run_export_command},
+  };
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_counter opened(file), opened_other(other);
+    EXPECT_EQ(c.run(c.args), 0);
+    EXPECT_EQ(opened.opens(), 1);
+    EXPECT_LE(opened_other.opens(), 1);
+  }
+  // The run did walk where the lesson is listed and started.
+  const std::string walked = read_all(trace);
+  EXPECT_NE(walked.find("start SCENERY"), std::string::npos) << walked.substr(0, 2000);
 }
 
 }  // namespace

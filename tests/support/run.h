@@ -98,7 +98,7 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   o.high_contrast = setup.high_contrast;
   o.show_sounds = setup.show_sounds;
   o.settings_path = setup.settings_path;
-  o.lessons = setup.lessons;
+  if (!setup.lessons.empty()) o.lessons = std::make_shared<const lesson_library>(setup.lessons);
   o.progress_path = setup.progress_path;
   o.date = setup.date;
   o.headless = true;
