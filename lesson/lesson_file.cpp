@@ -46,9 +46,20 @@ const named_head named_heads[] = {{"curtain", &head_form::curtain},
                                   {"moods", &head_form::moods},
                                   {"none", &head_form::none}};
 
-const char* const top_keys[] = {"format",        "name",      "word_count",     "words",
-                                "legend_lines",  "hint_line", "return_program", "retry_pause",
-                                "practice_only", "draw_head", "circle",         "signs"};
+const char* const top_keys[] = {"format",       "name",          "title",         "teaches",
+                                "menu",         "annex_place",   "word_count",    "words",
+                                "legend_lines", "hint_line",     "return_program", "retry_pause",
+                                "practice_only", "draw_head",    "circle",        "signs"};
+
+// A menu's rows within its 79 columns (a row that fills the 80th moves the next one down):
+// the rows after the first from column 22, the first after the number (">15.  " from
+// column 7) and the title, which takes 10 columns or its length and a blank.
+constexpr std::size_t most_menu_line = 58;
+constexpr std::size_t menu_first_column = 13;
+// Made from the words, a row fits after any title.
+constexpr std::size_t most_words_line = 50;
+constexpr std::size_t most_menu_lines = 3;
+constexpr int most_annex_place = 9;
 
 std::optional<shape_name> shape_named(std::string_view text) {
   for (int n = 0; n < shape_name_count; ++n)
@@ -205,9 +216,13 @@ class reader {
                               const char* example);
   std::optional<std::string> screen_text(const toml::table& t, std::string_view key,
                                          std::size_t most, const char* example);
+  std::optional<std::string> screen_value(const toml::value<std::string>& v, std::string_view key,
+                                          std::size_t most);
   void check_name(const toml::node& n, std::string_view name, const char* field);
   std::optional<double> seconds(const toml::node& n, double most, const char* field);
 
+  void read_menu(const toml::table& top);
+  void menu_from_words();
   void read_legend(const toml::table& top);
   void check_legend();
   void read_head(const toml::node& n);
@@ -322,6 +337,12 @@ std::optional<std::string> reader::screen_text(const toml::table& t, std::string
                                                std::size_t most, const char* example) {
   const auto* v = typed<std::string>(t, key, "a text in quotes", example);
   if (!v) return std::nullopt;
+  return screen_value(*v, key, most);
+}
+
+std::optional<std::string> reader::screen_value(const toml::value<std::string>& value,
+                                                std::string_view key, std::size_t most) {
+  const toml::value<std::string>* v = &value;
   const std::string& s = v->get();
   const std::vector<where> pos = positions(*v, s);
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -397,8 +418,9 @@ void reader::read() {
   for (const auto& [key, value] : top)
     if (std::find(std::begin(top_keys), std::end(top_keys), key.str()) == std::end(top_keys))
       fault(at(key), "unknown key " + std::string(key.str()) +
-                         "; a lesson has format, name, word_count, words, legend_lines, hint_line, "
-                         "return_program, retry_pause, practice_only, draw_head, circle and signs");
+                         "; a lesson has format, name, title, teaches, menu, annex_place, "
+                         "word_count, words, legend_lines, hint_line, return_program, retry_pause, "
+                         "practice_only, draw_head, circle and signs");
 
   const toml::node* format = top.get("format");
   if (!format) {
@@ -423,6 +445,7 @@ void reader::read() {
     fault({1, 1}, "no name; a lesson is named as a program is, as in name = \"SCENERY\"");
   }
 
+  read_menu(top);
   read_legend(top);
   l.hint_line = default_hint;
   if (auto hint = screen_text(top, "hint_line", 61, "hint_line = \"PRESS THE NUMBER\""))
@@ -492,6 +515,75 @@ void reader::read() {
     }
   }
   check_legend();
+  menu_from_words();
+}
+
+void reader::read_menu(const toml::table& top) {
+  lesson_description& l = out_.lesson;
+  if (auto t = screen_text(top, "title", 16, "title = \"Scenery\"")) {
+    if (t->empty() || t->front() == ' ' || t->back() == ' ')
+      fault(at(*top.get("title")), "title must be 1 to 16 characters, no blank at either end");
+    else
+      l.title = out_.keep(*t);
+  }
+  if (auto t = screen_text(top, "teaches", 200, "teaches = \"flat, drop\"")) {
+    if (t->empty())
+      fault(at(*top.get("teaches")), "teaches must say what the lesson teaches, as in teaches = \"flat, drop\"");
+    else
+      l.teaches = out_.keep(*t);
+  }
+  if (const toml::node* m = top.get("menu")) {
+    const auto* a = m->as_array();
+    if (!a || a->empty() || a->size() > most_menu_lines) {
+      fault(at(*m), "menu must be a list of 1 to 3 texts, a row each, as in menu = [\"-flat, drop\"]");
+    } else {
+      for (const toml::node& line : *a) {
+        const auto* text = line.as_string();
+        if (!text)
+          fault(at(line), "each row of menu is a text in quotes, as in \"-flat, drop\"");
+        else if (auto shown_row = screen_value(*text, "a row of menu", most_menu_line))
+          l.menu_lines.push_back(out_.keep(*shown_row));
+      }
+      // The first row stands after the title.
+      const std::string_view title = l.title ? l.title : l.name ? l.name : "";
+      const std::size_t first = menu_first_column + std::max<std::size_t>(10, title.size() + 1);
+      if (!l.menu_lines.empty() && first + std::strlen(l.menu_lines[0]) > 79)
+        fault(at(*a->get(0)), "the first row of menu is " + std::to_string(std::strlen(l.menu_lines[0])) +
+                                  " characters long; after the title, at most " +
+                                  std::to_string(79 - first) + " fit");
+    }
+  }
+  if (const auto* p = typed<std::int64_t>(top, "annex_place", "a whole number", "annex_place = 7")) {
+    if (p->get() < 1 || p->get() > most_annex_place)
+      fault(at(*p), "annex_place is a number of ANNEX's choices, 1 to " + std::to_string(most_annex_place));
+    else
+      l.annex_place = static_cast<int>(p->get());
+  }
+}
+
+// The menus list a lesson that says nothing of it by its name and its words.
+void reader::menu_from_words() {
+  lesson_description& l = out_.lesson;
+  std::vector<std::string> words;
+  data_list items(l.words ? l.words : "");
+  for (int k = 1; k <= l.word_count; ++k) words.push_back(items.read_data_item());
+  if (!l.title) l.title = l.name;
+  if (l.menu_lines.empty()) {
+    std::string line = "-";
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      std::string word = words[k];
+      for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      line += (k ? ", " : "") + word;
+    }
+    if (line.size() > most_words_line) line = line.substr(0, most_words_line - 3) + "...";
+    l.menu_lines.push_back(out_.keep(line));
+  }
+  if (!l.teaches) {
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : ", ") + w;
+    l.teaches = out_.keep(line);
+  }
 }
 
 // A legend written as the built-in ones are, "N=WORD" entries joined by ":" (a ":" may end a
@@ -1539,6 +1631,15 @@ std::string lesson_file_text(const lesson_description& l) {
          " of KOLVARI for Theater. docs/lesson-files.md tells the format.\n";
   out += "format = " + std::to_string(lesson_file_format) + "\n";
   out += "name = " + toml_string(l.name ? l.name : "") + "\n";
+  if (l.title) out += "title = " + toml_string(l.title) + "\n";
+  if (l.teaches) out += "teaches = " + toml_string(l.teaches) + "\n";
+  if (!l.menu_lines.empty()) {
+    out += "menu = [";
+    for (std::size_t j = 0; j < l.menu_lines.size(); ++j)
+      out += (j ? ", " : "") + toml_string(l.menu_lines[j]);
+    out += "]\n";
+  }
+  if (l.annex_place) out += "annex_place = " + std::to_string(l.annex_place) + "\n";
   out += "word_count = " + std::to_string(l.word_count) + "\n";
   out += "words = " + toml_string(l.words ? l.words : "") + "\n";
   out += "legend_lines = [\n";
@@ -1624,7 +1725,11 @@ bool same_lesson(const lesson_description& a, const lesson_description& b) {
          same_text(a.return_program, b.return_program) && a.retry_pause == b.retry_pause &&
          a.practice_only == b.practice_only && same_head(a.draw_head, b.draw_head) &&
          a.circle.radius == b.circle.radius && a.circle.step == b.circle.step &&
-         a.circle.hold == b.circle.hold && a.circle.three_texts == b.circle.three_texts;
+         a.circle.hold == b.circle.hold && a.circle.three_texts == b.circle.three_texts &&
+         same_text(a.title, b.title) && same_text(a.teaches, b.teaches) &&
+         a.menu_lines.size() == b.menu_lines.size() &&
+         std::equal(a.menu_lines.begin(), a.menu_lines.end(), b.menu_lines.begin(), same_text) &&
+         a.annex_place == b.annex_place;
 }
 
 std::unique_ptr<lesson_file> read_built_in_lesson(std::string_view text, std::string_view file) {

@@ -141,11 +141,8 @@ std::vector<std::string> what_it_does(std::string_view name, const teacher_lesso
   for (const program_entry& e : registry())
     if (name == e.name) text = std::string(e.lesson ? "the signs of " : "") + e.teaches;
   if (text.empty())
-    if (const lesson_description* l = extra.find(name)) {
-      text = "the signs of your own lesson: ";
-      for (const std::string& w : lesson_words(*l)) text += w + ", ";
-      text.resize(text.size() - 2);
-    }
+    if (const lesson_description* l = extra.find(name))
+      text = std::string("the signs of your own lesson: ") + (l->teaches ? l->teaches : "");
   std::vector<std::string> rows;
   constexpr std::size_t width = 70;
   while (text.size() > width) {

@@ -16,21 +16,6 @@ namespace kolvari {
 
 namespace {
 
-// "-flat, drop": the words as the menus list them, cut to fit the row after the title.
-std::string words_line(const lesson_description& lesson) {
-  constexpr std::size_t room = 50;
-  std::string out = "-";
-  data_list items(lesson.words ? lesson.words : "");
-  for (int k = 1; k <= lesson.word_count; ++k) {
-    std::string word = items.read_data_item();
-    for (char& c : word)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    out += (k > 1 ? ", " : "") + word;
-  }
-  if (out.size() > room) out = out.substr(0, room - 3) + "...";
-  return out;
-}
-
 // A file's own name as a row can show it: its characters that are not plain text as "?",
 // cut to fit the title's place.
 std::string screen_file_name(std::string_view source) {
@@ -137,13 +122,12 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
             [](const lesson_description* a, const lesson_description* b) {
               return std::string_view(a->name) < std::string_view(b->name);
             });
-  for (const lesson_description* l : lessons_) {
-    lines_.push_back(words_line(*l));
-    choices_.push_back({.title = l->name,
-                        .lines = {lines_.back().c_str()},
+  // As its file has its menu, or as made from its name and words.
+  for (const lesson_description* l : lessons_)
+    choices_.push_back({.title = l->title ? l->title : l->name,
+                        .lines = l->menu_lines,
                         .program = l->name,
                         .practice_only = l->practice_only});
-  }
   for (const refused_row& r : refused) {
     lines_.push_back(r.file);
     const char* title = lines_.back().c_str();
