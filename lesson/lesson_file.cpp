@@ -46,10 +46,10 @@ const named_head named_heads[] = {{"curtain", &head_form::curtain},
                                   {"moods", &head_form::moods},
                                   {"none", &head_form::none}};
 
-const char* const top_keys[] = {"format",       "name",          "title",         "teaches",
-                                "menu",         "annex_place",   "word_count",    "words",
-                                "legend_lines", "hint_line",     "return_program", "retry_pause",
-                                "practice_only", "draw_head",    "circle",        "signs"};
+const char* const top_keys[] = {"format",        "name",        "title",          "teaches",
+                                "menu",          "annex_place", "word_count",     "words",
+                                "legend_lines",  "hint_line",   "return_program", "retry_pause",
+                                "practice_only", "draw_head",   "circle",         "signs"};
 
 // A menu's rows within its 79 columns (a row that fills the 80th moves the next one down):
 // the rows after the first from column 22, the first after the number (">15.  " from
@@ -528,14 +528,16 @@ void reader::read_menu(const toml::table& top) {
   }
   if (auto t = screen_text(top, "teaches", 200, "teaches = \"flat, drop\"")) {
     if (t->empty())
-      fault(at(*top.get("teaches")), "teaches must say what the lesson teaches, as in teaches = \"flat, drop\"");
+      fault(at(*top.get("teaches")),
+            "teaches must say what the lesson teaches, as in teaches = \"flat, drop\"");
     else
       l.teaches = out_.keep(*t);
   }
   if (const toml::node* m = top.get("menu")) {
     const auto* a = m->as_array();
     if (!a || a->empty() || a->size() > most_menu_lines) {
-      fault(at(*m), "menu must be a list of 1 to 3 texts, a row each, as in menu = [\"-flat, drop\"]");
+      fault(at(*m),
+            "menu must be a list of 1 to 3 texts, a row each, as in menu = [\"-flat, drop\"]");
     } else {
       for (const toml::node& line : *a) {
         const auto* text = line.as_string();
@@ -548,14 +550,17 @@ void reader::read_menu(const toml::table& top) {
       const std::string_view title = l.title ? l.title : l.name ? l.name : "";
       const std::size_t first = menu_first_column + std::max<std::size_t>(10, title.size() + 1);
       if (!l.menu_lines.empty() && first + std::strlen(l.menu_lines[0]) > 79)
-        fault(at(*a->get(0)), "the first row of menu is " + std::to_string(std::strlen(l.menu_lines[0])) +
+        fault(at(*a->get(0)), "the first row of menu is " +
+                                  std::to_string(std::strlen(l.menu_lines[0])) +
                                   " characters long; after the title, at most " +
                                   std::to_string(79 - first) + " fit");
     }
   }
-  if (const auto* p = typed<std::int64_t>(top, "annex_place", "a whole number", "annex_place = 7")) {
+  if (const auto* p =
+          typed<std::int64_t>(top, "annex_place", "a whole number", "annex_place = 7")) {
     if (p->get() < 1 || p->get() > most_annex_place)
-      fault(at(*p), "annex_place is a number of ANNEX's choices, 1 to " + std::to_string(most_annex_place));
+      fault(at(*p),
+            "annex_place is a number of ANNEX's choices, 1 to " + std::to_string(most_annex_place));
     else
       l.annex_place = static_cast<int>(p->get());
   }

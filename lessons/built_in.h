@@ -10,9 +10,9 @@ namespace kolvari {
 struct built_in_lesson {
   const char* name;
   const char* teaches;
-  const char* title;                       // ANNEX's lessons'; else null
+  const char* title;                        // ANNEX's lessons'; else null
   std::span<const char* const> menu_lines;  // ANNEX's lessons'
-  int annex_place;                         // its number among ANNEX's choices; 0: FOYER's
+  int annex_place;                          // its number among ANNEX's choices; 0: FOYER's
   bool practice_only;
   const lesson_description& (*read)();  // the lesson, read from its file at the first call
 };

@@ -108,15 +108,17 @@ std::vector<program_entry> annex_programs() {
   std::vector<const built_in_lesson*> placed;
   for (const built_in_lesson& l : built_in_lesson_rows())
     if (l.annex_place) placed.push_back(&l);
-  std::stable_sort(placed.begin(), placed.end(), [](const built_in_lesson* a, const built_in_lesson* b) {
-    return a->annex_place < b->annex_place;
-  });
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const built_in_lesson* a, const built_in_lesson* b) {
+                     return a->annex_place < b->annex_place;
+                   });
   std::vector<program_entry> out;
   auto next_code = code.begin();
   auto next_lesson = placed.begin();
   while (next_code != code.end() || next_lesson != placed.end()) {
     const int place = static_cast<int>(out.size()) + 1;
-    if (next_lesson != placed.end() && ((*next_lesson)->annex_place <= place || next_code == code.end()))
+    if (next_lesson != placed.end() &&
+        ((*next_lesson)->annex_place <= place || next_code == code.end()))
       out.push_back(lesson_program(**next_lesson++));
     else
       out.push_back(std::move(*next_code++));
@@ -134,7 +136,8 @@ std::vector<program_entry> make_entries() {
   for (const built_in_lesson& l : built_in_lesson_rows())
     if (!l.annex_place) table.push_back(lesson_program(l));
   table.push_back({"WORDHAND", "fingerspells the words you type", maker<wordhand>()});
-  table.push_back({"ANNEX", "more choices: describing words, feelings, emotions, reading fingerspelling", {}});
+  table.push_back(
+      {"ANNEX", "more choices: describing words, feelings, emotions, reading fingerspelling", {}});
   for (program_entry& e : annex_programs()) table.push_back(std::move(e));
   return table;
 }

@@ -240,18 +240,19 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
        "teaches = \"fl\u00e4t\"\nword_count = 2", "\u00e4", 0, "a character outside ASCII"},
       {"a menu of no rows", "word_count = 2", "menu = []\nword_count = 2", "[]", 0,
        "menu must be a list of 1 to 3 texts"},
-      {"a menu of four rows", "word_count = 2", "menu = [\"-a\", \"-b\", \"-c\", \"-d\"]\nword_count = 2",
-       "[\"-a", 0, "menu must be a list of 1 to 3 texts"},
-      {"a menu's row that is no text", "word_count = 2", "menu = [\"-a\", 2]\nword_count = 2", "2]", 0,
-       "each row of menu is a text in quotes"},
+      {"a menu of four rows", "word_count = 2",
+       "menu = [\"-a\", \"-b\", \"-c\", \"-d\"]\nword_count = 2", "[\"-a", 0,
+       "menu must be a list of 1 to 3 texts"},
+      {"a menu's row that is no text", "word_count = 2", "menu = [\"-a\", 2]\nword_count = 2", "2]",
+       0, "each row of menu is a text in quotes"},
       {"a menu's row past the screen's edge", "word_count = 2",
        "menu = [\"-a\", \"" + std::string(59, 'x') + "\"]\nword_count = 2", "\"xxx", 0,
        "a row of menu is 59 characters long; at most 58 fit"},
       {"a menu's first row too long after its title", "word_count = 2",
        "title = \"SIXTEEN-LETTERS!\"\nmenu = [\"" + std::string(50, 'x') + "\"]\nword_count = 2",
        "\"xxx", 0, "the first row of menu is 50 characters long; after the title, at most 49 fit"},
-      {"a place in ANNEX past its keys", "word_count = 2", "annex_place = 10\nword_count = 2", "10", 0,
-       "annex_place is a number of ANNEX's choices, 1 to 9"},
+      {"a place in ANNEX past its keys", "word_count = 2", "annex_place = 10\nword_count = 2", "10",
+       0, "annex_place is a number of ANNEX's choices, 1 to 9"},
   };
   folder d;
   for (const fault_case& c : cases) {
@@ -290,8 +291,8 @@ TEST(LessonFile, MenuKeysAreReadOrMadeFromTheNameAndWords) {
       text.replace(text.find(from), from.size(), to);
     };
     swap("{ row = 1, column = 1, text = \"1=FLAT:2=DROP\" }",
-         "{ row = 1, column = 1, text = \"1=" + first + ":\" }, { row = 3, column = 1, text = \"2=" +
-             second + "\" }");
+         "{ row = 1, column = 1, text = \"1=" + first +
+             ":\" }, { row = 3, column = 1, text = \"2=" + second + "\" }");
     swap(" FLAT,DROP", " " + first + "," + second);
     swap("word = \"FLAT\"", "word = \"" + first + "\"");
     swap("word = \"DROP\"", "word = \"" + second + "\"");
@@ -334,7 +335,8 @@ TEST(LessonFile, MenuKeysAreReadOrMadeFromTheNameAndWords) {
   const auto cut = read_lesson_file(longer);
   for (const lesson_fault& f : cut->faults) ADD_FAILURE() << fault_line("longer", f);
   ASSERT_EQ(cut->lesson.menu_lines.size(), 1u);
-  EXPECT_EQ(std::string(cut->lesson.menu_lines[0]), "-flattened scenery flats, dropped backdrop piec...");
+  EXPECT_EQ(std::string(cut->lesson.menu_lines[0]),
+            "-flattened scenery flats, dropped backdrop piec...");
   const auto told = read_lesson_file(given);
   const auto other = read_lesson_file(given);
   other->lesson.menu_lines[1] = "-two more";
