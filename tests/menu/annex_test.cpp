@@ -1,3 +1,5 @@
+#include "menu/annex.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "lesson/lesson.h"
-#include "menu/annex.h"
 #include "programs/registry.h"
 #include "programs/teacher_lessons.h"
 #include "runtime/headless/headless.h"
@@ -356,9 +357,11 @@ lesson_source teachers_lesson(const std::string& name, bool own_menu) {
   text +=
       "legend_lines = [{ row = 1, column = 1, text = \"1=FLAT:2=DROP\" }]\n"
       "[[signs]]\nword = \"FLAT\"\nHAND_A = \"BU10R6D10L6\"\n"
-      "steps = ['head', 'draw \"C0M130,140C3X\" HAND_A', 'pause 2', 'draw \"C0M130,140X\" HAND_A']\n"
+      "steps = ['head', 'draw \"C0M130,140C3X\" HAND_A', 'pause 2', 'draw \"C0M130,140X\" "
+      "HAND_A']\n"
       "[[signs]]\nword = \"DROP\"\nHAND_A = \"BU6R6D6L6\"\n"
-      "steps = ['head', 'draw \"C0M150,120C3X\" HAND_A', 'pause 2', 'draw \"C0M150,120X\" HAND_A']\n";
+      "steps = ['head', 'draw \"C0M150,120C3X\" HAND_A', 'pause 2', 'draw \"C0M150,120X\" "
+      "HAND_A']\n";
   return {name + ".toml", text};
 }
 
@@ -368,7 +371,8 @@ std::vector<std::string> numbered_rows(const screen& s) {
   for (int r = 4; r <= 20; ++r) {
     const std::string t = shown_row(s, r);
     const std::string number = ">" + std::to_string(out.size() + 1) + ".  ";
-    if (t.size() > 6 && t.compare(6, number.size(), number) == 0) out.push_back(t.substr(6 + number.size()));
+    if (t.size() > 6 && t.compare(6, number.size(), number) == 0)
+      out.push_back(t.substr(6 + number.size()));
   }
   return out;
 }
@@ -384,8 +388,8 @@ TEST(Annex, WithTeachersLessonsEveryChoiceOfBothMenusIsShownAndReachedByItsKey) 
   std::vector<shown_choice> annex_choices;
   for (const program_entry& e : registry())
     if (e.in_annex)
-      annex_choices.push_back({e.in_annex->title, e.name,
-                               !e.in_annex->practice_only && !e.in_annex->menu});
+      annex_choices.push_back(
+          {e.in_annex->title, e.name, !e.in_annex->practice_only && !e.in_annex->menu});
   annex_choices.push_back({"Your lessons", your_lessons_program, false});
   annex_choices.push_back({"Main Menu", "FOYER", false});
   for (const std::size_t count : {1u, 9u, 15u}) {
@@ -404,14 +408,17 @@ TEST(Annex, WithTeachersLessonsEveryChoiceOfBothMenusIsShownAndReachedByItsKey) 
       const char* program;
       const std::vector<shown_choice>& choices;
     };
-    for (const menu_case& m : {menu_case{"ANNEX", annex_choices}, menu_case{your_lessons_program, yours}}) {
+    for (const menu_case& m :
+         {menu_case{"ANNEX", annex_choices}, menu_case{your_lessons_program, yours}}) {
       SCOPED_TRACE(m.program);
       const auto shown = run_headless(m.program, "", setup);
       const std::vector<std::string> rows = numbered_rows(shown.final_screen());
       ASSERT_EQ(rows.size(), m.choices.size());
       for (std::size_t k = 0; k < rows.size(); ++k)
-        EXPECT_EQ(rows[k].rfind(m.choices[k].title, 0), 0u) << "choice " << k + 1 << ": " << rows[k];
-      EXPECT_EQ(shown_row(shown.final_screen(), 21).substr(4, 6), ">>>>>=") << "the closing rule stands";
+        EXPECT_EQ(rows[k].rfind(m.choices[k].title, 0), 0u)
+            << "choice " << k + 1 << ": " << rows[k];
+      EXPECT_EQ(shown_row(shown.final_screen(), 21).substr(4, 6), ">>>>>=")
+          << "the closing rule stands";
       const std::string screen_text = [&] {
         std::string all;
         for (int r = 1; r <= 25; ++r) all += shown_row(shown.final_screen(), r) + "\n";
@@ -420,12 +427,14 @@ TEST(Annex, WithTeachersLessonsEveryChoiceOfBothMenusIsShownAndReachedByItsKey) 
       if (m.program == std::string(your_lessons_program) && count < most_teacher_lessons) {
         EXPECT_NE(screen_text.find("broken.toml"), std::string::npos) << screen_text;
       } else if (m.program == std::string(your_lessons_program)) {
-        EXPECT_NE(screen_text.find("1 lesson file more was left unread"), std::string::npos) << screen_text;
+        EXPECT_NE(screen_text.find("1 lesson file more was left unread"), std::string::npos)
+            << screen_text;
       }
       for (std::size_t k = 0; k < m.choices.size(); ++k) {
         SCOPED_TRACE("choice " + std::to_string(k + 1));
-        const auto run =
-            run_headless(m.program, std::to_string(k + 1) + "{ENTER}" + (m.choices[k].asks ? "P{ENTER}" : ""), setup);
+        const auto run = run_headless(
+            m.program, std::to_string(k + 1) + "{ENTER}" + (m.choices[k].asks ? "P{ENTER}" : ""),
+            setup);
         const auto hand_overs = run.args_of("hand_over");
         ASSERT_FALSE(hand_overs.empty());
         EXPECT_EQ(hand_overs[0], m.choices[k].program);
