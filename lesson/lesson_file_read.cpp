@@ -1,8 +1,6 @@
-#include "lesson/lesson_file.h"
-
+// Reading a lesson file: the TOML text, where each byte of it stands, and its fields.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <toml++/toml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,8 @@
 #include <optional>
 
 #include "lesson/figure.h"
+#include "lesson/lesson_file.h"
+#include "lesson/lesson_file_parts.h"
 #include "runtime/draw_reader.h"
 #include "runtime/key_script.h"
 #include "runtime/services.h"
@@ -28,39 +28,7 @@ const char* lesson_file::keep(std::string_view text) {
   return texts_.front().c_str();
 }
 
-namespace {
-
-using limits = lesson_file_limits;
-
-struct where {
-  int line = 1, column = 1;
-};
-
-const char* const default_hint = "PRESS THE NUMBER        <ESC> FOR MENU";
-
-struct named_head {
-  const char* name;
-  const head_form* form;
-};
-const named_head named_heads[] = {{"curtain", &head_form::curtain},
-                                  {"traits", &head_form::traits},
-                                  {"moods", &head_form::moods},
-                                  {"none", &head_form::none}};
-
-const char* const top_keys[] = {"format",        "name",        "title",          "teaches",
-                                "menu",          "annex_place", "word_count",     "words",
-                                "legend_lines",  "hint_line",   "return_program", "retry_pause",
-                                "practice_only", "draw_head",   "circle",         "signs"};
-
-// A menu's rows within its 79 columns (a row that fills the 80th moves the next one down):
-// the rows after the first from column 22, the first after the number (">15.  " from
-// column 7) and the title, which takes 10 columns or its length and a blank.
-constexpr std::size_t most_menu_line = 58;
-constexpr std::size_t menu_first_column = 13;
-// Made from the words, a row fits after any title.
-constexpr std::size_t most_words_line = 50;
-constexpr std::size_t most_menu_lines = 3;
-constexpr int most_annex_place = 9;
+namespace lesson_files {
 
 std::optional<shape_name> shape_named(std::string_view text) {
   for (int n = 0; n < shape_name_count; ++n)
@@ -147,13 +115,6 @@ std::optional<lesson_fault> too_many_dots(std::string_view text) {
   return std::nullopt;
 }
 
-// The parser tests characters outside ASCII for white space with a table that most of them
-// fall off (into undefined behaviour). None is more than a character of a text or a comment
-// to a lesson file, and the screen shows none: each becomes U+0500, which the table answers,
-// one character for one, so lines and columns stay. A byte that is no UTF-8 stays, for the
-// parser to refuse.
-constexpr std::string_view stand_in = "\xD4\x80";
-
 std::string parser_safe(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -174,90 +135,6 @@ std::string parser_safe(std::string_view text) {
   }
   return out;
 }
-
-// ---- Reading ------------------------------------------------------------------------------
-
-// One token of a step text, with where it starts in the decoded string.
-struct token {
-  std::string_view text;
-  std::size_t at = 0;
-  bool quoted = false;
-};
-
-class reader {
- public:
-  reader(std::string_view text, lesson_file& out)
-      : safe_(text.size() > lesson_file_limits::most_bytes ? std::string() : parser_safe(text)),
-        size_(text.size()),
-        text_(safe_),
-        out_(out) {
-    line_starts_.push_back(0);
-    for (std::size_t i = 0; i < text_.size(); ++i)
-      if (text_[i] == '\n') line_starts_.push_back(i + 1);
-  }
-
-  void read();
-
- private:
-  // ---- Faults and where they are
-  void fault(where w, std::string message) {
-    out_.faults.push_back({w.line, w.column, std::move(message)});
-  }
-  where at(const toml::node& n) const { return from(n.source().begin); }
-  where at(const toml::key& k) const { return from(k.source().begin); }
-  static where from(const toml::source_position& p) {
-    return {static_cast<int>(std::max<toml::source_index>(p.line, 1)),
-            static_cast<int>(std::max<toml::source_index>(p.column, 1))};
-  }
-  std::vector<where> positions(const toml::node& n, std::string_view value) const;
-
-  // ---- Fields
-  template <class T>
-  const toml::value<T>* typed(const toml::table& t, std::string_view key, const char* what,
-                              const char* example);
-  std::optional<std::string> screen_text(const toml::table& t, std::string_view key,
-                                         std::size_t most, const char* example);
-  std::optional<std::string> screen_value(const toml::value<std::string>& v, std::string_view key,
-                                          std::size_t most);
-  void check_name(const toml::node& n, std::string_view name, const char* field);
-  std::optional<double> seconds(const toml::node& n, double most, const char* field);
-
-  void read_menu(const toml::table& top);
-  void menu_from_words();
-  void read_legend(const toml::table& top);
-  void check_legend();
-  void read_head(const toml::node& n);
-  void read_circle(const toml::table& t);
-  void read_signs(const toml::array& signs);
-  void read_sign(const toml::table& t, int k);
-  void read_also(const toml::node& n, const std::string& word, sign_script& sign);
-
-  // ---- Draw texts and steps
-  struct step_reading {
-    step s;
-    std::vector<where> part_at;  // where each part of a draw's text starts
-    where at;
-  };
-  std::optional<step_reading> read_step(const toml::node& n, std::string_view text, int number);
-  std::vector<text_part> read_parts(const std::vector<token>& tokens, std::size_t first,
-                                    const std::vector<where>& pos, std::vector<where>& part_at);
-  void check_draw_text(std::string_view text, const std::vector<where>& pos, std::size_t offset,
-                       bool in_shape);
-  void check_draw_pieces(const std::vector<macro_piece>& pieces,
-                         const std::vector<std::size_t>& starts, const std::vector<where>& pos,
-                         bool in_shape);
-  void check_sign_steps(const sign_script& sign, const std::vector<where>& shape_at,
-                        const std::vector<std::vector<where>>& shape_part_at,
-                        const std::vector<step_reading>& steps, where sign_at);
-
-  std::string safe_;  // what the parser reads and positions count in
-  std::size_t size_;
-  std::string_view text_;
-  lesson_file& out_;
-  std::vector<std::size_t> line_starts_;
-  std::vector<std::string> sign_words_;
-  std::vector<std::vector<where>> legend_at_;  // where each character of each line's text is
-};
 
 // Where each byte of a string's value stands in the file, so that a fault inside a draw text
 // points at its character. Escapes are counted as the one character they give.
@@ -327,16 +204,6 @@ std::vector<where> reader::positions(const toml::node& n, std::string_view value
   return out;
 }
 
-template <class T>
-const toml::value<T>* reader::typed(const toml::table& t, std::string_view key, const char* what,
-                                    const char* example) {
-  const toml::node* n = t.get(key);
-  if (!n) return nullptr;
-  if (const auto* v = n->as<T>()) return v;
-  fault(at(*n), std::string(key) + " must be " + what + ", as in " + example);
-  return nullptr;
-}
-
 std::optional<std::string> reader::screen_text(const toml::table& t, std::string_view key,
                                                std::size_t most, const char* example) {
   const auto* v = typed<std::string>(t, key, "a text in quotes", example);
@@ -361,38 +228,6 @@ std::optional<std::string> reader::screen_value(const toml::value<std::string>& 
     return std::nullopt;
   }
   return s;
-}
-
-void reader::check_name(const toml::node& n, std::string_view name, const char* field) {
-  const std::vector<where> pos = positions(n, name);
-  if (name.empty() || name.size() > 16) {
-    fault(at(n), std::string(field) + " must be 1 to 16 characters long, as in " + field +
-                     " = \"SCENERY\"");
-    return;
-  }
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-') continue;
-    fault(pos[i], std::string(field) + " holds " + shown(name, i) +
-                      "; a program's name is capital letters, digits, - and _, as in \"SCENERY\"");
-    return;
-  }
-}
-
-std::optional<double> reader::seconds(const toml::node& n, double most, const char* field) {
-  std::optional<double> v;
-  if (const auto* i = n.as_integer()) v = static_cast<double>(i->get());
-  if (const auto* f = n.as_floating_point()) v = f->get();
-  if (!v) {
-    fault(at(n), std::string(field) + " must be a number of seconds, as in " + field + " = 2");
-    return std::nullopt;
-  }
-  if (!(*v >= 0 && *v <= most)) {
-    fault(at(n), std::string(field) + " must be from 0 to " + number_text_of(most) +
-                     " seconds, not " + number_text_of(*v));
-    return std::nullopt;
-  }
-  return v;
 }
 
 void reader::read() {
@@ -592,93 +427,6 @@ void reader::menu_from_words() {
     std::string line;
     for (const std::string& w : words) line += (line.empty() ? "" : ", ") + w;
     l.teaches = out_.keep(line);
-  }
-}
-
-// A legend written as the built-in ones are, "N=WORD" entries joined by ":" (a ":" may end a
-// line, blanks may stand inside a word), is what a learner answers a test by: each entry must
-// name its sign's word, and every sign must have one. A legend of another form is the
-// teacher's own, left as it is with a note.
-void reader::check_legend() {
-  const std::vector<legend_line>& lines = out_.lesson.legend_lines;
-  if (lines.empty() || lines.size() != legend_at_.size() || sign_words_.empty()) return;
-  struct entry {
-    int number;
-    std::string word;
-    where at;
-  };
-  std::vector<entry> entries;
-  auto blank = [](char c) { return c == ' '; };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view text = lines[i].text;
-    const std::vector<where>& pos = legend_at_[i];
-    for (std::size_t start = 0; start < text.size();) {
-      std::size_t end = text.find(':', start);
-      if (end == std::string_view::npos) end = text.size();
-      std::size_t a = start, b = end;
-      while (a < b && blank(text[a])) ++a;
-      while (b > a && blank(text[b - 1])) --b;
-      std::size_t digits = a;
-      while (digits < b && text[digits] >= '0' && text[digits] <= '9') ++digits;
-      std::size_t eq = digits;
-      while (eq < b && blank(text[eq])) ++eq;
-      std::size_t word = eq + 1;
-      while (word < b && blank(text[word])) ++word;
-      // Only a ":" at the end of a line may stand without an entry after it.
-      const bool last_colon = end + 1 == text.size();
-      if (digits == a || digits - a > 2 || eq >= b || text[eq] != '=' || word >= b) {
-        out_.notes.push_back(
-            {pos[a].line, pos[a].column,
-             "the legend is not written as N=WORD entries joined by \":\", so it is not compared "
-             "with the signs; a test is answered by the signs' numbers"});
-        return;
-      }
-      int number = 0;
-      std::from_chars(text.data() + a, text.data() + digits, number);
-      entries.push_back({number, std::string(text.substr(word, b - word)), pos[a]});
-      start = last_colon ? text.size() : end + 1;
-    }
-  }
-  const int n = static_cast<int>(sign_words_.size());
-  auto same_word = [](std::string_view x, std::string_view y) {
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
-             return std::toupper(static_cast<unsigned char>(p)) ==
-                    std::toupper(static_cast<unsigned char>(q));
-           });
-  };
-  std::vector<bool> given(static_cast<std::size_t>(n) + 1, false);
-  for (const entry& e : entries) {
-    const std::string entry_text = std::to_string(e.number) + "=" + e.word;
-    if (e.number < 1 || e.number > n) {
-      fault(e.at, "the legend gives " + entry_text + ", but the lesson has no sign " +
-                      std::to_string(e.number) + "; its signs are 1 to " + std::to_string(n));
-      continue;
-    }
-    const auto k = static_cast<std::size_t>(e.number);
-    if (given[k]) {
-      fault(e.at, "the legend gives the number " + std::to_string(e.number) +
-                      " twice; each sign has one entry");
-      continue;
-    }
-    given[k] = true;
-    const std::string& sign_word = sign_words_[k - 1];
-    if (!sign_word.empty() && !same_word(e.word, sign_word))
-      fault(e.at, "the legend gives " + entry_text + ", but sign " + std::to_string(e.number) +
-                      " is \"" + sign_word + "\"; a learner who answers " +
-                      std::to_string(e.number) + " for " + e.word + " would be marked wrong");
-  }
-  for (int k = 1; k <= n; ++k) {
-    if (given[static_cast<std::size_t>(k)]) continue;
-    // Where its entry would stand: before the first of a higher number, else after the last.
-    where at = legend_at_.back().back();
-    for (const entry& e : entries)
-      if (e.number > k) {
-        at = e.at;
-        break;
-      }
-    fault(at, "the legend has no entry for sign " + std::to_string(k) + " (\"" +
-                  sign_words_[static_cast<std::size_t>(k) - 1] + "\"); give it " +
-                  std::to_string(k) + "=" + sign_words_[static_cast<std::size_t>(k) - 1]);
   }
 }
 
@@ -979,98 +727,6 @@ void reader::read_sign(const toml::table& t, int k) {
   out_.lesson.signs.push_back(std::move(sign));
 }
 
-// A draw text is refused where the interpreter would pass over something, and for nothing
-// else; a shape's own text cannot run another shape.
-void reader::check_draw_text(std::string_view text, const std::vector<where>& pos,
-                             std::size_t offset, bool in_shape) {
-  check_draw_pieces({macro_piece(text)}, {offset}, pos, in_shape);
-}
-
-// The texts and shapes of one draw as the interpreter reads them, one after another; `starts`
-// says where each begins in `pos`. The first fault of each text is told.
-void reader::check_draw_pieces(const std::vector<macro_piece>& pieces,
-                               const std::vector<std::size_t>& starts,
-                               const std::vector<where>& pos, bool in_shape) {
-  const std::size_t count = pieces.size();
-  auto literal_of = [&](draw_place p) {
-    return p.piece < count ? pieces[p.piece].literal() : std::string_view();
-  };
-  auto here = [&](draw_place p) {
-    const std::size_t k = p.piece < count ? starts[p.piece] + p.at
-                                          : starts[count - 1] + pieces[count - 1].literal().size();
-    return pos[std::min(k, pos.size() - 1)];
-  };
-  auto expected = [&](draw_place p, const std::string& what) {
-    if (p.at < literal_of(p).size())
-      fault(here(p), what + ", not " + shown(literal_of(p), p.at));
-    else
-      fault(here(p), what + ", but the text ends");
-  };
-  std::vector<bool> told(count, false);
-  draw_reader r(pieces.data(), pieces.data() + count);
-  for (draw_command c; r.next(c);) {
-    if (c.op != draw_op::skipped || told[c.at.piece]) continue;
-    told[c.at.piece] = true;
-    switch (c.fault) {
-      case draw_fault::none:
-        break;
-      case draw_fault::unknown:
-        if (c.letter >= '0' && c.letter <= '9')
-          fault(here(c.at), "a number stands after its command letter, as in U3");
-        else if (c.letter == '=')
-          fault(here(c.at),
-                "= takes a number from the program; a lesson file gives numbers in digits");
-        else
-          fault(here(c.at), shown(literal_of(c.at), c.at.at) +
-                                " is no command of the draw-macro language; expected "
-                                "U D L R E F G H, B, M, C, S, TA or X, digits and blanks");
-        break;
-      case draw_fault::m_reference:
-        fault(here(c.wanted),
-              "= takes a number from the program; a lesson file gives M its x,y in digits, as in "
-              "M150,140");
-        break;
-      case draw_fault::m_coordinate:
-        expected(c.wanted, "M needs x,y in digits, as in M150,140");
-        break;
-      case draw_fault::m_comma:
-        expected(c.wanted, "M needs x,y with a comma between, as in M150,140");
-        break;
-      case draw_fault::colour_missing:
-        expected(c.wanted, "C needs a colour 0 to 3, as in C3");
-        break;
-      case draw_fault::colour_range:
-        fault(here(c.at), "colours are 0 (the background) to 3 (white)");
-        break;
-      case draw_fault::scale_missing:
-        expected(c.wanted, "S needs a scale, as in S10");
-        break;
-      case draw_fault::scale_range:
-        fault(here(c.at), "a scale is from 0 to 255");
-        break;
-      case draw_fault::t_without_a:
-        expected(c.wanted, "T stands in TA, the turn angle, as in TA-45");
-        break;
-      case draw_fault::turn_missing:
-        expected(c.wanted, "TA needs an angle in degrees, as in TA-45");
-        break;
-      case draw_fault::x_without_shape:
-        if (in_shape) {
-          fault(here(c.at),
-                "a shape's text cannot run another shape (X); join shapes as [\"HAND_A\", "
-                "\"HAND_B\"]");
-        } else if (c.wanted.piece == c.at.piece) {
-          fault(here(c.at),
-                "X runs the shape named after the text, as in \"C0M150,140C3X\" HAND_A; "
-                "end the text after X");
-        } else {
-          told[c.at.piece] = false;  // an X that ends its text: the draw says what it lacks
-        }
-        break;
-    }
-  }
-}
-
 // The parts of a draw: texts in double quotes and shape names, as the step tables write them.
 std::vector<text_part> reader::read_parts(const std::vector<token>& tokens, std::size_t first,
                                           const std::vector<where>& pos,
@@ -1260,260 +916,10 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
   return std::nullopt;
 }
 
-// What a sign asks of the player: shapes assigned before they are drawn, a shape only after
-// the X that runs it, and no more drawing and time than a learner can wait for.
-void reader::check_sign_steps(const sign_script& sign, const std::vector<where>& shape_at,
-                              const std::vector<std::vector<where>>& shape_part_at,
-                              const std::vector<step_reading>& steps, where sign_at) {
-  std::array<bool, shape_name_count> assigned{}, in_table{};
-  std::array<long, shape_name_count> length{};
-  for (int n = 0; n < shape_name_count; ++n)
-    if (const char* f = figure_string(static_cast<shape_name>(n))) {
-      assigned[static_cast<std::size_t>(n)] = true;
-      length[static_cast<std::size_t>(n)] = static_cast<long>(std::strlen(f));
-    }
-  auto named_by_set = [&](shape_name n) {
-    for (const step& s : sign.steps)
-      if (s.what == action::set && std::find(s.shapes.begin(), s.shapes.end(), n) != s.shapes.end())
-        return true;
-    return false;
-  };
-  auto assign = [&](std::size_t row) {
-    const shape_entry& e = sign.shapes[row];
-    long total = 0;
-    for (std::size_t j = 0; j < e.value.size(); ++j) {
-      const text_part& p = e.value[j];
-      if (p.literal) {
-        total += static_cast<long>(std::strlen(p.literal));
-      } else if (!assigned[p.shape]) {
-        fault(shape_part_at[row][j], std::string(shape_name_text(p.shape)) +
-                                         " has no value yet when " + shape_name_text(e.name) +
-                                         " is assigned; give it one above");
-      } else {
-        total += length[p.shape];
-      }
-    }
-    assigned[e.name] = true;
-    length[e.name] = std::min(total, limits::most_drawing + 1);
-  };
-  for (std::size_t row = 0; row < sign.shapes.size(); ++row) {
-    const shape_name n = sign.shapes[row].name;
-    if (in_table[n]) fault(shape_at[row], std::string(shape_name_text(n)) + " is given twice");
-    in_table[n] = true;
-  }
-  for (std::size_t row = 0; row < sign.shapes.size(); ++row)
-    if (!named_by_set(sign.shapes[row].name)) assign(row);
+}  // namespace lesson_files
 
-  bool shapes_ok = true;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const step_reading& r = steps[i];
-    const step& s = r.s;
-    switch (s.what) {
-      case action::draw:
-        for (std::size_t j = 0; j < s.text.size(); ++j) {
-          const text_part& p = s.text[j];
-          if (p.literal || assigned[p.shape]) continue;
-          fault(r.part_at[j], std::string(shape_name_text(p.shape)) +
-                                  " has no value yet; give it one in the sign, as in " +
-                                  shape_name_text(p.shape) + " = \"U3R3D3L3\"");
-          shapes_ok = false;
-        }
-        break;
-      case action::set:
-        for (std::size_t j = 0; j < s.shapes.size(); ++j) {
-          const shape_name n = s.shapes[j];
-          const auto row = std::find_if(sign.shapes.begin(), sign.shapes.end(),
-                                        [&](const shape_entry& e) { return e.name == n; });
-          if (row == sign.shapes.end()) {
-            fault(r.part_at[j], std::string(shape_name_text(n)) +
-                                    " is not among the sign's shapes; give it one, as in " +
-                                    shape_name_text(n) + " = \"U3R3D3L3\"");
-            shapes_ok = false;
-            continue;
-          }
-          assign(static_cast<std::size_t>(row - sign.shapes.begin()));
-        }
-        break;
-      case action::circle:
-        if (out_.lesson.circle.radius < 1) {
-          fault(
-              r.at,
-              "a circle step needs the lesson's circle, as in circle = { radius = 10, step = 5 }");
-          shapes_ok = false;
-        }
-        if (!assigned[s.shapes[0]]) {
-          fault(r.part_at[0], std::string(shape_name_text(s.shapes[0])) +
-                                  " has no value yet; give it one in the sign");
-          shapes_ok = false;
-        }
-        break;
-      case action::head:
-      case action::pause:
-      case action::repeat:
-        break;
-    }
-  }
-  if (!shapes_ok) return;
-
-  // One showing of the sign, repeats followed, counted without drawing.
-  std::array<long, shape_name_count> len{};
-  for (int n = 0; n < shape_name_count; ++n)
-    if (const char* f = figure_string(static_cast<shape_name>(n)))
-      len[static_cast<std::size_t>(n)] = static_cast<long>(std::strlen(f));
-  auto value_length = [&](const shape_entry& e) {
-    long total = 0;
-    for (const text_part& p : e.value)
-      total += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[p.shape];
-    return std::min(total, limits::most_drawing + 1);
-  };
-  for (const shape_entry& e : sign.shapes)
-    if (!named_by_set(e.name)) len[e.name] = value_length(e);
-  long head_length = 0;
-  for (const auto& texts : out_.lesson.draw_head.texts)
-    for (const text_part& p : texts)
-      head_length += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[HEAD];
-  const circle_parameters& c = out_.lesson.circle;
-  const long circle_points = c.radius >= 1 ? 2 * (2 * c.radius / c.step + 1) : 0;
-  long steps_run = 0, drawing = 0;
-  double seconds_taken = 0;
-  walk_steps(sign.steps, [&](const step& s) {
-    ++steps_run;
-    switch (s.what) {
-      case action::draw:
-        for (const text_part& p : s.text)
-          drawing += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[p.shape];
-        break;
-      case action::head:
-        drawing += head_length;
-        break;
-      case action::pause:
-        seconds_taken += s.seconds;
-        break;
-      case action::set:
-        for (shape_name n : s.shapes)
-          for (const shape_entry& e : sign.shapes)
-            if (e.name == n) len[n] = value_length(e);
-        break;
-      case action::repeat:
-        break;
-      case action::circle:
-        drawing += circle_points * 2 * (len[s.shapes[0]] + 30) + len[s.shapes[0]];
-        seconds_taken += static_cast<double>(circle_points) * c.hold;
-        break;
-    }
-    return steps_run <= limits::most_steps_run && drawing <= limits::most_drawing &&
-           seconds_taken <= limits::most_sign_seconds;
-  });
-  const std::string which = "sign " + std::to_string(out_.lesson.signs.size() + 1);
-  if (steps_run > limits::most_steps_run)
-    fault(sign_at, which + " runs more than " + std::to_string(limits::most_steps_run) +
-                       " steps with its repeats; make fewer passes");
-  else if (drawing > limits::most_drawing)
-    fault(sign_at, which + " draws more than " + std::to_string(limits::most_drawing) +
-                       " characters of draw texts with its repeats; draw less");
-  else if (seconds_taken > limits::most_sign_seconds)
-    fault(sign_at, which + " pauses more than " + number_text_of(limits::most_sign_seconds) +
-                       " seconds, and no key is read while a sign plays; pause less");
-}
-
-// ---- Writing ------------------------------------------------------------------------------
-
-std::string toml_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 32 || c == 127) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", c);
-      out += code;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-// A step as a literal string, which needs no escapes for its double quotes.
-std::string step_string(const std::string& step) {
-  const bool plain = std::all_of(step.begin(), step.end(), [](char c) {
-    return c != '\'' && printable(static_cast<unsigned char>(c));
-  });
-  return plain ? "'" + step + "'" : toml_string(step);
-}
-
-std::string parts_text(const std::vector<text_part>& parts) {
-  std::string out;
-  for (const text_part& p : parts) {
-    if (!out.empty()) out += ' ';
-    if (p.literal)
-      out += "\"" + std::string(p.literal) + "\"";
-    else if (const char* n = shape_name_text(p.shape))
-      out += n;
-  }
-  return out;
-}
-
-std::string step_text(const step& s) {
-  switch (s.what) {
-    case action::draw:
-      return "draw " + parts_text(s.text);
-    case action::head:
-      return "head";
-    case action::pause:
-      return "pause " + number_text_of(s.seconds);
-    case action::set:
-    case action::circle: {
-      std::string out = s.what == action::set ? "set" : "circle";
-      for (shape_name n : s.shapes)
-        if (const char* name = shape_name_text(n)) out += std::string(" ") + name;
-      return out;
-    }
-    case action::repeat:
-      return "repeat " + std::to_string(s.first) + "-" + std::to_string(s.last) + " " +
-             std::to_string(s.passes) + (s.passes == 1 ? " pass" : " passes");
-  }
-  return {};
-}
-
-bool same_text(const char* a, const char* b) {
-  return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
-
-bool same_parts(const std::vector<text_part>& a, const std::vector<text_part>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].literal != !b[i].literal) return false;
-    if (a[i].literal ? !same_text(a[i].literal, b[i].literal) : a[i].shape != b[i].shape)
-      return false;
-  }
-  return true;
-}
-
-bool same_head(const head_form& a, const head_form& b) {
-  return a.texts.size() == b.texts.size() &&
-         std::equal(a.texts.begin(), a.texts.end(), b.texts.begin(), same_parts);
-}
-
-bool same_step(const step& a, const step& b) {
-  return a.what == b.what && same_parts(a.text, b.text) && a.seconds == b.seconds &&
-         a.first == b.first && a.last == b.last && a.passes == b.passes && a.shapes == b.shapes;
-}
-
-bool same_sign(const sign_script& a, const sign_script& b) {
-  auto same_entry = [](const shape_entry& x, const shape_entry& y) {
-    return x.name == y.name && same_parts(x.value, y.value);
-  };
-  return same_text(a.word, b.word) && a.shapes.size() == b.shapes.size() &&
-         std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), same_entry) &&
-         a.steps.size() == b.steps.size() &&
-         std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), same_step) &&
-         std::equal(a.also.begin(), a.also.end(), b.also.begin(), b.also.end(), same_text);
-}
-
-}  // namespace
+using lesson_files::reader;
+using limits = lesson_file_limits;
 
 std::unique_ptr<lesson_file> read_lesson_file(std::string_view text) {
   auto out = std::make_unique<lesson_file>();
@@ -1591,113 +997,6 @@ std::unique_ptr<lesson_file> load_lesson_file(const std::string& path) {
 std::string fault_line(std::string_view file, const lesson_fault& fault) {
   return file_name_text(file) + ":" + std::to_string(fault.line) + ":" +
          std::to_string(fault.column) + ": " + fault.message;
-}
-
-std::string lesson_file_text(const lesson_description& l) {
-  std::string out;
-  out += "# The lesson " + std::string(l.name ? l.name : "") +
-         " of KOLVARI for Theater. docs/lesson-files.md tells the format.\n";
-  out += "format = " + std::to_string(lesson_file_format) + "\n";
-  out += "name = " + toml_string(l.name ? l.name : "") + "\n";
-  if (l.title) out += "title = " + toml_string(l.title) + "\n";
-  if (l.teaches) out += "teaches = " + toml_string(l.teaches) + "\n";
-  if (!l.menu_lines.empty()) {
-    out += "menu = [";
-    for (std::size_t j = 0; j < l.menu_lines.size(); ++j)
-      out += (j ? ", " : "") + toml_string(l.menu_lines[j]);
-    out += "]\n";
-  }
-  if (l.annex_place) out += "annex_place = " + std::to_string(l.annex_place) + "\n";
-  out += "word_count = " + std::to_string(l.word_count) + "\n";
-  out += "words = " + toml_string(l.words ? l.words : "") + "\n";
-  out += "legend_lines = [\n";
-  for (const legend_line& line : l.legend_lines)
-    out += "  { row = " + std::to_string(line.row) + ", column = " + std::to_string(line.column) +
-           ", text = " + toml_string(line.text ? line.text : "") + " },\n";
-  out += "]\n";
-  out += "hint_line = " + toml_string(l.hint_line ? l.hint_line : "") + "\n";
-  out += "return_program = " + toml_string(l.return_program ? l.return_program : "") + "\n";
-  out += "retry_pause = " + number_text_of(l.retry_pause) + "\n";
-  out += std::string("practice_only = ") + (l.practice_only ? "true" : "false") + "\n";
-  const char* head = nullptr;
-  for (const named_head& h : named_heads)
-    if (same_head(l.draw_head, *h.form)) head = h.name;
-  if (head) {
-    out += std::string("draw_head = \"") + head + "\"\n";
-  } else {
-    out += "draw_head = [\n";
-    for (const auto& texts : l.draw_head.texts)
-      out += "  " + step_string("draw " + parts_text(texts)) + ",\n";
-    out += "]\n";
-  }
-  const circle_parameters& c = l.circle;
-  const circle_parameters none{};
-  if (c.radius != none.radius || c.step != none.step || c.hold != none.hold ||
-      c.three_texts != none.three_texts)
-    out += "circle = { radius = " + std::to_string(c.radius) +
-           ", step = " + std::to_string(c.step) + ", hold = " + number_text_of(c.hold) +
-           ", three_texts = " + (c.three_texts ? "true" : "false") + " }\n";
-
-  for (const sign_script& s : l.signs) {
-    out += "\n[[signs]]\nword = " + toml_string(s.word ? s.word : "") + "\n";
-    if (!s.also.empty()) {
-      out += "also = [";
-      for (std::size_t j = 0; j < s.also.size(); ++j)
-        out += (j ? ", " : "") + toml_string(s.also[j]);
-      out += "]\n";
-    }
-    for (const shape_entry& e : s.shapes) {
-      const char* name = shape_name_text(e.name);
-      if (!name) continue;
-      out += std::string(name) + " = ";
-      if (e.value.size() == 1 && e.value[0].literal) {
-        out += toml_string(e.value[0].literal) + "\n";
-        continue;
-      }
-      out += "[";
-      for (std::size_t j = 0; j < e.value.size(); ++j) {
-        const text_part& p = e.value[j];
-        out += (j ? ", " : "") + toml_string(p.literal ? p.literal : shape_name_text(p.shape));
-      }
-      out += "]\n";
-    }
-    // Step numbers as comments: a repeat names its steps by them.
-    std::vector<std::string> rows;
-    std::size_t width = 0;
-    for (const step& st : s.steps) {
-      rows.push_back(step_string(step_text(st)) + ",");
-      width = std::max(width, rows.back().size());
-    }
-    const int digits = s.steps.size() >= 10 ? 2 : 1;
-    out += "steps = [\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      char number[32];
-      std::snprintf(number, sizeof number, "# %*zu", digits, i + 1);
-      out += "  " + rows[i] + std::string(width + 2 - rows[i].size(), ' ') + number + "\n";
-    }
-    out += "]\n";
-  }
-  return out;
-}
-
-bool same_lesson(const lesson_description& a, const lesson_description& b) {
-  auto same_legend = [](const legend_line& x, const legend_line& y) {
-    return x.row == y.row && x.column == y.column && same_text(x.text, y.text);
-  };
-  return same_text(a.name, b.name) && a.word_count == b.word_count && same_text(a.words, b.words) &&
-         a.legend_lines.size() == b.legend_lines.size() &&
-         std::equal(a.legend_lines.begin(), a.legend_lines.end(), b.legend_lines.begin(),
-                    same_legend) &&
-         same_text(a.hint_line, b.hint_line) && a.signs.size() == b.signs.size() &&
-         std::equal(a.signs.begin(), a.signs.end(), b.signs.begin(), same_sign) &&
-         same_text(a.return_program, b.return_program) && a.retry_pause == b.retry_pause &&
-         a.practice_only == b.practice_only && same_head(a.draw_head, b.draw_head) &&
-         a.circle.radius == b.circle.radius && a.circle.step == b.circle.step &&
-         a.circle.hold == b.circle.hold && a.circle.three_texts == b.circle.three_texts &&
-         same_text(a.title, b.title) && same_text(a.teaches, b.teaches) &&
-         a.menu_lines.size() == b.menu_lines.size() &&
-         std::equal(a.menu_lines.begin(), a.menu_lines.end(), b.menu_lines.begin(), same_text) &&
-         a.annex_place == b.annex_place;
 }
 
 std::unique_ptr<lesson_file> read_built_in_lesson(std::string_view text, std::string_view file) {
