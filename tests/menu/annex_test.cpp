@@ -25,8 +25,9 @@ using testing::run_headless;
 using testing::trimmed_row;
 
 // One of ANNEX's choices as the registry has them: its number, its program and its row. The
-// first stands in row 5, each after the last one's rows and a blank row; the way back to
-// FOYER comes last.
+// first stands in row 5, each after the last one's rows and a blank row, as far as the 16
+// rows to the closing rule hold them (a built-in lesson more gives the last ones theirs
+// without); the way back to FOYER comes last.
 struct listed_choice {
   std::string number;
   std::string program;
@@ -34,14 +35,21 @@ struct listed_choice {
 };
 
 std::vector<listed_choice> annex_listing() {
+  std::vector<std::pair<const char*, int>> rows;  // program, rows of its own
+  for (const program_entry& e : registry())
+    if (e.in_annex)
+      rows.push_back(
+          {e.name, static_cast<int>(std::max<std::size_t>(e.in_annex->lines.size(), 1))});
+  rows.push_back({"FOYER", 1});
+  int taken = 0;
+  for (const auto& r : rows) taken += r.second;
+  const int blank_rows = std::min(16 - taken, static_cast<int>(rows.size()) - 1);
   std::vector<listed_choice> out;
   int row = 5;
-  for (const program_entry& e : registry())
-    if (e.in_annex) {
-      out.push_back({std::to_string(out.size() + 1), e.name, row});
-      row += static_cast<int>(std::max<std::size_t>(e.in_annex->lines.size(), 1)) + 1;
-    }
-  out.push_back({std::to_string(out.size() + 1), "FOYER", row});
+  for (const auto& [program, own] : rows) {
+    out.push_back({std::to_string(out.size() + 1), program, row});
+    row += own + (static_cast<int>(out.size()) <= blank_rows ? 1 : 0);
+  }
   return out;
 }
 

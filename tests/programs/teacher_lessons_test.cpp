@@ -189,9 +189,15 @@ TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
   run_setup setup{.clock = 3600};
   setup.lessons = lesson_folder_sources(folder.path(), false, notices);
   // ANNEX, Your lessons, SCENERY in practice: DROP, then Esc back to the list and back.
-  const auto practice = run_headless("FOYER", "6{ENTER}7{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}", setup);
+  const auto practice = run_headless(
+      "FOYER",
+      "6{ENTER}" + testing::your_lessons_key() + "{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}",
+      setup);
   const auto prints = practice.args_of("print");
-  EXPECT_NE(std::find(prints.begin(), prints.end(), "\">7.  Your lessons -lessons of your own\" eol"), prints.end());
+  EXPECT_NE(
+      std::find(prints.begin(), prints.end(),
+                "\">" + testing::your_lessons_key() + ".  Your lessons -lessons of your own\" eol"),
+      prints.end());
   EXPECT_NE(std::find(prints.begin(), prints.end(), "\">1.  SCENERY   -flat, drop\" eol"), prints.end());
   const std::vector<std::string> hand_overs = {"ANNEX", your_lessons_program, "SCENERY", your_lessons_program,
                                                "ANNEX"};
@@ -199,7 +205,7 @@ TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
   EXPECT_EQ(practice.count("pause"), 1u);
 
   // A test without sound, every answer 1: the score, the missed words, and back on N.
-  std::string keys = "6{ENTER}7{ENTER}1{ENTER}T{ENTER}N{ENTER}";
+  std::string keys = "6{ENTER}" + testing::your_lessons_key() + "{ENTER}1{ENTER}T{ENTER}N{ENTER}";
   // Keys the ten questions leave over are typed into the play-again answer: rubbed out.
   for (int i = 0; i < 20; ++i) keys += "1{WAIT 9}";
   for (int i = 0; i < 20; ++i) keys += "{BS}";
@@ -349,9 +355,10 @@ TEST(TeacherLessons, AFolderReadsFilesOnlyAndSaysWhatItLeftOut) {
   fs::create_symlink("/dev/stdin", lessons + "/stdin.toml");
   fs::create_directory(lessons + "/folder.toml");
   const std::string trace = folder.file("trace");
-  const testing::finished f = testing::run_kolvari(
-      {"FOYER", "--headless", "--lessons", lessons, "--keys", "6{ENTER}7{ENTER}", "--trace", trace},
-      120);
+  const testing::finished f =
+      testing::run_kolvari({"FOYER", "--headless", "--lessons", lessons, "--keys",
+                            "6{ENTER}" + testing::your_lessons_key() + "{ENTER}", "--trace", trace},
+                           120);
   ASSERT_NE(f.status, -1) << "the run did not end";
   EXPECT_EQ(f.status, 0) << f.err;
   EXPECT_EQ(f.err, "kolvari: " + lessons +
@@ -429,7 +436,8 @@ TEST(TeacherLessons, YourLessonsShowsTheRefusedAndHowManyWereLeftUnread) {
   EXPECT_EQ(read.notices().back(),
             "3 lesson files more were left unread: Your lessons lists 15 at most");
 
-  const auto shown = run_headless("FOYER", "6{ENTER}7{ENTER}", setup);
+  const auto shown =
+      run_headless("FOYER", "6{ENTER}" + testing::your_lessons_key() + "{ENTER}", setup);
   const screen& s = shown.final_screen();
   EXPECT_EQ(trimmed_row(s, 1), "       Your Lessons from K O L V A R I for Theater");
   // Twelve lessons by name, numbered; the three refused in the order of their files, not.
@@ -455,7 +463,9 @@ TEST(TeacherLessons, YourLessonsShowsTheRefusedAndHowManyWereLeftUnread) {
   EXPECT_EQ(trimmed_row(s, 23).rfind("     Press number for choice", 0), 0u) << trimmed_row(s, 23);
 
   // A refused row's place is no choice: 14 is refused, 13 goes back, as Esc does.
-  for (const char* keys : {"6{ENTER}7{ENTER}14{ENTER}13{ENTER}", "6{ENTER}7{ENTER}{ESC}"}) {
+  for (const std::string& keys :
+       {"6{ENTER}" + testing::your_lessons_key() + "{ENTER}14{ENTER}13{ENTER}",
+        "6{ENTER}" + testing::your_lessons_key() + "{ENTER}{ESC}"}) {
     const auto back = run_headless("FOYER", keys, setup);
     const std::vector<std::string> hand_overs = {"ANNEX", your_lessons_program, "ANNEX"};
     EXPECT_EQ(back.args_of("hand_over"), hand_overs) << keys;
@@ -499,7 +509,8 @@ TEST(TeacherLessons, ABuiltInLessonDumpedAsANewNameIsALessonOfYourOwn) {
 TEST(TeacherLessons, YourLessonsIsOfferedWhenEveryFileIsRefused) {
   const std::vector<lesson_source> sources = {
       {"/lessons/mine.toml", renamed(scenery, "SCENERY", "ANNEX")}};
-  const auto shown = run_headless("ANNEX", "7{ENTER}", {.lessons = sources});
+  const auto shown =
+      run_headless("ANNEX", testing::your_lessons_key() + "{ENTER}", {.lessons = sources});
   EXPECT_EQ(trimmed_row(shown.final_screen(), 5),
             "           mine.toml -refused: the suite has a program named ANNEX");
   EXPECT_EQ(trimmed_row(shown.final_screen(), 6), "      >1.  Back      -back to the more choices");
@@ -568,6 +579,25 @@ TEST(TeacherLessons, CheckRefusesANameTheSuiteHasAtItsLineAndColumn) {
   const testing::finished again = testing::run_kolvari({"lesson", "check", fresh}, 60);
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, fresh + ": MY-REVIEW, 1 sign, no faults\n");
+
+  // A built-in lesson's own file, lessons/name/name.toml, has its name where it lies, as
+  // a developer checks it; its copy elsewhere, or a program's name that is no lesson's,
+  // is still refused there.
+  const std::string own = std::string(KOLVARI_SOURCE_DIR) + "/lessons/hearts/hearts.toml";
+  const testing::finished built_in = testing::run_kolvari({"lesson", "check", own}, 60);
+  EXPECT_EQ(built_in.status, 0);
+  EXPECT_EQ(built_in.out, own + ": HEARTS, 8 signs, no faults\n");
+  fs::create_directories(folder.file("lessons/hearts"));
+  fs::create_directories(folder.file("lessons/review"));
+  fs::copy_file(own, folder.file("hearts.toml"));
+  write(folder.file("lessons/review/review.toml"), renamed(scenery, "SCENERY", "REVIEW"));
+  for (const std::string& file :
+       {folder.file("hearts.toml"), folder.file("lessons/review/review.toml")}) {
+    const testing::finished refused = testing::run_kolvari({"lesson", "check", file}, 60);
+    EXPECT_EQ(refused.status, 65) << file;
+    EXPECT_NE(refused.out.find(": the suite has a program named "), std::string::npos)
+        << refused.out;
+  }
 }
 
 // A file's name with a line's end or a terminal's escape in it forges no line of its own: it
@@ -641,7 +671,8 @@ TEST(TeacherLessons, EachFileIsOpenedOncePerRun) {
                     sheet = folder.file("sheet.png");
   // ANNEX, Your lessons, SCENERY in practice, a sign, F1's help, back to the list and ANNEX.
   const std::string walk =
-      "7{ENTER}2{ENTER}P{ENTER}1{WAIT 5}{F1}{WAIT 1}{ESC}{WAIT 1}{ESC}{WAIT 1}{ESC}{WAIT 1}";
+      testing::your_lessons_key() +
+      "{ENTER}2{ENTER}P{ENTER}1{WAIT 5}{F1}{WAIT 1}{ESC}{WAIT 1}{ESC}{WAIT 1}{ESC}{WAIT 1}";
   struct run_case {
     const char* what;
     std::vector<std::string> args;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "programs/registry.h"
 #include "runtime/headless/headless.h"
 
 namespace kolvari::testing {
@@ -58,6 +59,14 @@ inline std::string trimmed_row(const screen& s, int row) {
   std::string text = s.row_text(row);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// ANNEX's number for "Your lessons", after the registry's choices of ANNEX: the keys that
+// reach it follow when a built-in lesson joins ANNEX.
+inline std::string your_lessons_key() {
+  int choices = 0;
+  for (const program_entry& e : registry()) choices += e.in_annex ? 1 : 0;
+  return std::to_string(choices + 1);
 }
 
 struct run_setup {
