@@ -544,7 +544,10 @@ TEST(ProgressFlow, ProgressShowsWhatTheAnswersImply) {
   EXPECT_EQ(testing::trimmed_row(screen, 4), "CURTAIN1          6     0     0");
   EXPECT_EQ(testing::trimmed_row(screen, 5), "");
   EXPECT_EQ(testing::trimmed_row(screen, 6), "CURTAIN2          0     0     7");
-  EXPECT_EQ(testing::trimmed_row(screen, 14), "HEARTS            0     0     8");
+  // The sixth row: HEARTS, the last of the six lessons, or with a lesson more how many more.
+  const std::size_t lessons = built_in_lessons().size();
+  EXPECT_EQ(testing::trimmed_row(screen, 14), lessons == 6 ? "HEARTS            0     0     8"
+                                                           : "AND " + std::to_string(lessons - 5) + " MORE LESSONS");
   EXPECT_EQ(testing::trimmed_row(screen, 16), "MISSED MOST: STAGE 1/1, THEATER 1/3");
   EXPECT_EQ(testing::trimmed_row(screen, 23), " NOV 21          DEC 6           DEC 20");
   EXPECT_EQ(testing::trimmed_row(screen, 24), "ANSWERS A DAY, 30 DAYS (MOST 10) <ESC>");
