@@ -1,7 +1,11 @@
 // Checking a lesson file: names, seconds, the legend against the signs, draw texts and what
 // each sign's steps run to.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
