@@ -64,6 +64,7 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
   std::size_t rows = 0;
   problems_.resize(sources.size());
   by_source_.resize(sources.size());
+  readings_.resize(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const lesson_source& source = sources[i];
     std::vector<std::string>& problems_of = problems_[i];
@@ -82,7 +83,8 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
       refused.push_back({file, source.refusal});
       continue;
     }
-    auto reading = read_lesson_file(source.text);
+    readings_[i] = read_lesson_file(source.text);
+    lesson_file* reading = readings_[i].get();
     const std::vector<std::string> problems = teacher_lesson_problems(source.name, *reading);
     problems_of = problems;
     if (!reading->faults.empty()) {
@@ -115,7 +117,6 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
       lesson.return_program = your_lessons_program;
     lessons_.push_back(&lesson);
     by_source_[i] = &lesson;
-    files_.push_back(std::move(reading));
   }
   if (unread_ > 0) notices_.push_back(unread_line());
   std::sort(lessons_.begin(), lessons_.end(),

@@ -52,6 +52,10 @@ class teacher_lessons {
   // What kept source `i` out, one line each: every fault of its file, a name the suite or
   // an earlier source has, why it could not be read; none when it is listed or was not read.
   const std::vector<std::string>& problems(std::size_t i) const;
+  // The reading of source `i`, its faults' places too; null when it was not read.
+  const lesson_file* reading(std::size_t i) const {
+    return i < readings_.size() ? readings_[i].get() : nullptr;
+  }
   // The lesson of source `i`; null when it was kept out.
   const lesson_description* of_source(std::size_t i) const {
     return i < by_source_.size() ? by_source_[i] : nullptr;
@@ -63,7 +67,7 @@ class teacher_lessons {
   std::string unread_line() const;
 
  private:
-  std::vector<std::unique_ptr<lesson_file>> files_;
+  std::vector<std::unique_ptr<lesson_file>> readings_;  // by source
   std::vector<const lesson_description*> lessons_;
   std::vector<std::string> notices_;
   std::vector<std::vector<std::string>> problems_;  // by source

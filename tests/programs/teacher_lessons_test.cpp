@@ -324,6 +324,34 @@ TEST(TeacherLessons, ThePreviewPlaysTheSignAgainWhenTheFileIsSavedAndShowsAFault
       << testing::trimmed_row(front.while_faulty, 25);
 }
 
+// A file saved with a name the suite has is shown as refused, at its name, until it is saved
+// again: previewing it must not start the suite's own program of that name.
+TEST(TeacherLessons, ThePreviewRefusesANameTheSuiteHasAndRunsNothingElse) {
+  temp_folder folder;
+  const std::string file = folder.file("scenery.toml");
+  write(file, scenery);
+  editing_frontend front(0, 20);
+  front.path = file;
+  front.saves = {{5, renamed(scenery, "SCENERY", "HEARTS")}, {10, scenery}};
+  std::vector<std::string> traces;
+  std::ostringstream err;
+  const int status = run_preview(front, file, "drop", err, [&](run_request& r) {
+    traces.push_back(folder.file("trace" + std::to_string(traces.size() + 1)));
+    r.trace_path = traces.back();
+  });
+  EXPECT_EQ(status, 3);
+  ASSERT_EQ(traces.size(), 2u);
+  for (const std::string& t : traces) {
+    const std::string text = read_all(t);
+    EXPECT_NE(text.find("start SCENERY"), std::string::npos) << t;
+    EXPECT_EQ(text.find("start HEARTS"), std::string::npos) << t;
+  }
+  EXPECT_NE(err.str().find("scenery.toml:2:8: the suite has a program named HEARTS"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(testing::trimmed_row(front.while_faulty, 24), "scenery.toml:2:8");
+}
+
 // What `body` returns, run in a child process: -1 when it has not ended within `seconds`
 // (it is then killed), so that a read that waits for ever fails the test instead of hanging it.
 int in_child(const std::function<int()>& body, double seconds = 120) {
