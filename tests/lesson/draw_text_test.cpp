@@ -160,5 +160,21 @@ TEST(DrawText, TheInterpreterAndTheCheckerGiveTheSameVerdict) {
   }
 }
 
+// An X that ends a draw's text with no shape after it is told once, by the draw.
+TEST(DrawText, AnXThatRunsNothingIsOneFault) {
+  for (const char* step : {"draw \"C0M130,140C3X\"", "draw \"C0M130,140C3X  \" \"R2\""}) {
+    SCOPED_TRACE(step);
+    std::string text =
+        lesson_drawing({"C0M130,140C3X", text_stands::in_a_draw, draw_verdict::draws});
+    const std::string was = "draw \"C0M130,140C3X\" HAND_A";
+    text.replace(text.find(was), was.size(), step);
+    const auto read = read_lesson_file(text);
+    ASSERT_EQ(read->faults.size(), 1u) << text;
+    EXPECT_NE(read->faults[0].message.find("the X at the end of this text needs a shape after it"),
+              std::string::npos)
+        << read->faults[0].message;
+  }
+}
+
 }  // namespace
 }  // namespace kolvari
