@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,34 @@ TEST(DrawReader, ReadsAcrossThePiecesOfAText) {
       commands_of(r),
       "C0@0-2 M150,120#1:0-1:0#3:0-3:0@2-4:0 C3@4:0-4:2 X[U2]@4:3-6:0 U3(0,-1)#7:0-7:1@6:0-7:1 "
       "X[U2]@8:0-9:0 ?x_without_shape!9:1@9:0-9:1");
+}
+
+// Every byte of a text belongs to one command, or is a blank between them: a text can be
+// cut, edited and put together again by its commands' places.
+TEST(DrawReader, CommandsCoverTheTextInOrder) {
+  std::mt19937 rng(31);
+  const std::string alphabet = "UDLREFGHBMCSTAXudlrefghbmcstax0123456789 ,=+-;Q\t";
+  for (int trial = 0; trial < 5000; ++trial) {
+    std::string text;
+    for (std::size_t n = rng() % 24; n > 0; --n) text += alphabet[rng() % alphabet.size()];
+    std::uint32_t last = 0;
+    for (const draw_command& c : read_draw_text(text)) {
+      ASSERT_EQ(c.at.piece, 0u) << text;
+      ASSERT_EQ(c.end.piece, 0u) << text;
+      ASSERT_LT(c.at.at, c.end.at) << text;
+      ASSERT_EQ(text.find_first_not_of(' ', last), c.at.at) << text;
+      if (c.number.from.at < c.number.to.at) {
+        ASSERT_GE(c.number.from.at, c.at.at) << text;
+        ASSERT_LE(c.number.to.at, c.end.at) << text;
+        ASSERT_EQ(text.substr(c.number.from.at, c.number.to.at - c.number.from.at)
+                      .find_first_not_of("0123456789"),
+                  std::string::npos)
+            << text;
+      }
+      last = c.end.at;
+    }
+    ASSERT_EQ(text.find_first_not_of(' ', last), std::string::npos) << text;
+  }
 }
 
 }  // namespace
