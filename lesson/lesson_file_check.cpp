@@ -215,7 +215,7 @@ void reader::check_draw_pieces(const std::vector<macro_piece>& pieces,
           fault(here(c.at),
                 "a shape's text cannot run another shape (X); join shapes as [\"HAND_A\", "
                 "\"HAND_B\"]");
-        } else if (c.wanted.piece == c.at.piece) {
+        } else if (c.wanted.piece == c.at.piece && c.wanted.at < literal_of(c.at).size()) {
           fault(here(c.at),
                 "X runs the shape named after the text, as in \"C0M150,140C3X\" HAND_A; "
                 "end the text after X");

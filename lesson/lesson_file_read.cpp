@@ -640,8 +640,8 @@ void reader::read_sign(const toml::table& t, int k) {
     }
     if (!is_hand(*n)) {
       fault(at(key), std::string(key.str()) +
-                         " is a figure string, whose text is fixed; a sign's own "
-                         "shapes are HAND_A to HAND_L");
+                         (*n >= LETTER_A ? " is a letter's hand" : " is a figure string") +
+                         ", whose text is fixed; a sign's own shapes are HAND_A to HAND_L");
       continue;
     }
     rows.emplace_back(&key, &value);
@@ -749,8 +749,8 @@ std::vector<text_part> reader::read_parts(const std::vector<token>& tokens, std:
     } else {
       fault(pos[t.at],
             "unknown shape " + std::string(t.text) +
-                "; a draw names HEAD, TORSO, HEAD_ANGRY, HEAD_SAD, TORSO_HIGH, TORSO_MID or HAND_A "
-                "to HAND_L, and gives its texts in double quotes");
+                "; a draw names HEAD, TORSO, HEAD_ANGRY, HEAD_SAD, TORSO_HIGH, TORSO_MID, HAND_A "
+                "to HAND_L or LETTER_A to LETTER_Z, and gives its texts in double quotes");
     }
   }
   return parts;
