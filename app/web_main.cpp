@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "progress/page_record.h"
-#include "progress/store.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/run.h"
 #include "programs/settings.h"
 #include "programs/teacher_lessons.h"
+#include "progress/page_record.h"
+#include "progress/store.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 #include "runtime/web/web.h"
@@ -41,8 +41,10 @@ start read_page_parameters() {
   start s;
   auto complain = [&s](const std::string& line) { s.complaint += (s.complaint.empty() ? "" : " ") + line; };
   if (const auto program = page_parameter(program_url_name)) {
-    if (known_program(*program)) s.program = upper_case(*program);
-    else complain("There is no program " + excerpt(*program) + " in the suite; FOYER starts instead.");
+    if (suite_has(*program))
+      s.program = upper_case(*program);
+    else
+      complain("There is no program " + excerpt(*program) + " in the suite; FOYER starts instead.");
   }
   if (const auto mode = page_parameter(url_name("--mode"))) {
     const std::string problem = read_mode(*mode, s.mode);
@@ -145,22 +147,24 @@ progress::store page_answers() {
   return progress::store::held(std::move(kept), std::move(keeper), std::move(notice));
 }
 
-std::vector<lesson_source> kept_lessons() {
-  std::vector<lesson_source> out;
+// The lessons kept on the page, and one brought that it had no room to keep, each read once.
+std::shared_ptr<const lesson_library> page_library(const std::optional<lesson_source>& brought) {
+  std::vector<lesson_source> sources;
   for (page_lesson& l : page_kept_lessons())
-    out.push_back({std::move(l.source), std::move(l.text)});
-  return out;
+    sources.push_back({std::move(l.source), std::move(l.text)});
+  if (brought) sources.push_back(*brought);
+  return std::make_shared<const lesson_library>(sources);
 }
 
 // Checks a lesson the learner brought and keeps it: its name to start with, or "" with its
 // faults shown on the page.
-std::string take_lesson(const std::string& source, const std::string& text, std::string& message) {
+std::string take_lesson(const std::string& source, const std::string& text,
+                        const teacher_lessons& kept, std::string& message) {
   page_show_faults("");
   const auto reading = read_lesson_file(text);
   std::vector<std::string> problems = teacher_lesson_problems(source, *reading);
   // Past the list's room it would be kept but never listed, and could not start.
   if (problems.empty()) {
-    const teacher_lessons kept(kept_lessons());
     if (!kept.find(reading->lesson.name) && kept.choices().size() >= most_teacher_lessons)
       problems.push_back(
           source + ": Your lessons has room for " + std::to_string(most_teacher_lessons) +
@@ -190,10 +194,12 @@ void run_page() {
   std::string progress_notice = answers.take_notice().value_or("");
   // A lesson brought that the browser had no room to keep: it lasts the visit.
   std::optional<lesson_source> brought;
+  // Read again only for a run after a change: a lesson taken, a new start of the suite.
+  std::shared_ptr<const lesson_library> library = page_library(brought);
   std::string link_problem;
   if (auto link = page_link_lesson(link_problem)) {
     std::string message;
-    const std::string name = take_lesson(link->source, link->text, message);
+    const std::string name = take_lesson(link->source, link->text, library->teachers(), message);
     if (name.empty()) {
       s = {};
       s.complaint = "The lesson of this share link has faults; FOYER starts instead.";
@@ -202,6 +208,7 @@ void run_page() {
       s.mode = 3;
       s.complaint = message;
       if (!message.empty()) brought = lesson_source{link->source, link->text};
+      library.reset();
     }
     page_forget_link();
   } else if (!link_problem.empty()) {
@@ -216,9 +223,9 @@ void run_page() {
     run_request r;
     r.program = s.program;
     r.mode = s.mode;
-    r.lessons = kept_lessons();
-    if (brought) r.lessons.push_back(*brought);
-    const teacher_lessons listed(r.lessons);
+    if (!library) library = page_library(brought);
+    r.lessons = library;
+    const teacher_lessons& listed = library->teachers();
     // A kept lesson that no longer reads, as a newer suite may find: say so, keep it as it is.
     if (!listed.notices().empty()) {
       std::string lines;
@@ -243,9 +250,10 @@ void run_page() {
     };
     // A lesson opened now starts the suite again, with it, in practice.
     std::optional<start> next;
-    front.lesson_opened = [&next, &brought](const std::string& source, const std::string& text) {
+    front.lesson_opened = [&next, &brought, &listed](const std::string& source,
+                                                     const std::string& text) {
       std::string message;
-      const std::string name = take_lesson(source, text, message);
+      const std::string name = take_lesson(source, text, listed, message);
       page_message(message);
       if (name.empty()) return false;
       next = start{name, 3, {}, message};
@@ -256,6 +264,7 @@ void run_page() {
     front.comforts_changed = nullptr;
     front.lesson_opened = nullptr;
     front.keys_taken = nullptr;
+    library.reset();
     if (next) {
       s = *next;
       continue;

@@ -69,18 +69,18 @@ bool names_lesson_file(std::string_view what) {
 
 std::optional<export_target> lesson_file_target(const std::string& path, std::string& error) {
   export_target t;
-  t.sources.push_back({path, {}});
+  lesson_source source{path, {}};
   std::string why;
-  if (!read_lesson_text(path, t.sources[0].text, why)) {
+  if (!read_lesson_text(path, source.text, why)) {
     error = excerpt(path) + ": " + why;
     return std::nullopt;
   }
-  auto own = std::make_shared<const teacher_lessons>(t.sources);
-  if (own->lessons().empty()) {
-    error = own->notices().front();
+  auto own = std::make_shared<const lesson_library>(std::vector<lesson_source>{std::move(source)});
+  if (own->teachers().lessons().empty()) {
+    error = own->teachers().notices().front();
     return std::nullopt;
   }
-  t.lesson = own->lessons().front();
+  t.lesson = own->teachers().lessons().front();
   t.own = std::move(own);
   return t;
 }
@@ -166,7 +166,7 @@ sign_request request_for(const export_target& t) {
   r.word = t.word;
   r.left_handed = t.left_handed;
   r.screen_text = t.screen_text;
-  r.lessons = t.sources;
+  r.lessons = t.own;
   switch (t.kind) {
     case export_kind::sign:
       r.program = t.lesson->name;

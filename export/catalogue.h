@@ -30,9 +30,8 @@ struct export_target {
   int speed = 1;                               // spell: WORDHAND's 1, 2 or 3
   bool left_handed = false;                    // mirrored
   bool screen_text = false;                    // the program's texts kept on the pictures
-  // A teacher's lesson: the file the run is handed, and the reading `lesson` points into.
-  std::vector<lesson_source> sources;
-  std::shared_ptr<const teacher_lessons> own;
+  // A teacher's lesson: its file read once, which `lesson` points into, handed to each run.
+  std::shared_ptr<const lesson_library> own;
 };
 
 // A lesson file in place of a lesson's name: a path, told from a name by a `/` or a `.`.

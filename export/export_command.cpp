@@ -236,7 +236,7 @@ int run_export_command(const std::vector<std::string>& args) {
                ? 0
                : cannot_write(out, reason);
   if (target->kind == export_kind::sheet) {
-    const auto signs = record_lesson(*target->lesson, left_handed, target->sources);
+    const auto signs = record_lesson(*target->lesson, left_handed, target->own);
     if (!signs) {
       std::fprintf(stderr, "kolvari: a sign of %s showed nothing\n", target->lesson->name);
       return status_software;
@@ -407,7 +407,8 @@ int run_gallery_command(const std::vector<std::string>& args) {
   std::vector<lesson_source> own_sources;
   std::vector<std::string> notices;
   if (!lessons_dir.empty()) own_sources = lesson_folder_sources(lessons_dir, false, notices);
-  const teacher_lessons own(own_sources);
+  const auto library = std::make_shared<const lesson_library>(own_sources);
+  const teacher_lessons& own = library->teachers();
   notices.insert(notices.end(), own.notices().begin(), own.notices().end());
   for (const std::string& n : notices) std::fprintf(stderr, "kolvari: %s\n", n.c_str());
   lessons.insert(lessons.end(), own.lessons().begin(), own.lessons().end());
@@ -415,7 +416,7 @@ int run_gallery_command(const std::vector<std::string>& args) {
   // Recordings are kept until every file of them is written.
   std::vector<std::vector<recording>> lesson_signs;
   for (const lesson_description* l : lessons) {
-    auto signs = record_lesson(*l, left_handed, own_sources);
+    auto signs = record_lesson(*l, left_handed, library);
     if (!signs) {
       std::fprintf(stderr, "kolvari: a sign of %s showed nothing\n", l->name);
       return status_software;

@@ -65,7 +65,7 @@ struct sign_request {
   bool left_handed = false;  // mirrored as a left-handed learner sees it
   bool screen_text = false;  // the program's texts on the pictures, as the screen shows them
   bool spelled = false;
-  std::vector<lesson_source> lessons;  // a teacher's lesson that `program` may name
+  std::shared_ptr<const lesson_library> lessons;  // a teacher's lesson that `program` may name
 };
 
 // Runs the suite and cuts the recording from the first picture after the selecting key (the

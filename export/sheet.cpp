@@ -213,7 +213,7 @@ std::vector<recording> record_letters(bool left_handed) {
 
 std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson,
                                                     bool left_handed,
-                                                    const std::vector<lesson_source>& sources) {
+                                                    std::shared_ptr<const lesson_library> lessons) {
   std::vector<recording> out;
   const std::vector<std::string> words = lesson_words(lesson);
   for (int k = 1; k <= lesson.word_count; ++k) {
@@ -222,7 +222,7 @@ std::optional<std::vector<recording>> record_lesson(const lesson_description& le
     t.number = k;
     t.word = words[static_cast<std::size_t>(k - 1)];
     t.left_handed = left_handed;
-    t.sources = sources;
+    t.own = lessons;
     auto r = record_sign(request_for(t));
     if (!r) return std::nullopt;
     out.push_back(std::move(*r));

@@ -64,10 +64,10 @@ sheet make_sheet(const std::string& title, const std::vector<sheet_entry>& entri
 // Every letter as HANDSHOW shows it, A to Z.
 std::vector<recording> record_letters(bool left_handed = false);
 // Every sign of the lesson in order; nullopt when one shows nothing.
-// A teacher's lesson with its `sources`, the run's lesson files.
-std::optional<std::vector<recording>> record_lesson(const lesson_description& lesson,
-                                                    bool left_handed = false,
-                                                    const std::vector<lesson_source>& sources = {});
+// A teacher's lesson with the library it was read into, handed to every run.
+std::optional<std::vector<recording>> record_lesson(
+    const lesson_description& lesson, bool left_handed = false,
+    std::shared_ptr<const lesson_library> lessons = nullptr);
 
 // The 26 hands; J and Z by the positions of their holds.
 sheet alphabet_sheet(const std::vector<recording>& letters, const sheet_options& o = {});

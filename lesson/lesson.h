@@ -44,6 +44,12 @@ struct lesson_description {
   bool practice_only;
   head_form draw_head;
   circle_parameters circle;
+  // How a menu lists it and what the help says it teaches; a file that leaves them out has
+  // them made from its name and words.
+  const char* title = nullptr;               // "Traits", after the choice's number
+  std::vector<const char*> menu_lines = {};  // "-brighter, darker, ...": a row each, after it
+  const char* teaches = nullptr;             // "brighter, darker, faster, ..."
+  int annex_place = 0;  // a built-in lesson's number among ANNEX's choices; 0: FOYER's
 };
 
 }  // namespace kolvari

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -36,12 +37,28 @@ std::string name_from_path(const std::string& path) {
   return name.empty() ? "MYLESSON" : name;
 }
 
-int check(std::span<const std::string> files, std::ostream& out, const name_check& refused) {
+// A built-in lesson's own file, lessons/name/name.toml, checked where it lies: it has the name
+// it is built in with, which the suite has once the build has taken it in.
+bool built_in_own_file(const std::string& file, std::string_view name,
+                       std::span<const lesson_description* const> built_in) {
+  std::string small(name);
+  for (char& c : small) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string place = "lessons/" + small + "/" + small + ".toml";
+  const bool there =
+      file == place || (file.size() > place.size() &&
+                        file.compare(file.size() - place.size(), place.size(), place) == 0 &&
+                        file[file.size() - place.size() - 1] == '/');
+  return there && std::any_of(built_in.begin(), built_in.end(),
+                              [&](const lesson_description* l) { return name == l->name; });
+}
+
+int check(std::span<const std::string> files, std::span<const lesson_description* const> built_in,
+          std::ostream& out, const name_check& refused) {
   int status = 0;
   for (const std::string& file : files) {
     const auto read = load_lesson_file(file);
     // A name the suite has is the one fault a file alone cannot tell.
-    if (read->faults.empty() && refused)
+    if (read->faults.empty() && refused && !built_in_own_file(file, read->lesson.name, built_in))
       if (std::string why = refused(read->lesson.name); !why.empty())
         read->faults.push_back({read->name_line, read->name_column, std::move(why)});
     for (const lesson_fault& f : read->faults) out << fault_line(file, f) << '\n';
@@ -145,6 +162,9 @@ legend_lines = [
 ]
 
 # Left out, these are as written here:
+# title = "@NAME@"           # what a menu lists the lesson as
+# teaches = "CURTAIN"        # what the help says it teaches
+# menu = ["-curtain"]        # its row in the menu, after the title
 # words = " CURTAIN"         # the signs' words in order, between commas
 # hint_line = "PRESS THE NUMBER        <ESC> FOR MENU"
 # return_program = "ANNEX"   # where ESC, and N after a test, go
@@ -175,7 +195,7 @@ steps = [
 )";
   std::string name = name_from_path(path);
   if (refused && !refused(name).empty()) name = ("MY-" + name).substr(0, 16);
-  text.replace(text.find("@NAME@"), 6, name);
+  for (std::size_t at; (at = text.find("@NAME@")) != std::string::npos;) text.replace(at, 6, name);
   return text;
 }
 
@@ -188,7 +208,7 @@ int lesson_command(std::span<const std::string> args,
     return 0;
   }
   if (verb == "new" && args.size() == 2) return write_new(args[1], err, refused);
-  if (verb == "check" && args.size() >= 2) return check(args.subspan(1), out, refused);
+  if (verb == "check" && args.size() >= 2) return check(args.subspan(1), built_in, out, refused);
   if (verb == "dump" && args.size() == 2)
     return dump(args[1], std::nullopt, built_in, out, err, refused);
   if (verb == "dump" && args.size() == 4 && args[2] == "--as")

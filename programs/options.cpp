@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "programs/registry.h"
+
 namespace kolvari {
 
 namespace {
@@ -617,6 +619,12 @@ std::string with_option_tables(std::string_view page, std::string* missing) {
   };
   fill(synopsis_marker, roff_synopsis());
   for (const option_block& b : blocks) fill(b.marker, block_manual(b));
+  std::string lessons;
+  const std::string_view named = std::string_view(out).substr(0, out.find(lessons_marker));
+  for (const program_entry& e : registry())
+    if (e.lesson && named.find(e.name) == std::string_view::npos)
+      lessons += ".TP\n.B " + std::string(e.name) + "\nThe signs of " + e.teaches + ".\n";
+  fill(lessons_marker, lessons);
   return out;
 }
 

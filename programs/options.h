@@ -61,4 +61,8 @@ inline constexpr std::string_view synopsis_marker = ".\\\" SYNOPSIS: from the ta
 // The template with every marker replaced; `missing`, if given, gets the first it lacks.
 std::string with_option_tables(std::string_view page, std::string* missing = nullptr);
 
+// Where the manual page lists the built-in lessons it does not name in its own words, each
+// with what it teaches, so that a lesson added as its file alone is named there too.
+inline constexpr std::string_view lessons_marker = ".\\\" LESSONS: the built-in lessons not named above\n";
+
 }  // namespace kolvari

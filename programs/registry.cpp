@@ -1,21 +1,17 @@
 #include "programs/registry.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "alphabet/handshow.h"
 #include "alphabet/wordhand.h"
 #include "lesson/engine.h"
-#include "lessons/curtain1/curtain1.h"
-#include "lessons/curtain2/curtain2.h"
-#include "lessons/curtain3/curtain3.h"
-#include "lessons/hearts/hearts.h"
-#include "lessons/moods/moods.h"
+#include "lessons/built_in.h"
 #include "lessons/progress_report/progress_report.h"
 #include "lessons/quizabc/quizabc.h"
 #include "lessons/quizword/quizword.h"
 #include "lessons/review/review.h"
-#include "lessons/traits/traits.h"
 #include "menu/foyer.h"
 #include "programs/teacher_lessons.h"
 #include "progress/session.h"
@@ -77,42 +73,19 @@ lessons_maker over_lessons() {
   };
 }
 
-// `name` is the one its file gives: the registry is read at every start, the lesson only
-// when its program is.
-program_entry lesson_program(const char* name, lesson_accessor lesson, const char* teaches,
-                             std::optional<annex_choice> in_annex = std::nullopt) {
-  return {name, teaches, recorded_lesson(lesson), lesson, std::move(in_annex)};
+program_entry lesson_program(const built_in_lesson& l) {
+  program_entry e{l.name, l.teaches, recorded_lesson(l.read), l.read};
+  if (l.annex_place)
+    e.in_annex = annex_choice{.title = l.title,
+                              .lines = {l.menu_lines.begin(), l.menu_lines.end()},
+                              .practice_only = l.practice_only};
+  return e;
 }
 
-const std::vector<program_entry>& entries() {
-  static const std::vector<program_entry> table = {
-      {"FOYER", "the main menu", maker<foyer>()},
-      {"HANDSHOW", "the hand of any letter you press", maker<handshow>()},
-      {"QUIZABC", "a test of the manual alphabet", recorded_quizabc()},
-      lesson_program("CURTAIN1", curtain1_lesson,
-                     "produce, direct, theater, stage, manage, performance, performer"),
-      lesson_program("CURTAIN2", curtain2_lesson,
-                     "improvise, scene, role, script, costume, make-up, rehearse"),
-      lesson_program("CURTAIN3", curtain3_lesson,
-                     "act, drama, comedy, tragedy, program, audience, ballet"),
-      {"WORDHAND", "fingerspells the words you type", maker<wordhand>()},
-      {"ANNEX", "more choices: describing words, feelings, emotions, reading fingerspelling", {}},
-      lesson_program("TRAITS", traits_lesson,
-                     "brighter, darker, faster, slower, louder, little, big, quieter",
-                     annex_choice{.title = "Traits",
-                                  .lines = {"-brighter, darker, faster, slower,",
-                                            "-louder, little, big, quieter (always practice)"},
-                                  .practice_only = true}),
-      lesson_program("MOODS", moods_lesson,
-                     "embarrassed, relieved, jealous, surprised, enthusiastic, curious, "
-                     "discouraged, frustrated",
-                     annex_choice{.title = "Feelings",
-                                  .lines = {"-embarrassed, relieved, jealous, surprised,",
-                                            "-enthusiastic, curious, discouraged, frustrated"}}),
-      lesson_program(
-          "HEARTS", hearts_lesson, "love, angry, sad, happy, hurt, proud, afraid, sorry",
-          annex_choice{.title = "Emotions",
-                       .lines = {"-love, angry, sad, happy, hurt, proud, afraid, sorry"}}),
+// ANNEX's choices in its order: each lesson at the place its file gives, the programs of
+// code in the places left, in this order.
+std::vector<program_entry> annex_programs() {
+  std::vector<program_entry> code = {
       {.name = "QUIZWORD",
        .teaches = "reading fingerspelling: a word spelled hand by hand, typed back",
        .make = recorded_quizword(),
@@ -132,6 +105,45 @@ const std::vector<program_entry>& entries() {
                                 .practice_only = true},
        .make_over = over_lessons<progress_report>()},
   };
+  std::vector<const built_in_lesson*> placed;
+  for (const built_in_lesson& l : built_in_lesson_rows())
+    if (l.annex_place) placed.push_back(&l);
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const built_in_lesson* a, const built_in_lesson* b) {
+                     return a->annex_place < b->annex_place;
+                   });
+  std::vector<program_entry> out;
+  auto next_code = code.begin();
+  auto next_lesson = placed.begin();
+  while (next_code != code.end() || next_lesson != placed.end()) {
+    const int place = static_cast<int>(out.size()) + 1;
+    if (next_lesson != placed.end() &&
+        ((*next_lesson)->annex_place <= place || next_code == code.end()))
+      out.push_back(lesson_program(**next_lesson++));
+    else
+      out.push_back(std::move(*next_code++));
+  }
+  return out;
+}
+
+std::vector<program_entry> make_entries() {
+  std::vector<program_entry> table = {
+      {"FOYER", "the main menu", maker<foyer>()},
+      {"HANDSHOW", "the hand of any letter you press", maker<handshow>()},
+      {"QUIZABC", "a test of the manual alphabet", recorded_quizabc()},
+  };
+  // FOYER's lessons, as it lists them itself.
+  for (const built_in_lesson& l : built_in_lesson_rows())
+    if (!l.annex_place) table.push_back(lesson_program(l));
+  table.push_back({"WORDHAND", "fingerspells the words you type", maker<wordhand>()});
+  table.push_back(
+      {"ANNEX", "more choices: describing words, feelings, emotions, reading fingerspelling", {}});
+  for (program_entry& e : annex_programs()) table.push_back(std::move(e));
+  return table;
+}
+
+const std::vector<program_entry>& entries() {
+  static const std::vector<program_entry> table = make_entries();
   return table;
 }
 
@@ -165,10 +177,20 @@ std::string due_today_line(const progress::session& learner,
 
 }  // namespace
 
-void add_programs(suite& s, const teacher_lessons* extra) {
+bool suite_has(std::string_view name, const lesson_library* lessons) {
+  const std::string wanted = upper_case(name);
+  if (wanted == your_lessons_program) return true;
+  for (const program_entry& e : registry())
+    if (wanted == e.name) return true;
+  return lessons && lessons->teachers().find(wanted);
+}
+
+void add_programs(suite& s, const lesson_library* lessons) {
+  static const lesson_library built_in_only;
+  if (!lessons) lessons = &built_in_only;
+  const teacher_lessons* extra = &lessons->teachers();
   // A teacher's lessons are reviewed and counted as the built-in ones, after them.
-  std::vector<const lesson_description*> all = built_in_lessons();
-  if (extra) all.insert(all.end(), extra->lessons().begin(), extra->lessons().end());
+  const std::vector<const lesson_description*>& all = lessons->all();
   std::vector<annex_choice> choices;
   for (const program_entry& e : registry())
     if (e.in_annex) {
@@ -176,22 +198,21 @@ void add_programs(suite& s, const teacher_lessons* extra) {
       choices.back().program = e.name;
       // A run that keeps progress says on REVIEW's row how much waits for it.
       if (std::string_view(e.name) == "REVIEW")
-        choices.back().first_line_now = [all](services& rt) {
+        choices.back().first_line_now = [&all](services& rt) {
           const auto* learner = rt.handed.find<progress::session>();
           return learner && learner->kept.keeping() ? due_today_line(*learner, all) : std::string();
         };
     }
-  // Refused ones too: a teacher who starts from the desktop sees why there.
-  if (extra && !extra->choices().empty()) {
-    choices.push_back(your_lessons_choice(your_lessons_program));
-    const std::vector<annex_choice>& listed = extra->choices();
-    choice_menu_form form = your_lessons_form();
-    if (extra->unread() > 0) form.footnote = extra->unread_line();
-    s.add(your_lessons_program,
-          [listed, form](services& rt) { return std::make_unique<annex>(rt, listed, form); });
-    for (const lesson_description* l : extra->lessons())
-      s.add(l->name, [l](services& rt) { return recorded_engine(rt, *l); });
-  }
+  // Refused ones too: a teacher who starts from the desktop sees why there. Without any,
+  // the list has its way back alone, for one who names it.
+  if (!extra->choices().empty()) choices.push_back(your_lessons_choice(your_lessons_program));
+  const std::vector<annex_choice>& listed = extra->choices();
+  choice_menu_form form = your_lessons_form();
+  if (extra->unread() > 0) form.footnote = extra->unread_line();
+  s.add(your_lessons_program,
+        [listed, form](services& rt) { return std::make_unique<annex>(rt, listed, form); });
+  for (const lesson_description* l : extra->lessons())
+    s.add(l->name, [l](services& rt) { return recorded_engine(rt, *l); });
   for (const program_entry& e : registry()) {
     if (e.make)
       s.add(e.name, e.make);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "lesson/lesson.h"
@@ -40,10 +41,15 @@ std::vector<const lesson_description*> built_in_lessons();
 // What every program of the registry keeps, in the registry's order.
 std::vector<kept_key> kept_keys();
 
-class teacher_lessons;
+class lesson_library;
 
-// Adds every program of the registry to the suite, and a teacher's lessons with "Your
-// lessons" in ANNEX when there are any; they must outlive the suite.
-void add_programs(suite& s, const teacher_lessons* extra = nullptr);
+// Whether the suite has a program of this name, case ignored: one of the registry's, "Your
+// lessons" (YOUR-LESSONS), or, given the run's lessons, a teacher's lesson listed there.
+bool suite_has(std::string_view name, const lesson_library* lessons = nullptr);
+
+// Adds every program of the registry and "Your lessons" to the suite, and the library's
+// teacher's lessons, with ANNEX's choice of "Your lessons" when there are any; the library
+// must outlive the suite. Without it, the built-in lessons alone.
+void add_programs(suite& s, const lesson_library* lessons = nullptr);
 
 }  // namespace kolvari

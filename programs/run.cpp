@@ -19,14 +19,8 @@
 
 namespace kolvari {
 
-bool known_program(std::string_view name) {
-  const std::string wanted = upper_case(name);
-  const auto all = registry();
-  return std::any_of(all.begin(), all.end(), [&](const program_entry& e) { return wanted == e.name; });
-}
-
 std::string program_name_problem(std::string_view name) {
-  if (known_program(name)) return {};
+  if (suite_has(name)) return {};
   std::string names;
   for (const program_entry& e : registry()) names += (names.empty() ? "" : " ") + std::string(e.name);
   return "no program " + excerpt(name) + "; the programs are " + names;
@@ -147,11 +141,8 @@ std::vector<std::string> what_it_does(std::string_view name, const teacher_lesso
   for (const program_entry& e : registry())
     if (name == e.name) text = std::string(e.lesson ? "the signs of " : "") + e.teaches;
   if (text.empty())
-    if (const lesson_description* l = extra.find(name)) {
-      text = "the signs of your own lesson: ";
-      for (const std::string& w : lesson_words(*l)) text += w + ", ";
-      text.resize(text.size() - 2);
-    }
+    if (const lesson_description* l = extra.find(name))
+      text = std::string("the signs of your own lesson: ") + (l->teaches ? l->teaches : "");
   std::vector<std::string> rows;
   constexpr std::size_t width = 70;
   while (text.size() > width) {
@@ -178,12 +169,15 @@ settings to_keep(const settings& kept, const comforts& asked, const comforts& en
 
 run_result run_programs(frontend& front, run_request&& request) {
   run_result result;
-  const teacher_lessons extra(request.lessons);
+  static const lesson_library built_in_only;
+  const lesson_library& library = request.lessons ? *request.lessons : built_in_only;
+  const teacher_lessons& extra = library.teachers();
   for (const std::string& n : extra.notices()) {
     if (request.notify) request.notify(n);
     result.notices.push_back(n);
   }
-  const std::string problem = extra.find(request.program) ? "" : program_name_problem(request.program);
+  const std::string problem =
+      suite_has(request.program, &library) ? "" : program_name_problem(request.program);
   if (!problem.empty()) {
     result.status = usage_status;
     result.reason = "no-program";
@@ -246,7 +240,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   const std::function<void(const comforts&)> keep_now = keep;
   rt.describe = [&extra](std::string_view name) { return what_it_does(name, extra); };
   suite programs(rt);
-  add_programs(programs, &extra);
+  add_programs(programs, &library);
   result.reason = "program-ended";
   try {
     rt.set_comforts(asked);  // traced: a trace that cannot be written ends the run here

@@ -3,6 +3,7 @@
 // the kept settings merged with the comforts asked for, the trace, the shots and the hooks.
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,7 @@ namespace kolvari {
 inline constexpr int usage_status = 64;
 inline constexpr int output_status = output_failed_status;
 
-// True when the registry has a program of that name, case ignored.
-bool known_program(std::string_view name);
-// "" when the registry has the program, else the line that says it has not.
+// "" when the suite has the program (suite_has), else the line that says it has not.
 std::string program_name_problem(std::string_view name);
 // "" with `mode` set when `text` is a MODE (a plain decimal that a float holds), else what
 // it needs; the command line and the page's URL read it alike.
@@ -72,8 +71,9 @@ struct run_request {
   std::string screen_path;  // a picture when the run ends
   picture_writer write_picture = nullptr;
 
-  // Teachers' lessons besides the built-in ones; `program` may name one of them.
-  std::vector<lesson_source> lessons;
+  // The lessons, built by the caller once for all its runs: a teacher's besides the built-in
+  // ones, which `program` may name. None: the built-in ones alone.
+  std::shared_ptr<const lesson_library> lessons;
 
   settings_store* store = nullptr;  // none: nothing is read or kept
   // Where every answer is kept; "" keeps none. The day answers are kept under: none for today.

@@ -16,28 +16,6 @@ namespace kolvari {
 
 namespace {
 
-bool suite_has(std::string_view name) {
-  if (name == your_lessons_program) return true;
-  for (const program_entry& e : registry())
-    if (name == e.name) return true;
-  return false;
-}
-
-// "-flat, drop": the words as the menus list them, cut to fit the row after the title.
-std::string words_line(const lesson_description& lesson) {
-  constexpr std::size_t room = 50;
-  std::string out = "-";
-  data_list items(lesson.words ? lesson.words : "");
-  for (int k = 1; k <= lesson.word_count; ++k) {
-    std::string word = items.read_data_item();
-    for (char& c : word)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    out += (k > 1 ? ", " : "") + word;
-  }
-  if (out.size() > room) out = out.substr(0, room - 3) + "...";
-  return out;
-}
-
 // A file's own name as a row can show it: its characters that are not plain text as "?",
 // cut to fit the title's place.
 std::string screen_file_name(std::string_view source) {
@@ -84,7 +62,12 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
   };
   std::vector<refused_row> refused;
   std::size_t rows = 0;
-  for (const lesson_source& source : sources) {
+  problems_.resize(sources.size());
+  by_source_.resize(sources.size());
+  readings_.resize(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const lesson_source& source = sources[i];
+    std::vector<std::string>& problems_of = problems_[i];
     // Past the rows the screen has, a file is not even parsed: it could only vanish there.
     if (rows == most_teacher_lessons) {
       unread_ += 1 + source.unread_after;
@@ -96,11 +79,14 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     const std::string file = screen_file_name(source.name);
     if (!source.refusal.empty()) {
       notices_.push_back(name + ": " + source.refusal + "; left out of Your lessons");
+      problems_of.push_back(name + ": " + source.refusal);
       refused.push_back({file, source.refusal});
       continue;
     }
-    auto reading = read_lesson_file(source.text);
+    readings_[i] = read_lesson_file(source.text);
+    lesson_file* reading = readings_[i].get();
     const std::vector<std::string> problems = teacher_lesson_problems(source.name, *reading);
+    problems_of = problems;
     if (!reading->faults.empty()) {
       std::string line = problems.front();
       if (problems.size() > 1)
@@ -121,6 +107,7 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     if (find(lesson.name)) {
       notices_.push_back(name + ": a lesson named " + lesson.name +
                          " is already listed; left out of Your lessons");
+      problems_of.push_back(name + ": a lesson named " + lesson.name + " is already listed");
       refused.push_back(
           {file, "a lesson named " + std::string(lesson.name) + " is listed already"});
       continue;
@@ -129,20 +116,19 @@ teacher_lessons::teacher_lessons(const std::vector<lesson_source>& sources) {
     if (std::string_view(lesson.return_program) == "ANNEX" || !suite_has(lesson.return_program))
       lesson.return_program = your_lessons_program;
     lessons_.push_back(&lesson);
-    files_.push_back(std::move(reading));
+    by_source_[i] = &lesson;
   }
   if (unread_ > 0) notices_.push_back(unread_line());
   std::sort(lessons_.begin(), lessons_.end(),
             [](const lesson_description* a, const lesson_description* b) {
               return std::string_view(a->name) < std::string_view(b->name);
             });
-  for (const lesson_description* l : lessons_) {
-    lines_.push_back(words_line(*l));
-    choices_.push_back({.title = l->name,
-                        .lines = {lines_.back().c_str()},
+  // As its file has its menu, or as made from its name and words.
+  for (const lesson_description* l : lessons_)
+    choices_.push_back({.title = l->title ? l->title : l->name,
+                        .lines = l->menu_lines,
                         .program = l->name,
                         .practice_only = l->practice_only});
-  }
   for (const refused_row& r : refused) {
     lines_.push_back(r.file);
     const char* title = lines_.back().c_str();
@@ -155,6 +141,16 @@ std::string teacher_lessons::unread_line() const {
   return std::to_string(unread_) +
          (unread_ == 1 ? " lesson file more was" : " lesson files more were") +
          " left unread: Your lessons lists " + std::to_string(most_teacher_lessons) + " at most";
+}
+
+const std::vector<std::string>& teacher_lessons::problems(std::size_t i) const {
+  static const std::vector<std::string> none;
+  return i < problems_.size() ? problems_[i] : none;
+}
+
+lesson_library::lesson_library(const std::vector<lesson_source>& teachers)
+    : teachers_(teachers), all_(built_in_lessons()) {
+  all_.insert(all_.end(), teachers_.lessons().begin(), teachers_.lessons().end());
 }
 
 const lesson_description* teacher_lessons::find(std::string_view name) const {

@@ -49,6 +49,17 @@ class teacher_lessons {
   const lesson_description* find(std::string_view name) const;
   // One line each, in the order of the sources.
   const std::vector<std::string>& notices() const { return notices_; }
+  // What kept source `i` out, one line each: every fault of its file, a name the suite or
+  // an earlier source has, why it could not be read; none when it is listed or was not read.
+  const std::vector<std::string>& problems(std::size_t i) const;
+  // The reading of source `i`, its faults' places too; null when it was not read.
+  const lesson_file* reading(std::size_t i) const {
+    return i < readings_.size() ? readings_[i].get() : nullptr;
+  }
+  // The lesson of source `i`; null when it was kept out.
+  const lesson_description* of_source(std::size_t i) const {
+    return i < by_source_.size() ? by_source_[i] : nullptr;
+  }
   // "Your lessons"'s rows: one for each lesson, then one for each source refused.
   const std::vector<annex_choice>& choices() const { return choices_; }
   // The sources left unread, theirs and their folders' files; and the line that says so.
@@ -56,12 +67,31 @@ class teacher_lessons {
   std::string unread_line() const;
 
  private:
-  std::vector<std::unique_ptr<lesson_file>> files_;
+  std::vector<std::unique_ptr<lesson_file>> readings_;  // by source
   std::vector<const lesson_description*> lessons_;
   std::vector<std::string> notices_;
+  std::vector<std::vector<std::string>> problems_;  // by source
+  std::vector<const lesson_description*> by_source_;
   std::deque<std::string> lines_;  // what the rows say after the dash
   std::vector<annex_choice> choices_;
   std::size_t unread_ = 0;
+};
+
+// Every lesson a run offers, each file read and checked once: the built-in ones, then a
+// teacher's. Each main builds one and hands it to the runs it starts.
+class lesson_library {
+ public:
+  explicit lesson_library(const std::vector<lesson_source>& teachers = {});
+  lesson_library(const lesson_library&) = delete;
+  lesson_library& operator=(const lesson_library&) = delete;
+
+  const teacher_lessons& teachers() const { return teachers_; }
+  // The built-in ones in the registry's order, then the teacher's by name.
+  const std::vector<const lesson_description*>& all() const { return all_; }
+
+ private:
+  teacher_lessons teachers_;
+  std::vector<const lesson_description*> all_;
 };
 
 // `$XDG_DATA_HOME/kolvari/lessons`, else `~/.local/share/kolvari/lessons`; "" when neither

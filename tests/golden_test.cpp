@@ -74,6 +74,7 @@ const char* const shape_names[] = {
     "HEAD",   "TORSO",  "HEAD_ANGRY", "HEAD_SAD", "TORSO_HIGH",   "TORSO_MID", "HAND_A",
     "HAND_B", "HAND_C", "HAND_D",     "HAND_E",   "HAND_F",       "HAND_G",    "HAND_H",
     "HAND_I", "HAND_J", "HAND_K",     "HAND_L",   "CIRCLE_SHAPE",
+    "LETTER_A", "LETTER_B", "LETTER_C", "LETTER_D", "LETTER_E", "LETTER_F", "LETTER_G", "LETTER_H", "LETTER_I", "LETTER_J", "LETTER_K", "LETTER_L", "LETTER_M", "LETTER_N", "LETTER_O", "LETTER_P", "LETTER_Q", "LETTER_R", "LETTER_S", "LETTER_T", "LETTER_U", "LETTER_V", "LETTER_W", "LETTER_X", "LETTER_Y", "LETTER_Z",
 };
 static_assert(std::size(shape_names) == shape_name_count);
 
@@ -355,32 +356,44 @@ TEST(Golden, EveryLetterAndSignAsRecorded) {
   std::error_code ignored;
   fs::remove_all(output_dir, ignored);
 
-  if (regenerating()) {
-    for (const fs::path& f : recorded_files()) fs::remove(f);
-    for (const golden_case& c : cases) {
-      const record r = make_record(c);
-      ASSERT_EQ(r.error, "") << c.name();
-      write_record(c, r);
-    }
-    std::printf("wrote the records of %zu cases to %s\n", cases.size(),
-                golden_dir.string().c_str());
-    return;
-  }
-
+  // Regenerating writes the records that differ or are missing, and removes those of cases
+  // that are gone; a record that compares the same keeps its bytes.
   std::set<fs::path> unclaimed = recorded_files();
+  std::size_t written = 0;
   for (const golden_case& c : cases) {
     const record r = make_record(c);
     EXPECT_EQ(r.error, "") << c.name();
     const std::string report = compare(c, r);
-    if (!report.empty()) ADD_FAILURE() << c.name() << ": " << report;
+    if (!report.empty()) {
+      if (!regenerating()) {
+        ADD_FAILURE() << c.name() << ": " << report;
+      } else {
+        ASSERT_EQ(r.error, "") << c.name();
+        // Its files of before, whatever holds they had.
+        for (const fs::path& f : recorded_files())
+          if (f.parent_path() == c.golden("").parent_path() &&
+              f.filename().string().rfind(c.key + ".", 0) == 0)
+            fs::remove(f);
+        write_record(c, r);
+        ++written;
+      }
+    }
     unclaimed.erase(c.golden(".events"));
     if (!r.tables.empty()) unclaimed.erase(c.golden(".tables"));
     unclaimed.erase(c.golden(".end.png"));
     for (std::size_t n = 1; n <= r.holds.size(); ++n)
       unclaimed.erase(c.golden(golden_case::hold_suffix(n)));
   }
-  for (const fs::path& f : unclaimed)
-    ADD_FAILURE() << f.string() << " belongs to no letter or sign (a record of one that is gone?)";
+  for (const fs::path& f : unclaimed) {
+    if (regenerating())
+      fs::remove(f);
+    else
+      ADD_FAILURE() << f.string()
+                    << " belongs to no letter or sign (a record of one that is gone?)";
+  }
+  if (regenerating())
+    std::printf("wrote the records of %zu of %zu cases to %s, removed %zu files of none\n", written,
+                cases.size(), golden_dir.string().c_str(), unclaimed.size());
 }
 
 }  // namespace

@@ -298,36 +298,37 @@ run_result run_suite(run_options&& options, frontend& front) {
 
 int read_teacher_lessons(run_options& o, std::string& err) {
   std::vector<std::string> notices;
+  std::vector<lesson_source> sources;
   if (!o.lessons_dir.empty())
-    o.lessons = lesson_folder_sources(o.lessons_dir, false, notices);
+    sources = lesson_folder_sources(o.lessons_dir, false, notices);
   else if (!o.headless && !default_lessons_folder().empty())
-    o.lessons = lesson_folder_sources(default_lessons_folder(), true, notices);
+    sources = lesson_folder_sources(default_lessons_folder(), true, notices);
   for (const std::string& n : notices) std::fprintf(stderr, "kolvari: %s\n", n.c_str());
-  if (o.lesson_path.empty()) return 0;
-  lesson_source file{o.lesson_path, {}};
-  std::string why;
-  std::unique_ptr<lesson_file> reading;
-  if (read_lesson_text(file.name, file.text, why)) {
-    reading = read_lesson_file(file.text);
-  } else {
-    reading = std::make_unique<lesson_file>();
-    reading->faults.push_back({1, 1, why});
+  if (!o.lesson_path.empty()) {
+    lesson_source file{o.lesson_path, {}};
+    if (!read_lesson_text(file.name, file.text, file.refusal)) {
+      err += fault_line(file.name, {1, 1, file.refusal}) + "\n";
+      return 65;
+    }
+    // The same file in the folder is the same lesson, not a second one of its name.
+    std::size_t unread = 0;
+    for (const lesson_source& s : sources) unread += s.unread_after;
+    std::erase_if(sources, [&](const lesson_source& s) { return s.text == file.text; });
+    if (!sources.empty()) sources.back().unread_after = unread;
+    sources.insert(sources.begin(), std::move(file));
   }
-  for (const lesson_fault& f : reading->faults) err += fault_line(file.name, f) + "\n";
-  if (!reading->faults.empty()) return 65;
-  // The same file in the folder is the same lesson, not a second one of its name.
-  std::size_t unread = 0;
-  for (const lesson_source& s : o.lessons) unread += s.unread_after;
-  std::erase_if(o.lessons, [&](const lesson_source& s) { return s.text == file.text; });
-  if (!o.lessons.empty()) o.lessons.back().unread_after = unread;
-  o.program = reading->lesson.name;
-  o.lessons.insert(o.lessons.begin(), std::move(file));
-  // Only a name the suite has can keep it from running.
-  const teacher_lessons alone({o.lessons.front()});
-  if (!alone.find(o.program)) {
-    err += alone.notices().front() + "\n";
-    return 65;
+  if (sources.empty()) return 0;
+  auto library = std::make_shared<const lesson_library>(sources);
+  if (!o.lesson_path.empty()) {
+    // Its faults, or a name the suite has, keep it from running.
+    const std::vector<std::string>& problems = library->teachers().problems(0);
+    if (!problems.empty()) {
+      for (const std::string& p : problems) err += p + "\n";
+      return 65;
+    }
+    o.program = library->teachers().of_source(0)->name;
   }
+  o.lessons = std::move(library);
   return 0;
 }
 

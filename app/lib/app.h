@@ -49,7 +49,8 @@ struct run_options {
   // (headless runs read one only when given; the window reads the user's without).
   std::string lesson_path;
   std::string lessons_dir;
-  std::vector<lesson_source> lessons;  // what run_app read of both
+  // What run_app read of both, each file once, for the run; none: the built-in lessons alone.
+  std::shared_ptr<const lesson_library> lessons;
   // The progress store; "" for none. A window run without --progress uses the user's.
   std::string progress_path;
   std::optional<int> date;  // days since 1970-01-01
@@ -77,8 +78,8 @@ run_result run_suite(const run_options& options, frontend& front);
 // The same, taking the options' keys instead of copying them.
 run_result run_suite(run_options&& options, frontend& front);
 
-// Reads the options' lesson file and lessons folder into `lessons`, and starts the run with
-// the file's lesson. 0, or 65 with the file's faults written to `err`.
+// Reads the options' lesson file and lessons folder into `lessons`, each file once, and
+// starts the run with the file's lesson. 0, or 65 with the file's faults written to `err`.
 int read_teacher_lessons(run_options& o, std::string& err);
 
 // The whole program: returns the exit status.

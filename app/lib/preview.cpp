@@ -1,11 +1,12 @@
 #include "app/lib/preview.h"
-#include "app/lib/window_module.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
+#include "app/lib/window_module.h"
 #include "runtime/key_script.h"
 #include "runtime/keyboard.h"
 #include "runtime/services.h"
@@ -81,15 +82,23 @@ int run_preview(frontend& front, const std::string& path, const std::string& wor
     const file_stamp read = stamp_of(path);
     lesson_source source{path, {}};
     std::string why;
-    std::unique_ptr<lesson_file> reading;
-    if (read_lesson_text(path, source.text, why, true)) {
-      reading = read_lesson_file(source.text);
+    // The run is handed this reading: the file is read and checked once a save.
+    std::shared_ptr<const lesson_library> library;
+    std::optional<lesson_fault> fault;
+    if (!read_lesson_text(path, source.text, why, true)) {
+      fault = lesson_fault{1, 1, why};
     } else {
-      reading = std::make_unique<lesson_file>();
-      reading->faults.push_back({1, 1, why});
+      library = std::make_shared<const lesson_library>(std::vector<lesson_source>{source});
+      const lesson_file& read_now = *library->teachers().reading(0);
+      if (!read_now.faults.empty())
+        fault = read_now.faults.front();
+      else if (!library->teachers().of_source(0))
+        // A name the suite has would start its program, not this file's lesson.
+        fault = lesson_fault{read_now.name_line, read_now.name_column,
+                             name_refusal(read_now.lesson.name)};
     }
-    if (!reading->faults.empty()) {
-      const lesson_fault& f = reading->faults.front();
+    if (fault) {
+      const lesson_fault& f = *fault;
       err << fault_line(path, f) << '\n';
       const std::string place = path.substr(path.rfind('/') + 1) + ":" + std::to_string(f.line) + ":" +
                                 std::to_string(f.column);
@@ -102,14 +111,15 @@ int run_preview(frontend& front, const std::string& path, const std::string& wor
       }
       continue;
     }
+    const lesson_description& lesson = *library->teachers().of_source(0);
     run_request r;
-    r.program = reading->lesson.name;
-    r.lessons = {source};
+    r.program = lesson.name;
+    r.lessons = library;
     r.mode = 3;
     if (!word.empty()) {
       int number = 0;
-      data_list items(reading->lesson.words ? reading->lesson.words : "");
-      for (int k = 1; k <= reading->lesson.word_count; ++k)
+      data_list items(lesson.words ? lesson.words : "");
+      for (int k = 1; k <= lesson.word_count; ++k)
         if (upper_case(items.read_data_item()) == upper_case(word)) number = k;
       if (number == 0) {
         err << "kolvari: " << file_name_text(path) << " has no sign " << unquoted_excerpt(word)

@@ -15,6 +15,7 @@
 #include "app/lib/app.h"
 #include "programs/options.h"
 #include "programs/registry.h"
+#include "programs/teacher_lessons.h"
 #include "runtime/headless/headless.h"
 #include "tests/support/env.h"
 
@@ -111,7 +112,10 @@ std::vector<std::string> suite_names() {
   services rt(front);
   suite programs(rt);
   add_programs(programs);
-  return programs.names();
+  // "Your lessons" is ANNEX's list of a teacher's lessons, no program of the registry's.
+  std::vector<std::string> names = programs.names();
+  std::erase(names, your_lessons_program);
+  return names;
 }
 
 TEST(Help, ReadmeListsWhatTheTestsCompareWith) {

@@ -332,7 +332,10 @@ TEST(Export, RefusesWhatDoesNotExistInOneLineNamingWhatIsAccepted) {
   const std::string out = (dir.path / "x.gif").string(), png = (dir.path / "x.png").string();
   const std::string folder = (elsewhere.path / "folder.gif").string();
   const std::string curtain1 = "1 PRODUCE, 2 DIRECT, 3 THEATER, 4 STAGE, 5 MANAGE, 6 PERFORMANCE, 7 PERFORMER";
-  const std::string lessons = "CURTAIN1, CURTAIN2, CURTAIN3, TRAITS, MOODS, HEARTS";
+  std::string lessons;
+  for (const lesson_description* l : built_in_lessons())
+    lessons += (lessons.empty() ? "" : ", ") + std::string(l->name);
+  EXPECT_EQ(lessons.rfind("CURTAIN1, CURTAIN2, CURTAIN3, TRAITS, MOODS, HEARTS", 0), 0u);
   struct error_case {
     std::string args;
     int status;

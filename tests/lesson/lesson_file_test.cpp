@@ -229,6 +229,30 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
        "word = \"DROP\"\nalso = [\"DROP\"]\n", "[\"DROP\"]", 1, "\"DROP\" is given already"},
       {"another answer with a comma", "word = \"DROP\"\n", "word = \"DROP\"\nalso = [\"FALL,S\"]\n",
        "\"FALL,S\"", 0, "an answer is 1 to 30 characters without a comma"},
+      // How the menus list it.
+      {"a title too long", "word_count = 2", "title = \"A TITLE OF TWENTY CH\"\nword_count = 2",
+       "\"A TITLE", 0, "title is 20 characters long; at most 16 fit"},
+      {"a title of blanks", "word_count = 2", "title = \" \"\nword_count = 2", "\" \"", 0,
+       "title must be 1 to 16 characters, no blank at either end"},
+      {"a teaches line of nothing", "word_count = 2", "teaches = \"\"\nword_count = 2", "\"\"", 0,
+       "teaches must say what the lesson teaches"},
+      {"a teaches line the screen cannot show", "word_count = 2",
+       "teaches = \"fl\u00e4t\"\nword_count = 2", "\u00e4", 0, "a character outside ASCII"},
+      {"a menu of no rows", "word_count = 2", "menu = []\nword_count = 2", "[]", 0,
+       "menu must be a list of 1 to 3 texts"},
+      {"a menu of four rows", "word_count = 2",
+       "menu = [\"-a\", \"-b\", \"-c\", \"-d\"]\nword_count = 2", "[\"-a", 0,
+       "menu must be a list of 1 to 3 texts"},
+      {"a menu's row that is no text", "word_count = 2", "menu = [\"-a\", 2]\nword_count = 2", "2]",
+       0, "each row of menu is a text in quotes"},
+      {"a menu's row past the screen's edge", "word_count = 2",
+       "menu = [\"-a\", \"" + std::string(59, 'x') + "\"]\nword_count = 2", "\"xxx", 0,
+       "a row of menu is 59 characters long; at most 58 fit"},
+      {"a menu's first row too long after its title", "word_count = 2",
+       "title = \"SIXTEEN-LETTERS!\"\nmenu = [\"" + std::string(50, 'x') + "\"]\nword_count = 2",
+       "\"xxx", 0, "the first row of menu is 50 characters long; after the title, at most 49 fit"},
+      {"a place in ANNEX past its keys", "word_count = 2", "annex_place = 10\nword_count = 2", "10",
+       0, "annex_place is a number of ANNEX's choices, 1 to 9"},
   };
   folder d;
   for (const fault_case& c : cases) {
@@ -251,6 +275,72 @@ TEST(LessonCheck, EachFaultIsReportedAtItsLineAndColumn) {
       found |= l.rfind(wanted, 0) == 0 && l.find(c.says) != std::string::npos;
     EXPECT_TRUE(found) << "wanted " << wanted << c.says << "\ngot\n" << r.out;
   }
+}
+
+// How the menus list a lesson: as its file says, or made from its name and its words, cut to
+// fit the row; either way written back by the dump and read as the same lesson.
+TEST(LessonFile, MenuKeysAreReadOrMadeFromTheNameAndWords) {
+  std::string given = scenery;
+  given.replace(given.find("word_count"), 0,
+                "title = \"Scenery\"\nteaches = \"flat and drop\"\n"
+                "menu = [\"-flat, drop,\", \"-two signs\"]\nannex_place = 7\n");
+  // SCENERY with two other words.
+  auto of_words = [](const std::string& first, const std::string& second) {
+    std::string text = scenery;
+    auto swap = [&text](const std::string& from, const std::string& to) {
+      text.replace(text.find(from), from.size(), to);
+    };
+    swap("{ row = 1, column = 1, text = \"1=FLAT:2=DROP\" }",
+         "{ row = 1, column = 1, text = \"1=" + first +
+             ":\" }, { row = 3, column = 1, text = \"2=" + second + "\" }");
+    swap(" FLAT,DROP", " " + first + "," + second);
+    swap("word = \"FLAT\"", "word = \"" + first + "\"");
+    swap("word = \"DROP\"", "word = \"" + second + "\"");
+    return text;
+  };
+  const std::string many = of_words("FLATTENED SCENERY", "DROPPED BACKDROP PIECES");
+  struct menu_case {
+    const char* what;
+    std::string text;
+    std::string title, teaches;
+    std::vector<std::string> menu;
+    int annex_place;
+  };
+  const menu_case cases[] = {
+      {"left out", scenery, "SCENERY", "FLAT, DROP", {"-flat, drop"}, 0},
+      {"given", given, "Scenery", "flat and drop", {"-flat, drop,", "-two signs"}, 7},
+      {"left out, of long words",
+       many,
+       "SCENERY",
+       "FLATTENED SCENERY, DROPPED BACKDROP PIECES",
+       {"-flattened scenery, dropped backdrop pieces"},
+       0},
+  };
+  for (const menu_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = read_lesson_file(c.text);
+    for (const lesson_fault& f : read->faults) ADD_FAILURE() << fault_line("scenery", f);
+    const lesson_description& l = read->lesson;
+    ASSERT_TRUE(l.title && l.teaches);
+    EXPECT_EQ(std::string(l.title), c.title);
+    EXPECT_EQ(std::string(l.teaches), c.teaches);
+    EXPECT_EQ(std::vector<std::string>(l.menu_lines.begin(), l.menu_lines.end()), c.menu);
+    EXPECT_EQ(l.annex_place, c.annex_place);
+    const auto again = read_lesson_file(lesson_file_text(l));
+    EXPECT_TRUE(again->faults.empty());
+    EXPECT_TRUE(same_lesson(again->lesson, l));
+  }
+  // A row made from words too many for it is cut, and the comparison sees a changed row.
+  const std::string longer = of_words("FLATTENED SCENERY FLATS", "DROPPED BACKDROP PIECES AGAIN");
+  const auto cut = read_lesson_file(longer);
+  for (const lesson_fault& f : cut->faults) ADD_FAILURE() << fault_line("longer", f);
+  ASSERT_EQ(cut->lesson.menu_lines.size(), 1u);
+  EXPECT_EQ(std::string(cut->lesson.menu_lines[0]),
+            "-flattened scenery flats, dropped backdrop piec...");
+  const auto told = read_lesson_file(given);
+  const auto other = read_lesson_file(given);
+  other->lesson.menu_lines[1] = "-two more";
+  EXPECT_FALSE(same_lesson(told->lesson, other->lesson));
 }
 
 // A legend in another form is the teacher's own: it is left unchecked with a line that says

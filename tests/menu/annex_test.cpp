@@ -1,3 +1,5 @@
+#include "menu/annex.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +10,11 @@
 #include <vector>
 
 #include "lesson/lesson.h"
-#include "menu/annex.h"
 #include "programs/registry.h"
+#include "programs/teacher_lessons.h"
 #include "runtime/headless/headless.h"
 #include "runtime/key_script.h"
+#include "runtime/screen_text.h"
 #include "runtime/services.h"
 #include "tests/support/run.h"
 
@@ -22,8 +25,9 @@ using testing::run_headless;
 using testing::trimmed_row;
 
 // One of ANNEX's choices as the registry has them: its number, its program and its row. The
-// first stands in row 5, each after the last one's rows and a blank row; the way back to
-// FOYER comes last.
+// first stands in row 5, each after the last one's rows and a blank row, as far as the 16
+// rows to the closing rule hold them (a built-in lesson more gives the last ones theirs
+// without); the way back to FOYER comes last.
 struct listed_choice {
   std::string number;
   std::string program;
@@ -31,14 +35,21 @@ struct listed_choice {
 };
 
 std::vector<listed_choice> annex_listing() {
+  std::vector<std::pair<const char*, int>> rows;  // program, rows of its own
+  for (const program_entry& e : registry())
+    if (e.in_annex)
+      rows.push_back(
+          {e.name, static_cast<int>(std::max<std::size_t>(e.in_annex->lines.size(), 1))});
+  rows.push_back({"FOYER", 1});
+  int taken = 0;
+  for (const auto& r : rows) taken += r.second;
+  const int blank_rows = std::min(16 - taken, static_cast<int>(rows.size()) - 1);
   std::vector<listed_choice> out;
   int row = 5;
-  for (const program_entry& e : registry())
-    if (e.in_annex) {
-      out.push_back({std::to_string(out.size() + 1), e.name, row});
-      row += static_cast<int>(std::max<std::size_t>(e.in_annex->lines.size(), 1)) + 1;
-    }
-  out.push_back({std::to_string(out.size() + 1), "FOYER", row});
+  for (const auto& [program, own] : rows) {
+    out.push_back({std::to_string(out.size() + 1), program, row});
+    row += own + (static_cast<int>(out.size()) <= blank_rows ? 1 : 0);
+  }
   return out;
 }
 
@@ -342,6 +353,100 @@ TEST(Annex, EveryChoiceAndTheWayBackStandInsideTheFrameAndAnswerTheirNumber) {
       }
       EXPECT_EQ(seen, count) << "every choice and the way back shown";
       EXPECT_EQ(s.row_text(21).substr(4, 5), ">>>>>") << "the closing rule stands";
+    }
+  }
+}
+
+// A teacher's lesson of two signs named `name`; the first of a run gives its own title and
+// menu rows, the others have theirs made from their words.
+lesson_source teachers_lesson(const std::string& name, bool own_menu) {
+  std::string text = "format = 1\nname = \"" + name + "\"\n";
+  if (own_menu) text += "title = \"Opening\"\nmenu = [\"-the first lesson,\", \"-of two rows\"]\n";
+  text +=
+      "legend_lines = [{ row = 1, column = 1, text = \"1=FLAT:2=DROP\" }]\n"
+      "[[signs]]\nword = \"FLAT\"\nHAND_A = \"BU10R6D10L6\"\n"
+      "steps = ['head', 'draw \"C0M130,140C3X\" HAND_A', 'pause 2', 'draw \"C0M130,140X\" "
+      "HAND_A']\n"
+      "[[signs]]\nword = \"DROP\"\nHAND_A = \"BU6R6D6L6\"\n"
+      "steps = ['head', 'draw \"C0M150,120C3X\" HAND_A', 'pause 2', 'draw \"C0M150,120X\" "
+      "HAND_A']\n";
+  return {name + ".toml", text};
+}
+
+// The numbered rows of a menu as the screen's text cells hold them: ">N.  TITLE ...".
+std::vector<std::string> numbered_rows(const screen& s) {
+  std::vector<std::string> out;
+  for (int r = 4; r <= 20; ++r) {
+    const std::string t = shown_row(s, r);
+    const std::string number = ">" + std::to_string(out.size() + 1) + ".  ";
+    if (t.size() > 6 && t.compare(6, number.size(), number) == 0)
+      out.push_back(t.substr(6 + number.size()));
+  }
+  return out;
+}
+
+// ANNEX and "Your lessons" as the suite makes them for 1, 9 and 15 teachers' lessons (a refused
+// one among them): every choice and the way back stand in the frame with their number, in
+// order, and each number leads where its row says.
+TEST(Annex, WithTeachersLessonsEveryChoiceOfBothMenusIsShownAndReachedByItsKey) {
+  struct shown_choice {
+    std::string title, program;
+    bool asks;  // a lesson asks practice or test
+  };
+  std::vector<shown_choice> annex_choices;
+  for (const program_entry& e : registry())
+    if (e.in_annex)
+      annex_choices.push_back(
+          {e.in_annex->title, e.name, !e.in_annex->practice_only && !e.in_annex->menu});
+  annex_choices.push_back({"Your lessons", your_lessons_program, false});
+  annex_choices.push_back({"Main Menu", "FOYER", false});
+  for (const std::size_t count : {1u, 9u, 15u}) {
+    SCOPED_TRACE(std::to_string(count) + " teachers' lessons");
+    testing::run_setup setup;
+    std::vector<shown_choice> yours;
+    for (std::size_t i = 1; i <= count; ++i) {
+      const std::string name = "L" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      setup.lessons.push_back(teachers_lesson(name, i == 1));
+      yours.push_back({i == 1 ? "Opening" : name, name, true});
+    }
+    yours.push_back({"Back", "ANNEX", false});
+    // One file more, with a fault: listed without a number while there is a row for it.
+    setup.lessons.push_back({"broken.toml", "format = 1\nname = \"BROKEN\"\n"});
+    struct menu_case {
+      const char* program;
+      const std::vector<shown_choice>& choices;
+    };
+    for (const menu_case& m :
+         {menu_case{"ANNEX", annex_choices}, menu_case{your_lessons_program, yours}}) {
+      SCOPED_TRACE(m.program);
+      const auto shown = run_headless(m.program, "", setup);
+      const std::vector<std::string> rows = numbered_rows(shown.final_screen());
+      ASSERT_EQ(rows.size(), m.choices.size());
+      for (std::size_t k = 0; k < rows.size(); ++k)
+        EXPECT_EQ(rows[k].rfind(m.choices[k].title, 0), 0u)
+            << "choice " << k + 1 << ": " << rows[k];
+      EXPECT_EQ(shown_row(shown.final_screen(), 21).substr(4, 6), ">>>>>=")
+          << "the closing rule stands";
+      const std::string screen_text = [&] {
+        std::string all;
+        for (int r = 1; r <= 25; ++r) all += shown_row(shown.final_screen(), r) + "\n";
+        return all;
+      }();
+      if (m.program == std::string(your_lessons_program) && count < most_teacher_lessons) {
+        EXPECT_NE(screen_text.find("broken.toml"), std::string::npos) << screen_text;
+      } else if (m.program == std::string(your_lessons_program)) {
+        EXPECT_NE(screen_text.find("1 lesson file more was left unread"), std::string::npos)
+            << screen_text;
+      }
+      for (std::size_t k = 0; k < m.choices.size(); ++k) {
+        SCOPED_TRACE("choice " + std::to_string(k + 1));
+        const auto run = run_headless(
+            m.program, std::to_string(k + 1) + "{ENTER}" + (m.choices[k].asks ? "P{ENTER}" : ""),
+            setup);
+        const auto hand_overs = run.args_of("hand_over");
+        ASSERT_FALSE(hand_overs.empty());
+        EXPECT_EQ(hand_overs[0], m.choices[k].program);
+      }
     }
   }
 }

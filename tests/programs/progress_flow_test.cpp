@@ -211,8 +211,8 @@ TEST(ProgressFlow, EveryLessonSourceKeepsItsAnswersForReviewProgressAndTheCsv) {
       {"--lessons DIR", "SCENERY",
        [&](bool lesson_test, const std::string& keys, const std::string& store, int day) {
          // From ANNEX: Your lessons, the first of them, a test without sound.
-         const std::string to_test =
-             "{WAIT 1}7{ENTER}{WAIT 1}1{ENTER}{WAIT 1}T{ENTER}{WAIT 1}N{ENTER}";
+         const std::string to_test = "{WAIT 1}" + testing::your_lessons_key() +
+                                     "{ENTER}{WAIT 1}1{ENTER}{WAIT 1}T{ENTER}{WAIT 1}N{ENTER}";
          std::vector<std::string> args = {"ANNEX", "--lessons", dir / "folder"};
          for (const std::string& a : common(lesson_test ? to_test + keys : keys, store, day))
            args.push_back(a);
@@ -399,9 +399,12 @@ TEST(ProgressFlow, ProgressListsTheLessonsAskedWhenTheyDoNotAllFit) {
     const std::string row = testing::trimmed_row(s, r);
     rows.push_back(row.substr(0, row.find(' ', 4)));
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"CURTAIN1", "", "CURTAIN2", "", "CURTAIN3", "",
-                                            "TRAITS", "", "SCENE-I", "", "AND 10", "", "MISSED"}));
-  EXPECT_EQ(testing::trimmed_row(s, 14), "AND 10 MORE LESSONS");
+  // Four rows in the registry's order, the one asked, and a row for the rest.
+  const std::string more = std::to_string(built_in_lessons().size() + lessons.size() - 5);
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"CURTAIN1", "", "CURTAIN2", "", "CURTAIN3", "", "TRAITS", "",
+                                      "SCENE-I", "", "AND " + more, "", "MISSED"}));
+  EXPECT_EQ(testing::trimmed_row(s, 14), "AND " + more + " MORE LESSONS");
   EXPECT_EQ(testing::trimmed_row(s, 12), "SCENE-I           1     0     1");
   // The tallest bar reaches row 17: nothing is written from there to the chart's dates.
   for (int r = 17; r <= 22; ++r) {
@@ -541,7 +544,10 @@ TEST(ProgressFlow, ProgressShowsWhatTheAnswersImply) {
   EXPECT_EQ(testing::trimmed_row(screen, 4), "CURTAIN1          6     0     0");
   EXPECT_EQ(testing::trimmed_row(screen, 5), "");
   EXPECT_EQ(testing::trimmed_row(screen, 6), "CURTAIN2          0     0     7");
-  EXPECT_EQ(testing::trimmed_row(screen, 14), "HEARTS            0     0     8");
+  // The sixth row: HEARTS, the last of the six lessons, or with a lesson more how many more.
+  const std::size_t lessons = built_in_lessons().size();
+  EXPECT_EQ(testing::trimmed_row(screen, 14), lessons == 6 ? "HEARTS            0     0     8"
+                                                           : "AND " + std::to_string(lessons - 5) + " MORE LESSONS");
   EXPECT_EQ(testing::trimmed_row(screen, 16), "MISSED MOST: STAGE 1/1, THEATER 1/3");
   EXPECT_EQ(testing::trimmed_row(screen, 23), " NOV 21          DEC 6           DEC 20");
   EXPECT_EQ(testing::trimmed_row(screen, 24), "ANSWERS A DAY, 30 DAYS (MOST 10) <ESC>");

@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
-#include <span>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "programs/registry.h"
 #include "runtime/headless/headless.h"
 #include "runtime/headless/png.h"
 #include "tests/support/toggling.h"
@@ -126,9 +127,33 @@ TEST_F(RunPrograms, AProgramTheRegistryDoesNotHaveStartsNothing) {
   EXPECT_EQ(front.presents + front.waits, 0);
   EXPECT_FALSE(fs::exists(dir / "trace"));
 
-  EXPECT_TRUE(known_program("handshow"));
-  EXPECT_FALSE(known_program("HANDSHOW "));
   EXPECT_EQ(program_name_problem("Foyer"), "");
+}
+
+// One answer for every asker, the command line, the page's URL, a teacher's lesson's name and
+// its return: case ignored, and "Your lessons" a program of the suite whether or not it lists any.
+TEST(SuiteHas, ANameOneWayForEveryAsker) {
+  std::vector<lesson_source> own = {{"scenery.toml",
+                                     "format = 1\nname = \"SCENERY\"\n"
+                                     "legend_lines = [{ row = 1, column = 1, text = \"1=FLAT\" }]\n"
+                                     "[[signs]]\nword = \"FLAT\"\nsteps = ['head']\n"}};
+  const lesson_library library(own);
+  ASSERT_EQ(library.teachers().lessons().size(), 1u) << library.teachers().notices().front();
+  struct name_case {
+    const char* name;
+    bool has, with_library;
+  };
+  const name_case cases[] = {
+      {"HANDSHOW", true, true},     {"handshow", true, true},     {"HANDSHOW ", false, false},
+      {"YOUR-LESSONS", true, true}, {"your-lessons", true, true}, {"SCENERY", false, true},
+      {"scenery", false, true},     {"CURTAIN9", false, false},   {"", false, false},
+  };
+  for (const name_case& c : cases) {
+    EXPECT_EQ(suite_has(c.name), c.has) << c.name;
+    EXPECT_EQ(suite_has(c.name, &library), c.with_library) << c.name;
+    EXPECT_EQ(program_name_problem(c.name).empty(), c.has) << c.name;
+    EXPECT_EQ(name_refusal(upper_case(c.name)).empty(), !c.has) << c.name;
+  }
 }
 
 // A page rarely sees a run end: what the learner changes is kept at the next hold, and a

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,9 +189,15 @@ TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
   run_setup setup{.clock = 3600};
   setup.lessons = lesson_folder_sources(folder.path(), false, notices);
   // ANNEX, Your lessons, SCENERY in practice: DROP, then Esc back to the list and back.
-  const auto practice = run_headless("FOYER", "6{ENTER}7{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}", setup);
+  const auto practice = run_headless(
+      "FOYER",
+      "6{ENTER}" + testing::your_lessons_key() + "{ENTER}1{ENTER}P{ENTER}2{WAIT 9}{ESC}{ESC}",
+      setup);
   const auto prints = practice.args_of("print");
-  EXPECT_NE(std::find(prints.begin(), prints.end(), "\">7.  Your lessons -lessons of your own\" eol"), prints.end());
+  EXPECT_NE(
+      std::find(prints.begin(), prints.end(),
+                "\">" + testing::your_lessons_key() + ".  Your lessons -lessons of your own\" eol"),
+      prints.end());
   EXPECT_NE(std::find(prints.begin(), prints.end(), "\">1.  SCENERY   -flat, drop\" eol"), prints.end());
   const std::vector<std::string> hand_overs = {"ANNEX", your_lessons_program, "SCENERY", your_lessons_program,
                                                "ANNEX"};
@@ -198,7 +205,7 @@ TEST(TeacherLessons, YourLessonsInAnnexRunsPracticeAndTestAndGoesBack) {
   EXPECT_EQ(practice.count("pause"), 1u);
 
   // A test without sound, every answer 1: the score, the missed words, and back on N.
-  std::string keys = "6{ENTER}7{ENTER}1{ENTER}T{ENTER}N{ENTER}";
+  std::string keys = "6{ENTER}" + testing::your_lessons_key() + "{ENTER}1{ENTER}T{ENTER}N{ENTER}";
   // Keys the ten questions leave over are typed into the play-again answer: rubbed out.
   for (int i = 0; i < 20; ++i) keys += "1{WAIT 9}";
   for (int i = 0; i < 20; ++i) keys += "{BS}";
@@ -239,7 +246,8 @@ TEST(TeacherLessons, TheCommandLinesLessonFileStartsItOrEndsWithItsFaults) {
     EXPECT_NE(err.find(c.says), std::string::npos) << c.file << ": " << err;
     if (c.status == 0) {
       EXPECT_EQ(o.program, "SCENERY");
-      ASSERT_EQ(o.lessons.size(), 1u);
+      ASSERT_TRUE(o.lessons);
+      ASSERT_EQ(o.lessons->teachers().lessons().size(), 1u);
     }
   }
   std::string error;
@@ -316,6 +324,34 @@ TEST(TeacherLessons, ThePreviewPlaysTheSignAgainWhenTheFileIsSavedAndShowsAFault
       << testing::trimmed_row(front.while_faulty, 25);
 }
 
+// A file saved with a name the suite has is shown as refused, at its name, until it is saved
+// again: previewing it must not start the suite's own program of that name.
+TEST(TeacherLessons, ThePreviewRefusesANameTheSuiteHasAndRunsNothingElse) {
+  temp_folder folder;
+  const std::string file = folder.file("scenery.toml");
+  write(file, scenery);
+  editing_frontend front(0, 20);
+  front.path = file;
+  front.saves = {{5, renamed(scenery, "SCENERY", "HEARTS")}, {10, scenery}};
+  std::vector<std::string> traces;
+  std::ostringstream err;
+  const int status = run_preview(front, file, "drop", err, [&](run_request& r) {
+    traces.push_back(folder.file("trace" + std::to_string(traces.size() + 1)));
+    r.trace_path = traces.back();
+  });
+  EXPECT_EQ(status, 3);
+  ASSERT_EQ(traces.size(), 2u);
+  for (const std::string& t : traces) {
+    const std::string text = read_all(t);
+    EXPECT_NE(text.find("start SCENERY"), std::string::npos) << t;
+    EXPECT_EQ(text.find("start HEARTS"), std::string::npos) << t;
+  }
+  EXPECT_NE(err.str().find("scenery.toml:2:8: the suite has a program named HEARTS"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(testing::trimmed_row(front.while_faulty, 24), "scenery.toml:2:8");
+}
+
 // What `body` returns, run in a child process: -1 when it has not ended within `seconds`
 // (it is then killed), so that a read that waits for ever fails the test instead of hanging it.
 int in_child(const std::function<int()>& body, double seconds = 120) {
@@ -347,9 +383,10 @@ TEST(TeacherLessons, AFolderReadsFilesOnlyAndSaysWhatItLeftOut) {
   fs::create_symlink("/dev/stdin", lessons + "/stdin.toml");
   fs::create_directory(lessons + "/folder.toml");
   const std::string trace = folder.file("trace");
-  const testing::finished f = testing::run_kolvari(
-      {"FOYER", "--headless", "--lessons", lessons, "--keys", "6{ENTER}7{ENTER}", "--trace", trace},
-      120);
+  const testing::finished f =
+      testing::run_kolvari({"FOYER", "--headless", "--lessons", lessons, "--keys",
+                            "6{ENTER}" + testing::your_lessons_key() + "{ENTER}", "--trace", trace},
+                           120);
   ASSERT_NE(f.status, -1) << "the run did not end";
   EXPECT_EQ(f.status, 0) << f.err;
   EXPECT_EQ(f.err, "kolvari: " + lessons +
@@ -427,7 +464,8 @@ TEST(TeacherLessons, YourLessonsShowsTheRefusedAndHowManyWereLeftUnread) {
   EXPECT_EQ(read.notices().back(),
             "3 lesson files more were left unread: Your lessons lists 15 at most");
 
-  const auto shown = run_headless("FOYER", "6{ENTER}7{ENTER}", setup);
+  const auto shown =
+      run_headless("FOYER", "6{ENTER}" + testing::your_lessons_key() + "{ENTER}", setup);
   const screen& s = shown.final_screen();
   EXPECT_EQ(trimmed_row(s, 1), "       Your Lessons from K O L V A R I for Theater");
   // Twelve lessons by name, numbered; the three refused in the order of their files, not.
@@ -453,7 +491,9 @@ TEST(TeacherLessons, YourLessonsShowsTheRefusedAndHowManyWereLeftUnread) {
   EXPECT_EQ(trimmed_row(s, 23).rfind("     Press number for choice", 0), 0u) << trimmed_row(s, 23);
 
   // A refused row's place is no choice: 14 is refused, 13 goes back, as Esc does.
-  for (const char* keys : {"6{ENTER}7{ENTER}14{ENTER}13{ENTER}", "6{ENTER}7{ENTER}{ESC}"}) {
+  for (const std::string& keys :
+       {"6{ENTER}" + testing::your_lessons_key() + "{ENTER}14{ENTER}13{ENTER}",
+        "6{ENTER}" + testing::your_lessons_key() + "{ENTER}{ESC}"}) {
     const auto back = run_headless("FOYER", keys, setup);
     const std::vector<std::string> hand_overs = {"ANNEX", your_lessons_program, "ANNEX"};
     EXPECT_EQ(back.args_of("hand_over"), hand_overs) << keys;
@@ -497,7 +537,8 @@ TEST(TeacherLessons, ABuiltInLessonDumpedAsANewNameIsALessonOfYourOwn) {
 TEST(TeacherLessons, YourLessonsIsOfferedWhenEveryFileIsRefused) {
   const std::vector<lesson_source> sources = {
       {"/lessons/mine.toml", renamed(scenery, "SCENERY", "ANNEX")}};
-  const auto shown = run_headless("ANNEX", "7{ENTER}", {.lessons = sources});
+  const auto shown =
+      run_headless("ANNEX", testing::your_lessons_key() + "{ENTER}", {.lessons = sources});
   EXPECT_EQ(trimmed_row(shown.final_screen(), 5),
             "           mine.toml -refused: the suite has a program named ANNEX");
   EXPECT_EQ(trimmed_row(shown.final_screen(), 6), "      >1.  Back      -back to the more choices");
@@ -566,6 +607,25 @@ TEST(TeacherLessons, CheckRefusesANameTheSuiteHasAtItsLineAndColumn) {
   const testing::finished again = testing::run_kolvari({"lesson", "check", fresh}, 60);
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, fresh + ": MY-REVIEW, 1 sign, no faults\n");
+
+  // A built-in lesson's own file, lessons/name/name.toml, has its name where it lies, as
+  // a developer checks it; its copy elsewhere, or a program's name that is no lesson's,
+  // is still refused there.
+  const std::string own = std::string(KOLVARI_SOURCE_DIR) + "/lessons/hearts/hearts.toml";
+  const testing::finished built_in = testing::run_kolvari({"lesson", "check", own}, 60);
+  EXPECT_EQ(built_in.status, 0);
+  EXPECT_EQ(built_in.out, own + ": HEARTS, 8 signs, no faults\n");
+  fs::create_directories(folder.file("lessons/hearts"));
+  fs::create_directories(folder.file("lessons/review"));
+  fs::copy_file(own, folder.file("hearts.toml"));
+  write(folder.file("lessons/review/review.toml"), renamed(scenery, "SCENERY", "REVIEW"));
+  for (const std::string& file :
+       {folder.file("hearts.toml"), folder.file("lessons/review/review.toml")}) {
+    const testing::finished refused = testing::run_kolvari({"lesson", "check", file}, 60);
+    EXPECT_EQ(refused.status, 65) << file;
+    EXPECT_NE(refused.out.find(": the suite has a program named "), std::string::npos)
+        << refused.out;
+  }
 }
 
 // A file's name with a line's end or a terminal's escape in it forges no line of its own: it
@@ -592,6 +652,81 @@ TEST(TeacherLessons, FileNamesInMessagesAreEscaped) {
   write(plain, bad_scenery());
   EXPECT_EQ(testing::run_kolvari({"lesson", "check", plain}, 60).out.rfind(plain + ":12:16: ", 0),
             0u);
+}
+
+// What the kernel saw opened of one file while `work` ran.
+class open_counter {
+ public:
+  explicit open_counter(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
+      ADD_FAILURE() << "cannot watch " << path;
+  }
+  ~open_counter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  open_counter(const open_counter&) = delete;
+  open_counter& operator=(const open_counter&) = delete;
+  // The opens since the last call.
+  int opens() {
+    int n = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) return n;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->mask & IN_OPEN) ++n;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// A teacher's lesson file is read once however often a run lists, starts, describes or records
+// it: as the command line's lesson, in the folder, exported as a sign and as a sheet.
+TEST(TeacherLessons, EachFileIsOpenedOncePerRun) {
+  temp_folder folder;
+  const std::string lessons = folder.file("lessons");
+  fs::create_directory(lessons);
+  const std::string file = lessons + "/scenery.toml";
+  const std::string other = lessons + "/other.toml";
+  write(file, scenery);
+  write(other, renamed(scenery, "SCENERY", "OTHER"));
+  const std::string trace = folder.file("trace"), gif = folder.file("flat.gif"),
+                    sheet = folder.file("sheet.png");
+  // ANNEX, Your lessons, SCENERY in practice, a sign, F1's help, back to the list and ANNEX.
+  const std::string walk =
+      testing::your_lessons_key() +
+      "{ENTER}2{ENTER}P{ENTER}1{WAIT 5}{F1}{WAIT 1}{ESC}{WAIT 1}{ESC}{WAIT 1}{ESC}{WAIT 1}";
+  struct run_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<int(const std::vector<std::string>&)> run;
+  };
+  const std::vector<run_case> cases = {
+      {"the command line's lesson",
+       {"--lesson", file, "--lessons", lessons, "--headless", "--keys", "1{WAIT 5}{ESC}", "--trace",
+        trace},
+       run_app},
+      {"the folder's lesson, walked to",
+       {"ANNEX", "--lessons", lessons, "--headless", "--keys", walk, "--trace", trace},
+       run_app},
+      {"a sign exported", {file + ":FLAT", "--out", gif}, run_export_command},
+      {"a sheet", {"SHEET:" + file, "--out", sheet}, run_export_command},
+  };
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_counter opened(file), opened_other(other);
+    EXPECT_EQ(c.run(c.args), 0);
+    EXPECT_EQ(opened.opens(), 1);
+    EXPECT_LE(opened_other.opens(), 1);
+  }
+  // The run did walk where the lesson is listed and started.
+  const std::string walked = read_all(trace);
+  EXPECT_NE(walked.find("start SCENERY"), std::string::npos) << walked.substr(0, 2000);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "programs/registry.h"
 #include "runtime/headless/headless.h"
 
 namespace kolvari::testing {
@@ -60,6 +61,14 @@ inline std::string trimmed_row(const screen& s, int row) {
   return text;
 }
 
+// ANNEX's number for "Your lessons", after the registry's choices of ANNEX: the keys that
+// reach it follow when a built-in lesson joins ANNEX.
+inline std::string your_lessons_key() {
+  int choices = 0;
+  for (const program_entry& e : registry()) choices += e.in_annex ? 1 : 0;
+  return std::to_string(choices + 1);
+}
+
 struct run_setup {
   float mode = 0;
   double clock = 0;
@@ -98,7 +107,7 @@ inline headless_run run_headless(std::string program, std::string keys, run_setu
   o.high_contrast = setup.high_contrast;
   o.show_sounds = setup.show_sounds;
   o.settings_path = setup.settings_path;
-  o.lessons = setup.lessons;
+  if (!setup.lessons.empty()) o.lessons = std::make_shared<const lesson_library>(setup.lessons);
   o.progress_path = setup.progress_path;
   o.date = setup.date;
   o.headless = true;

@@ -1,8 +1,6 @@
-#include "lesson/lesson_file.h"
-
+// Reading a lesson file: the TOML text, where each byte of it stands, and its fields.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <toml++/toml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,9 @@
 #include <optional>
 
 #include "lesson/figure.h"
+#include "lesson/lesson_file.h"
+#include "lesson/lesson_file_parts.h"
+#include "runtime/draw_reader.h"
 #include "runtime/key_script.h"
 #include "runtime/services.h"
 
@@ -27,28 +28,7 @@ const char* lesson_file::keep(std::string_view text) {
   return texts_.front().c_str();
 }
 
-namespace {
-
-using limits = lesson_file_limits;
-
-struct where {
-  int line = 1, column = 1;
-};
-
-const char* const default_hint = "PRESS THE NUMBER        <ESC> FOR MENU";
-
-struct named_head {
-  const char* name;
-  const head_form* form;
-};
-const named_head named_heads[] = {{"curtain", &head_form::curtain},
-                                  {"traits", &head_form::traits},
-                                  {"moods", &head_form::moods},
-                                  {"none", &head_form::none}};
-
-const char* const top_keys[] = {"format",        "name",      "word_count",     "words",
-                                "legend_lines",  "hint_line", "return_program", "retry_pause",
-                                "practice_only", "draw_head", "circle",         "signs"};
+namespace lesson_files {
 
 std::optional<shape_name> shape_named(std::string_view text) {
   for (int n = 0; n < shape_name_count; ++n)
@@ -135,13 +115,6 @@ std::optional<lesson_fault> too_many_dots(std::string_view text) {
   return std::nullopt;
 }
 
-// The parser tests characters outside ASCII for white space with a table that most of them
-// fall off (into undefined behaviour). None is more than a character of a text or a comment
-// to a lesson file, and the screen shows none: each becomes U+0500, which the table answers,
-// one character for one, so lines and columns stay. A byte that is no UTF-8 stays, for the
-// parser to refuse.
-constexpr std::string_view stand_in = "\xD4\x80";
-
 std::string parser_safe(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -162,83 +135,6 @@ std::string parser_safe(std::string_view text) {
   }
   return out;
 }
-
-// ---- Reading ------------------------------------------------------------------------------
-
-// One token of a step text, with where it starts in the decoded string.
-struct token {
-  std::string_view text;
-  std::size_t at = 0;
-  bool quoted = false;
-};
-
-class reader {
- public:
-  reader(std::string_view text, lesson_file& out)
-      : safe_(text.size() > lesson_file_limits::most_bytes ? std::string() : parser_safe(text)),
-        size_(text.size()),
-        text_(safe_),
-        out_(out) {
-    line_starts_.push_back(0);
-    for (std::size_t i = 0; i < text_.size(); ++i)
-      if (text_[i] == '\n') line_starts_.push_back(i + 1);
-  }
-
-  void read();
-
- private:
-  // ---- Faults and where they are
-  void fault(where w, std::string message) {
-    out_.faults.push_back({w.line, w.column, std::move(message)});
-  }
-  where at(const toml::node& n) const { return from(n.source().begin); }
-  where at(const toml::key& k) const { return from(k.source().begin); }
-  static where from(const toml::source_position& p) {
-    return {static_cast<int>(std::max<toml::source_index>(p.line, 1)),
-            static_cast<int>(std::max<toml::source_index>(p.column, 1))};
-  }
-  std::vector<where> positions(const toml::node& n, std::string_view value) const;
-
-  // ---- Fields
-  template <class T>
-  const toml::value<T>* typed(const toml::table& t, std::string_view key, const char* what,
-                              const char* example);
-  std::optional<std::string> screen_text(const toml::table& t, std::string_view key,
-                                         std::size_t most, const char* example);
-  void check_name(const toml::node& n, std::string_view name, const char* field);
-  std::optional<double> seconds(const toml::node& n, double most, const char* field);
-
-  void read_legend(const toml::table& top);
-  void check_legend();
-  void read_head(const toml::node& n);
-  void read_circle(const toml::table& t);
-  void read_signs(const toml::array& signs);
-  void read_sign(const toml::table& t, int k);
-  void read_also(const toml::node& n, const std::string& word, sign_script& sign);
-
-  // ---- Draw texts and steps
-  struct step_reading {
-    step s;
-    std::vector<where> part_at;  // where each part of a draw's text starts
-    where at;
-  };
-  std::optional<step_reading> read_step(const toml::node& n, std::string_view text, int number);
-  std::vector<text_part> read_parts(const std::vector<token>& tokens, std::size_t first,
-                                    const std::vector<where>& pos, std::vector<where>& part_at);
-  void check_draw_text(std::string_view text, const std::vector<where>& pos, std::size_t offset,
-                       bool in_shape);
-  void check_sign_steps(const sign_script& sign, const std::vector<where>& shape_at,
-                        const std::vector<std::vector<where>>& shape_part_at,
-                        const std::vector<step_reading>& steps, where sign_at);
-
-  std::string safe_;  // what the parser reads and positions count in
-  std::size_t size_;
-  std::string_view text_;
-  lesson_file& out_;
-  std::vector<std::size_t> line_starts_;
-  std::vector<std::string> sign_words_;
-  std::vector<std::vector<where>> legend_at_;  // where each character of each line's text is
-};
 
 // Where each byte of a string's value stands in the file, so that a fault inside a draw text
 // points at its character. Escapes are counted as the one character they give.
@@ -308,20 +204,16 @@ std::vector<where> reader::positions(const toml::node& n, std::string_view value
   return out;
 }
 
-template <class T>
-const toml::value<T>* reader::typed(const toml::table& t, std::string_view key, const char* what,
-                                    const char* example) {
-  const toml::node* n = t.get(key);
-  if (!n) return nullptr;
-  if (const auto* v = n->as<T>()) return v;
-  fault(at(*n), std::string(key) + " must be " + what + ", as in " + example);
-  return nullptr;
-}
-
 std::optional<std::string> reader::screen_text(const toml::table& t, std::string_view key,
                                                std::size_t most, const char* example) {
   const auto* v = typed<std::string>(t, key, "a text in quotes", example);
   if (!v) return std::nullopt;
+  return screen_value(*v, key, most);
+}
+
+std::optional<std::string> reader::screen_value(const toml::value<std::string>& value,
+                                                std::string_view key, std::size_t most) {
+  const toml::value<std::string>* v = &value;
   const std::string& s = v->get();
   const std::vector<where> pos = positions(*v, s);
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -336,38 +228,6 @@ std::optional<std::string> reader::screen_text(const toml::table& t, std::string
     return std::nullopt;
   }
   return s;
-}
-
-void reader::check_name(const toml::node& n, std::string_view name, const char* field) {
-  const std::vector<where> pos = positions(n, name);
-  if (name.empty() || name.size() > 16) {
-    fault(at(n), std::string(field) + " must be 1 to 16 characters long, as in " + field +
-                     " = \"SCENERY\"");
-    return;
-  }
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-') continue;
-    fault(pos[i], std::string(field) + " holds " + shown(name, i) +
-                      "; a program's name is capital letters, digits, - and _, as in \"SCENERY\"");
-    return;
-  }
-}
-
-std::optional<double> reader::seconds(const toml::node& n, double most, const char* field) {
-  std::optional<double> v;
-  if (const auto* i = n.as_integer()) v = static_cast<double>(i->get());
-  if (const auto* f = n.as_floating_point()) v = f->get();
-  if (!v) {
-    fault(at(n), std::string(field) + " must be a number of seconds, as in " + field + " = 2");
-    return std::nullopt;
-  }
-  if (!(*v >= 0 && *v <= most)) {
-    fault(at(n), std::string(field) + " must be from 0 to " + number_text_of(most) +
-                     " seconds, not " + number_text_of(*v));
-    return std::nullopt;
-  }
-  return v;
 }
 
 void reader::read() {
@@ -397,8 +257,9 @@ void reader::read() {
   for (const auto& [key, value] : top)
     if (std::find(std::begin(top_keys), std::end(top_keys), key.str()) == std::end(top_keys))
       fault(at(key), "unknown key " + std::string(key.str()) +
-                         "; a lesson has format, name, word_count, words, legend_lines, hint_line, "
-                         "return_program, retry_pause, practice_only, draw_head, circle and signs");
+                         "; a lesson has format, name, title, teaches, menu, annex_place, "
+                         "word_count, words, legend_lines, hint_line, return_program, retry_pause, "
+                         "practice_only, draw_head, circle and signs");
 
   const toml::node* format = top.get("format");
   if (!format) {
@@ -423,6 +284,7 @@ void reader::read() {
     fault({1, 1}, "no name; a lesson is named as a program is, as in name = \"SCENERY\"");
   }
 
+  read_menu(top);
   read_legend(top);
   l.hint_line = default_hint;
   if (auto hint = screen_text(top, "hint_line", 61, "hint_line = \"PRESS THE NUMBER\""))
@@ -492,92 +354,79 @@ void reader::read() {
     }
   }
   check_legend();
+  menu_from_words();
 }
 
-// A legend written as the built-in ones are, "N=WORD" entries joined by ":" (a ":" may end a
-// line, blanks may stand inside a word), is what a learner answers a test by: each entry must
-// name its sign's word, and every sign must have one. A legend of another form is the
-// teacher's own, left as it is with a note.
-void reader::check_legend() {
-  const std::vector<legend_line>& lines = out_.lesson.legend_lines;
-  if (lines.empty() || lines.size() != legend_at_.size() || sign_words_.empty()) return;
-  struct entry {
-    int number;
-    std::string word;
-    where at;
-  };
-  std::vector<entry> entries;
-  auto blank = [](char c) { return c == ' '; };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view text = lines[i].text;
-    const std::vector<where>& pos = legend_at_[i];
-    for (std::size_t start = 0; start < text.size();) {
-      std::size_t end = text.find(':', start);
-      if (end == std::string_view::npos) end = text.size();
-      std::size_t a = start, b = end;
-      while (a < b && blank(text[a])) ++a;
-      while (b > a && blank(text[b - 1])) --b;
-      std::size_t digits = a;
-      while (digits < b && text[digits] >= '0' && text[digits] <= '9') ++digits;
-      std::size_t eq = digits;
-      while (eq < b && blank(text[eq])) ++eq;
-      std::size_t word = eq + 1;
-      while (word < b && blank(text[word])) ++word;
-      // Only a ":" at the end of a line may stand without an entry after it.
-      const bool last_colon = end + 1 == text.size();
-      if (digits == a || digits - a > 2 || eq >= b || text[eq] != '=' || word >= b) {
-        out_.notes.push_back(
-            {pos[a].line, pos[a].column,
-             "the legend is not written as N=WORD entries joined by \":\", so it is not compared "
-             "with the signs; a test is answered by the signs' numbers"});
-        return;
+void reader::read_menu(const toml::table& top) {
+  lesson_description& l = out_.lesson;
+  if (auto t = screen_text(top, "title", 16, "title = \"Scenery\"")) {
+    if (t->empty() || t->front() == ' ' || t->back() == ' ')
+      fault(at(*top.get("title")), "title must be 1 to 16 characters, no blank at either end");
+    else
+      l.title = out_.keep(*t);
+  }
+  if (auto t = screen_text(top, "teaches", 200, "teaches = \"flat, drop\"")) {
+    if (t->empty())
+      fault(at(*top.get("teaches")),
+            "teaches must say what the lesson teaches, as in teaches = \"flat, drop\"");
+    else
+      l.teaches = out_.keep(*t);
+  }
+  if (const toml::node* m = top.get("menu")) {
+    const auto* a = m->as_array();
+    if (!a || a->empty() || a->size() > most_menu_lines) {
+      fault(at(*m),
+            "menu must be a list of 1 to 3 texts, a row each, as in menu = [\"-flat, drop\"]");
+    } else {
+      for (const toml::node& line : *a) {
+        const auto* text = line.as_string();
+        if (!text)
+          fault(at(line), "each row of menu is a text in quotes, as in \"-flat, drop\"");
+        else if (auto shown_row = screen_value(*text, "a row of menu", most_menu_line))
+          l.menu_lines.push_back(out_.keep(*shown_row));
       }
-      int number = 0;
-      std::from_chars(text.data() + a, text.data() + digits, number);
-      entries.push_back({number, std::string(text.substr(word, b - word)), pos[a]});
-      start = last_colon ? text.size() : end + 1;
+      // The first row stands after the title.
+      const std::string_view title = l.title ? l.title : l.name ? l.name : "";
+      const std::size_t first = menu_first_column + std::max<std::size_t>(10, title.size() + 1);
+      if (!l.menu_lines.empty() && first + std::strlen(l.menu_lines[0]) > 79)
+        fault(at(*a->get(0)), "the first row of menu is " +
+                                  std::to_string(std::strlen(l.menu_lines[0])) +
+                                  " characters long; after the title, at most " +
+                                  std::to_string(79 - first) + " fit");
     }
   }
-  const int n = static_cast<int>(sign_words_.size());
-  auto same_word = [](std::string_view x, std::string_view y) {
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
-             return std::toupper(static_cast<unsigned char>(p)) ==
-                    std::toupper(static_cast<unsigned char>(q));
-           });
-  };
-  std::vector<bool> given(static_cast<std::size_t>(n) + 1, false);
-  for (const entry& e : entries) {
-    const std::string entry_text = std::to_string(e.number) + "=" + e.word;
-    if (e.number < 1 || e.number > n) {
-      fault(e.at, "the legend gives " + entry_text + ", but the lesson has no sign " +
-                      std::to_string(e.number) + "; its signs are 1 to " + std::to_string(n));
-      continue;
-    }
-    const auto k = static_cast<std::size_t>(e.number);
-    if (given[k]) {
-      fault(e.at, "the legend gives the number " + std::to_string(e.number) +
-                      " twice; each sign has one entry");
-      continue;
-    }
-    given[k] = true;
-    const std::string& sign_word = sign_words_[k - 1];
-    if (!sign_word.empty() && !same_word(e.word, sign_word))
-      fault(e.at, "the legend gives " + entry_text + ", but sign " + std::to_string(e.number) +
-                      " is \"" + sign_word + "\"; a learner who answers " +
-                      std::to_string(e.number) + " for " + e.word + " would be marked wrong");
+  if (const auto* p =
+          typed<std::int64_t>(top, "annex_place", "a whole number", "annex_place = 7")) {
+    if (p->get() < 1 || p->get() > most_annex_place)
+      fault(at(*p),
+            "annex_place is a number of ANNEX's choices, 1 to " + std::to_string(most_annex_place));
+    else
+      l.annex_place = static_cast<int>(p->get());
   }
-  for (int k = 1; k <= n; ++k) {
-    if (given[static_cast<std::size_t>(k)]) continue;
-    // Where its entry would stand: before the first of a higher number, else after the last.
-    where at = legend_at_.back().back();
-    for (const entry& e : entries)
-      if (e.number > k) {
-        at = e.at;
-        break;
-      }
-    fault(at, "the legend has no entry for sign " + std::to_string(k) + " (\"" +
-                  sign_words_[static_cast<std::size_t>(k) - 1] + "\"); give it " +
-                  std::to_string(k) + "=" + sign_words_[static_cast<std::size_t>(k) - 1]);
+}
+
+// The menus list a lesson that says nothing of it by its name and its words.
+void reader::menu_from_words() {
+  lesson_description& l = out_.lesson;
+  std::vector<std::string> words;
+  data_list items(l.words ? l.words : "");
+  for (int k = 1; k <= l.word_count; ++k) words.push_back(items.read_data_item());
+  if (!l.title) l.title = l.name;
+  if (l.menu_lines.empty()) {
+    std::string line = "-";
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      std::string word = words[k];
+      for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      line += (k ? ", " : "") + word;
+    }
+    if (line.size() > most_words_line) line = line.substr(0, most_words_line - 3) + "...";
+    l.menu_lines.push_back(out_.keep(line));
+  }
+  if (!l.teaches) {
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : ", ") + w;
+    l.teaches = out_.keep(line);
   }
 }
 
@@ -791,8 +640,8 @@ void reader::read_sign(const toml::table& t, int k) {
     }
     if (!is_hand(*n)) {
       fault(at(key), std::string(key.str()) +
-                         " is a figure string, whose text is fixed; a sign's own "
-                         "shapes are HAND_A to HAND_L");
+                         (*n >= LETTER_A ? " is a letter's hand" : " is a figure string") +
+                         ", whose text is fixed; a sign's own shapes are HAND_A to HAND_L");
       continue;
     }
     rows.emplace_back(&key, &value);
@@ -878,151 +727,6 @@ void reader::read_sign(const toml::table& t, int k) {
   out_.lesson.signs.push_back(std::move(sign));
 }
 
-// Draw texts as the lessons write them: the commands U D L R E F G H (with B before them), M
-// x,y, C, S, TA, and X before a shape; a shape's own text cannot run another shape.
-void reader::check_draw_text(std::string_view text, const std::vector<where>& pos,
-                             std::size_t offset, bool in_shape) {
-  std::size_t i = 0;
-  auto here = [&](std::size_t k) { return pos[std::min(offset + k, pos.size() - 1)]; };
-  auto blanks = [&] {
-    while (i < text.size() && text[i] == ' ') ++i;
-  };
-  auto digits = [&](long& value) {
-    blanks();
-    const std::size_t start = i;
-    value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      if (value < 100000) value = value * 10 + (text[i] - '0');
-      ++i;
-    }
-    return i > start;
-  };
-  auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
-  auto expected = [&](std::size_t k, const std::string& what) {
-    if (k < text.size())
-      fault(here(k), what + ", not " + shown(text, k));
-    else
-      fault(here(k), what + ", but the text ends");
-  };
-  while (i < text.size()) {
-    const std::size_t start = i;
-    const char c = upper(text[i]);
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    ++i;
-    long v = 0;
-    switch (c) {
-      case 'U':
-      case 'D':
-      case 'L':
-      case 'R':
-      case 'E':
-      case 'F':
-      case 'G':
-      case 'H':
-        digits(v);
-        break;
-      case 'B':
-        blanks();
-        if (i >= text.size() ||
-            std::string_view("UDLREFGH").find(upper(text[i])) == std::string_view::npos) {
-          expected(i, "B stands right before a move U D L R E F G H");
-          return;
-        }
-        break;
-      case 'M':
-        blanks();
-        if (i < text.size() && text[i] == '=') {
-          fault(here(i),
-                "= takes a number from the program; a lesson file gives M its x,y in digits, as in "
-                "M150,140");
-          return;
-        }
-        if (!digits(v)) {
-          expected(i, "M needs x,y in digits, as in M150,140");
-          return;
-        }
-        blanks();
-        if (i >= text.size() || text[i] != ',') {
-          expected(i, "M needs x,y with a comma between, as in M150,140");
-          return;
-        }
-        ++i;
-        if (!digits(v)) {
-          expected(i, "M needs x,y in digits, as in M150,140");
-          return;
-        }
-        break;
-      case 'C':
-        if (!digits(v)) {
-          expected(i, "C needs a colour 0 to 3, as in C3");
-          return;
-        }
-        if (v > 3) {
-          fault(here(start), "colours are 0 (the background) to 3 (white)");
-          return;
-        }
-        break;
-      case 'S':
-        if (!digits(v)) {
-          expected(i, "S needs a scale, as in S10");
-          return;
-        }
-        if (v < 1 || v > 255) {
-          fault(here(start), "a scale is from 1 to 255");
-          return;
-        }
-        break;
-      case 'T': {
-        if (i >= text.size() || upper(text[i]) != 'A') {
-          expected(i, "T stands in TA, the turn angle, as in TA-45");
-          return;
-        }
-        ++i;
-        blanks();
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (!digits(v)) {
-          expected(i, "TA needs an angle in degrees, as in TA-45");
-          return;
-        }
-        if (v > 360) {
-          fault(here(start), "a turn angle is from -360 to 360 degrees");
-          return;
-        }
-        break;
-      }
-      case 'X':
-        if (in_shape) {
-          fault(here(start),
-                "a shape's text cannot run another shape (X); join shapes as [\"HAND_A\", "
-                "\"HAND_B\"]");
-          return;
-        }
-        blanks();
-        if (i < text.size()) {
-          fault(here(start),
-                "X runs the shape named after the text, as in \"C0M150,140C3X\" HAND_A; "
-                "end the text after X");
-          return;
-        }
-        break;
-      default:
-        if (c >= '0' && c <= '9')
-          fault(here(start), "a number stands after its command letter, as in U3");
-        else if (c == '=')
-          fault(here(start),
-                "= takes a number from the program; a lesson file gives numbers in digits");
-        else
-          fault(here(start), shown(text, start) +
-                                 " is no command of the draw-macro language; expected "
-                                 "U D L R E F G H, B, M, C, S, TA or X, digits and blanks");
-        return;
-    }
-  }
-}
-
 // The parts of a draw: texts in double quotes and shape names, as the step tables write them.
 std::vector<text_part> reader::read_parts(const std::vector<token>& tokens, std::size_t first,
                                           const std::vector<where>& pos,
@@ -1045,8 +749,8 @@ std::vector<text_part> reader::read_parts(const std::vector<token>& tokens, std:
     } else {
       fault(pos[t.at],
             "unknown shape " + std::string(t.text) +
-                "; a draw names HEAD, TORSO, HEAD_ANGRY, HEAD_SAD, TORSO_HIGH, TORSO_MID or HAND_A "
-                "to HAND_L, and gives its texts in double quotes");
+                "; a draw names HEAD, TORSO, HEAD_ANGRY, HEAD_SAD, TORSO_HIGH, TORSO_MID, HAND_A "
+                "to HAND_L or LETTER_A to LETTER_Z, and gives its texts in double quotes");
     }
   }
   return parts;
@@ -1104,8 +808,20 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
     }
     const std::size_t before = out_.faults.size();
     r.s = step{action::draw, read_parts(tokens, 1, pos, r.part_at)};
-    for (std::size_t k = 1; k < tokens.size(); ++k)
-      if (tokens[k].quoted) check_draw_text(tokens[k].text, pos, tokens[k].at, false);
+    {
+      // A shape's text is checked where it is given: here it stands for any.
+      static const std::string a_shape;
+      std::vector<macro_piece> pieces;
+      std::vector<std::size_t> starts;
+      for (std::size_t k = 1; k < tokens.size(); ++k) {
+        if (tokens[k].quoted)
+          pieces.emplace_back(tokens[k].text);
+        else
+          pieces.emplace_back(a_shape);
+        starts.push_back(tokens[k].at);
+      }
+      check_draw_pieces(pieces, starts, pos, false);
+    }
     // A shape runs at the X that ends the text before it, or is the whole text.
     const std::vector<text_part>& parts = r.s.text;
     auto ends_in_x = [&](std::size_t j) {
@@ -1200,260 +916,10 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
   return std::nullopt;
 }
 
-// What a sign asks of the player: shapes assigned before they are drawn, a shape only after
-// the X that runs it, and no more drawing and time than a learner can wait for.
-void reader::check_sign_steps(const sign_script& sign, const std::vector<where>& shape_at,
-                              const std::vector<std::vector<where>>& shape_part_at,
-                              const std::vector<step_reading>& steps, where sign_at) {
-  std::array<bool, shape_name_count> assigned{}, in_table{};
-  std::array<long, shape_name_count> length{};
-  for (int n = 0; n < shape_name_count; ++n)
-    if (const char* f = figure_string(static_cast<shape_name>(n))) {
-      assigned[static_cast<std::size_t>(n)] = true;
-      length[static_cast<std::size_t>(n)] = static_cast<long>(std::strlen(f));
-    }
-  auto named_by_set = [&](shape_name n) {
-    for (const step& s : sign.steps)
-      if (s.what == action::set && std::find(s.shapes.begin(), s.shapes.end(), n) != s.shapes.end())
-        return true;
-    return false;
-  };
-  auto assign = [&](std::size_t row) {
-    const shape_entry& e = sign.shapes[row];
-    long total = 0;
-    for (std::size_t j = 0; j < e.value.size(); ++j) {
-      const text_part& p = e.value[j];
-      if (p.literal) {
-        total += static_cast<long>(std::strlen(p.literal));
-      } else if (!assigned[p.shape]) {
-        fault(shape_part_at[row][j], std::string(shape_name_text(p.shape)) +
-                                         " has no value yet when " + shape_name_text(e.name) +
-                                         " is assigned; give it one above");
-      } else {
-        total += length[p.shape];
-      }
-    }
-    assigned[e.name] = true;
-    length[e.name] = std::min(total, limits::most_drawing + 1);
-  };
-  for (std::size_t row = 0; row < sign.shapes.size(); ++row) {
-    const shape_name n = sign.shapes[row].name;
-    if (in_table[n]) fault(shape_at[row], std::string(shape_name_text(n)) + " is given twice");
-    in_table[n] = true;
-  }
-  for (std::size_t row = 0; row < sign.shapes.size(); ++row)
-    if (!named_by_set(sign.shapes[row].name)) assign(row);
+}  // namespace lesson_files
 
-  bool shapes_ok = true;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const step_reading& r = steps[i];
-    const step& s = r.s;
-    switch (s.what) {
-      case action::draw:
-        for (std::size_t j = 0; j < s.text.size(); ++j) {
-          const text_part& p = s.text[j];
-          if (p.literal || assigned[p.shape]) continue;
-          fault(r.part_at[j], std::string(shape_name_text(p.shape)) +
-                                  " has no value yet; give it one in the sign, as in " +
-                                  shape_name_text(p.shape) + " = \"U3R3D3L3\"");
-          shapes_ok = false;
-        }
-        break;
-      case action::set:
-        for (std::size_t j = 0; j < s.shapes.size(); ++j) {
-          const shape_name n = s.shapes[j];
-          const auto row = std::find_if(sign.shapes.begin(), sign.shapes.end(),
-                                        [&](const shape_entry& e) { return e.name == n; });
-          if (row == sign.shapes.end()) {
-            fault(r.part_at[j], std::string(shape_name_text(n)) +
-                                    " is not among the sign's shapes; give it one, as in " +
-                                    shape_name_text(n) + " = \"U3R3D3L3\"");
-            shapes_ok = false;
-            continue;
-          }
-          assign(static_cast<std::size_t>(row - sign.shapes.begin()));
-        }
-        break;
-      case action::circle:
-        if (out_.lesson.circle.radius < 1) {
-          fault(
-              r.at,
-              "a circle step needs the lesson's circle, as in circle = { radius = 10, step = 5 }");
-          shapes_ok = false;
-        }
-        if (!assigned[s.shapes[0]]) {
-          fault(r.part_at[0], std::string(shape_name_text(s.shapes[0])) +
-                                  " has no value yet; give it one in the sign");
-          shapes_ok = false;
-        }
-        break;
-      case action::head:
-      case action::pause:
-      case action::repeat:
-        break;
-    }
-  }
-  if (!shapes_ok) return;
-
-  // One showing of the sign, repeats followed, counted without drawing.
-  std::array<long, shape_name_count> len{};
-  for (int n = 0; n < shape_name_count; ++n)
-    if (const char* f = figure_string(static_cast<shape_name>(n)))
-      len[static_cast<std::size_t>(n)] = static_cast<long>(std::strlen(f));
-  auto value_length = [&](const shape_entry& e) {
-    long total = 0;
-    for (const text_part& p : e.value)
-      total += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[p.shape];
-    return std::min(total, limits::most_drawing + 1);
-  };
-  for (const shape_entry& e : sign.shapes)
-    if (!named_by_set(e.name)) len[e.name] = value_length(e);
-  long head_length = 0;
-  for (const auto& texts : out_.lesson.draw_head.texts)
-    for (const text_part& p : texts)
-      head_length += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[HEAD];
-  const circle_parameters& c = out_.lesson.circle;
-  const long circle_points = c.radius >= 1 ? 2 * (2 * c.radius / c.step + 1) : 0;
-  long steps_run = 0, drawing = 0;
-  double seconds_taken = 0;
-  walk_steps(sign.steps, [&](const step& s) {
-    ++steps_run;
-    switch (s.what) {
-      case action::draw:
-        for (const text_part& p : s.text)
-          drawing += p.literal ? static_cast<long>(std::strlen(p.literal)) : len[p.shape];
-        break;
-      case action::head:
-        drawing += head_length;
-        break;
-      case action::pause:
-        seconds_taken += s.seconds;
-        break;
-      case action::set:
-        for (shape_name n : s.shapes)
-          for (const shape_entry& e : sign.shapes)
-            if (e.name == n) len[n] = value_length(e);
-        break;
-      case action::repeat:
-        break;
-      case action::circle:
-        drawing += circle_points * 2 * (len[s.shapes[0]] + 30) + len[s.shapes[0]];
-        seconds_taken += static_cast<double>(circle_points) * c.hold;
-        break;
-    }
-    return steps_run <= limits::most_steps_run && drawing <= limits::most_drawing &&
-           seconds_taken <= limits::most_sign_seconds;
-  });
-  const std::string which = "sign " + std::to_string(out_.lesson.signs.size() + 1);
-  if (steps_run > limits::most_steps_run)
-    fault(sign_at, which + " runs more than " + std::to_string(limits::most_steps_run) +
-                       " steps with its repeats; make fewer passes");
-  else if (drawing > limits::most_drawing)
-    fault(sign_at, which + " draws more than " + std::to_string(limits::most_drawing) +
-                       " characters of draw texts with its repeats; draw less");
-  else if (seconds_taken > limits::most_sign_seconds)
-    fault(sign_at, which + " pauses more than " + number_text_of(limits::most_sign_seconds) +
-                       " seconds, and no key is read while a sign plays; pause less");
-}
-
-// ---- Writing ------------------------------------------------------------------------------
-
-std::string toml_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 32 || c == 127) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", c);
-      out += code;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-// A step as a literal string, which needs no escapes for its double quotes.
-std::string step_string(const std::string& step) {
-  const bool plain = std::all_of(step.begin(), step.end(), [](char c) {
-    return c != '\'' && printable(static_cast<unsigned char>(c));
-  });
-  return plain ? "'" + step + "'" : toml_string(step);
-}
-
-std::string parts_text(const std::vector<text_part>& parts) {
-  std::string out;
-  for (const text_part& p : parts) {
-    if (!out.empty()) out += ' ';
-    if (p.literal)
-      out += "\"" + std::string(p.literal) + "\"";
-    else if (const char* n = shape_name_text(p.shape))
-      out += n;
-  }
-  return out;
-}
-
-std::string step_text(const step& s) {
-  switch (s.what) {
-    case action::draw:
-      return "draw " + parts_text(s.text);
-    case action::head:
-      return "head";
-    case action::pause:
-      return "pause " + number_text_of(s.seconds);
-    case action::set:
-    case action::circle: {
-      std::string out = s.what == action::set ? "set" : "circle";
-      for (shape_name n : s.shapes)
-        if (const char* name = shape_name_text(n)) out += std::string(" ") + name;
-      return out;
-    }
-    case action::repeat:
-      return "repeat " + std::to_string(s.first) + "-" + std::to_string(s.last) + " " +
-             std::to_string(s.passes) + (s.passes == 1 ? " pass" : " passes");
-  }
-  return {};
-}
-
-bool same_text(const char* a, const char* b) {
-  return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
-
-bool same_parts(const std::vector<text_part>& a, const std::vector<text_part>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].literal != !b[i].literal) return false;
-    if (a[i].literal ? !same_text(a[i].literal, b[i].literal) : a[i].shape != b[i].shape)
-      return false;
-  }
-  return true;
-}
-
-bool same_head(const head_form& a, const head_form& b) {
-  return a.texts.size() == b.texts.size() &&
-         std::equal(a.texts.begin(), a.texts.end(), b.texts.begin(), same_parts);
-}
-
-bool same_step(const step& a, const step& b) {
-  return a.what == b.what && same_parts(a.text, b.text) && a.seconds == b.seconds &&
-         a.first == b.first && a.last == b.last && a.passes == b.passes && a.shapes == b.shapes;
-}
-
-bool same_sign(const sign_script& a, const sign_script& b) {
-  auto same_entry = [](const shape_entry& x, const shape_entry& y) {
-    return x.name == y.name && same_parts(x.value, y.value);
-  };
-  return same_text(a.word, b.word) && a.shapes.size() == b.shapes.size() &&
-         std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), same_entry) &&
-         a.steps.size() == b.steps.size() &&
-         std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), same_step) &&
-         std::equal(a.also.begin(), a.also.end(), b.also.begin(), b.also.end(), same_text);
-}
-
-}  // namespace
+using lesson_files::reader;
+using limits = lesson_file_limits;
 
 std::unique_ptr<lesson_file> read_lesson_file(std::string_view text) {
   auto out = std::make_unique<lesson_file>();
@@ -1531,100 +997,6 @@ std::unique_ptr<lesson_file> load_lesson_file(const std::string& path) {
 std::string fault_line(std::string_view file, const lesson_fault& fault) {
   return file_name_text(file) + ":" + std::to_string(fault.line) + ":" +
          std::to_string(fault.column) + ": " + fault.message;
-}
-
-std::string lesson_file_text(const lesson_description& l) {
-  std::string out;
-  out += "# The lesson " + std::string(l.name ? l.name : "") +
-         " of KOLVARI for Theater. docs/lesson-files.md tells the format.\n";
-  out += "format = " + std::to_string(lesson_file_format) + "\n";
-  out += "name = " + toml_string(l.name ? l.name : "") + "\n";
-  out += "word_count = " + std::to_string(l.word_count) + "\n";
-  out += "words = " + toml_string(l.words ? l.words : "") + "\n";
-  out += "legend_lines = [\n";
-  for (const legend_line& line : l.legend_lines)
-    out += "  { row = " + std::to_string(line.row) + ", column = " + std::to_string(line.column) +
-           ", text = " + toml_string(line.text ? line.text : "") + " },\n";
-  out += "]\n";
-  out += "hint_line = " + toml_string(l.hint_line ? l.hint_line : "") + "\n";
-  out += "return_program = " + toml_string(l.return_program ? l.return_program : "") + "\n";
-  out += "retry_pause = " + number_text_of(l.retry_pause) + "\n";
-  out += std::string("practice_only = ") + (l.practice_only ? "true" : "false") + "\n";
-  const char* head = nullptr;
-  for (const named_head& h : named_heads)
-    if (same_head(l.draw_head, *h.form)) head = h.name;
-  if (head) {
-    out += std::string("draw_head = \"") + head + "\"\n";
-  } else {
-    out += "draw_head = [\n";
-    for (const auto& texts : l.draw_head.texts)
-      out += "  " + step_string("draw " + parts_text(texts)) + ",\n";
-    out += "]\n";
-  }
-  const circle_parameters& c = l.circle;
-  const circle_parameters none{};
-  if (c.radius != none.radius || c.step != none.step || c.hold != none.hold ||
-      c.three_texts != none.three_texts)
-    out += "circle = { radius = " + std::to_string(c.radius) +
-           ", step = " + std::to_string(c.step) + ", hold = " + number_text_of(c.hold) +
-           ", three_texts = " + (c.three_texts ? "true" : "false") + " }\n";
-
-  for (const sign_script& s : l.signs) {
-    out += "\n[[signs]]\nword = " + toml_string(s.word ? s.word : "") + "\n";
-    if (!s.also.empty()) {
-      out += "also = [";
-      for (std::size_t j = 0; j < s.also.size(); ++j)
-        out += (j ? ", " : "") + toml_string(s.also[j]);
-      out += "]\n";
-    }
-    for (const shape_entry& e : s.shapes) {
-      const char* name = shape_name_text(e.name);
-      if (!name) continue;
-      out += std::string(name) + " = ";
-      if (e.value.size() == 1 && e.value[0].literal) {
-        out += toml_string(e.value[0].literal) + "\n";
-        continue;
-      }
-      out += "[";
-      for (std::size_t j = 0; j < e.value.size(); ++j) {
-        const text_part& p = e.value[j];
-        out += (j ? ", " : "") + toml_string(p.literal ? p.literal : shape_name_text(p.shape));
-      }
-      out += "]\n";
-    }
-    // Step numbers as comments: a repeat names its steps by them.
-    std::vector<std::string> rows;
-    std::size_t width = 0;
-    for (const step& st : s.steps) {
-      rows.push_back(step_string(step_text(st)) + ",");
-      width = std::max(width, rows.back().size());
-    }
-    const int digits = s.steps.size() >= 10 ? 2 : 1;
-    out += "steps = [\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      char number[32];
-      std::snprintf(number, sizeof number, "# %*zu", digits, i + 1);
-      out += "  " + rows[i] + std::string(width + 2 - rows[i].size(), ' ') + number + "\n";
-    }
-    out += "]\n";
-  }
-  return out;
-}
-
-bool same_lesson(const lesson_description& a, const lesson_description& b) {
-  auto same_legend = [](const legend_line& x, const legend_line& y) {
-    return x.row == y.row && x.column == y.column && same_text(x.text, y.text);
-  };
-  return same_text(a.name, b.name) && a.word_count == b.word_count && same_text(a.words, b.words) &&
-         a.legend_lines.size() == b.legend_lines.size() &&
-         std::equal(a.legend_lines.begin(), a.legend_lines.end(), b.legend_lines.begin(),
-                    same_legend) &&
-         same_text(a.hint_line, b.hint_line) && a.signs.size() == b.signs.size() &&
-         std::equal(a.signs.begin(), a.signs.end(), b.signs.begin(), same_sign) &&
-         same_text(a.return_program, b.return_program) && a.retry_pause == b.retry_pause &&
-         a.practice_only == b.practice_only && same_head(a.draw_head, b.draw_head) &&
-         a.circle.radius == b.circle.radius && a.circle.step == b.circle.step &&
-         a.circle.hold == b.circle.hold && a.circle.three_texts == b.circle.three_texts;
 }
 
 std::unique_ptr<lesson_file> read_built_in_lesson(std::string_view text, std::string_view file) {
