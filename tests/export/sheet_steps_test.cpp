@@ -105,7 +105,7 @@ recorded_lesson record_file(const std::string& path) {
   auto target = parse_target("SHEET:" + path, 1, error);
   EXPECT_TRUE(target) << error;
   if (!target) return {};
-  auto signs = record_lesson(*target->lesson, false, target->sources);
+  auto signs = record_lesson(*target->lesson, false, target->own);
   EXPECT_TRUE(signs);
   return {std::move(*target), signs ? std::move(*signs) : std::vector<recording>{}};
 }
