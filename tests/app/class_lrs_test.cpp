@@ -189,7 +189,8 @@ TEST(ClassLrs, FaultsLoseNothingAndSendNothingTwice) {
   };
   for (const fault f : {fault{"down at the start", "stop", "start"},
                         fault{"answering 500", "fault/500", "fault/none"},
-                        fault{"stopped in the middle of a batch", "fault/stop-mid", "start"}}) {
+                        fault{"stopped in the middle of a batch", "fault/stop-mid", "start"},
+                        fault{"answering a minute late", "fault/hang", "fault/none"}}) {
     SCOPED_TRACE(f.name);
     test_lrs lrs;
     ASSERT_TRUE(lrs.up());
@@ -199,8 +200,8 @@ TEST(ClassLrs, FaultsLoseNothingAndSendNothingTwice) {
     const auto start = std::chrono::steady_clock::now();
     const finished run = amy.run("CURTAIN1", curtain_test());
     EXPECT_EQ(run.status, 0) << run.err;
-    // The run's end waits a few seconds at most for a record store that is away.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // The run's end waits a few seconds at most (3) for a record store that is away or slow.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(amy.uuids("queued").size(), 11u);
     lrs.post(f.after);
     const finished send = amy.send();
