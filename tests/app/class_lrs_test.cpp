@@ -110,24 +110,41 @@ TEST(ClassLrs, EveryProgramsStatementsReachTheRecordStoreAndPassTheValidator) {
   for (int i = 0; i < 22; ++i) abc += "{WAIT 3}A";
   for (int i = 0; i < 22; ++i) word += "{WAIT 9}ABC{ENTER}";
   for (int i = 0; i < 30; ++i) review += "{WAIT 5}ABC{ENTER}";
+  // A teacher's lesson too, whose name and words need escaping in their activities' ids.
+  const std::string own = amy.dir.file("my.toml");
+  ASSERT_EQ(output_of(std::string(KOLVARI_BINARY) + " lesson dump CURTAIN2 --as MY_CURTAIN-2 > " +
+                      sq(own) + "; echo $?"),
+            "0\n");
   for (const auto& [program, keys] :
        std::vector<std::pair<std::string, std::string>>{{"CURTAIN1", curtain_test()},
+                                                        {"CURTAIN2", curtain_test()},
+                                                        {"CURTAIN3", curtain_test()},
+                                                        {"MOODS", curtain_test()},
+                                                        {"HEARTS", curtain_test()},
+                                                        {"--lesson", curtain_test()},
                                                         {"QUIZABC", abc + "{WAIT 3}N"},
                                                         {"QUIZWORD", word + "{WAIT 3}N"},
                                                         {"REVIEW", review}}) {
-    const finished run = amy.run(program, keys);
+    const finished run = program == "--lesson"
+                             ? run_kolvari({"--lesson", own, "--headless", "--keys", keys,
+                                            "--progress", amy.store(), "--class", amy.classes()})
+                             : amy.run(program, keys);
     EXPECT_EQ(run.status, 0) << program << run.err;
   }
-  // Every kind: a sign, a letter and a word answered, and a finished test.
+  EXPECT_NE(amy.sql("SELECT count(*) FROM outbox WHERE"
+                    " instr(statement, '\"urn:kolvari:sign:MY_CURTAIN-2:MAKE%20UP\"') > 0"),
+            "0\n");
+  // Every kind: a sign, a letter and a word answered, and a finished test of each.
   EXPECT_EQ(amy.sql("SELECT count(DISTINCT kind) FROM answers"), "3\n");
   const int tests = std::stoi(amy.sql("SELECT count(*) FROM outbox WHERE answer IS NULL"));
-  EXPECT_GE(tests, 3);
+  EXPECT_EQ(tests, 8);
   EXPECT_EQ(static_cast<int>(amy.uuids().size()), amy.answers() + tests);
   expect_exactly_kept(lrs, {&amy});
   const std::string verdict = lrs.get("validate");
   EXPECT_NE(verdict.find("\"count\":" + std::to_string(amy.uuids().size())), std::string::npos)
       << verdict;
   EXPECT_NE(verdict.find("\"problems\":[]"), std::string::npos) << verdict;
+  RecordProperty("statements_validated", static_cast<int>(amy.uuids().size()));
 }
 
 TEST(ClassLrs, TheSecretIsKeptForItsOwnerOnlyAndNeverShownOrTraced) {
