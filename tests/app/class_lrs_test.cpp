@@ -166,8 +166,9 @@ TEST(ClassLrs, TheSecretIsKeptForItsOwnerOnlyAndNeverShownOrTraced) {
   const finished run = amy.run("CURTAIN1", curtain_test());
   const finished status = amy.status();
   const finished send = amy.send();
-  for (const std::string& said : {joined, run.out, run.err, status.out, status.err, send.out,
-                                  send.err, read_file(amy.dir.file("trace"))})
+  for (const std::string& said :
+       {joined, run.out, run.err, status.out, status.err, send.out, send.err,
+        read_file(amy.dir.file("trace")), read_file(amy.store())})
     EXPECT_EQ(said.find(secret), std::string::npos) << said;
   EXPECT_NE(status.out.find("0 queued, 11 sent, 0 set aside"), std::string::npos) << status.out;
 
@@ -195,6 +196,21 @@ TEST(ClassLrs, BadSettingsAreRefusedBeforeAnythingIsKept) {
     EXPECT_EQ(run_kolvari(args).status, 64) << wrong[1] << wrong[3];
   }
   EXPECT_FALSE(std::filesystem::exists(amy.classes()));
+  // Credentials over plain http are said to travel unencrypted, except to this machine.
+  std::ofstream(amy.dir.file("secret")) << "s\n";
+  for (const auto& [lrs, warned] :
+       std::vector<std::pair<std::string, bool>>{{"http://lrs.school.example/xAPI/", true},
+                                                 {"http://127.0.0.1.school.example/xAPI/", true},
+                                                 {"http://localhost.school.example/xAPI/", true},
+                                                 {"http://127.0.0.1:8080/xAPI/", false},
+                                                 {"http://localhost/xAPI/", false},
+                                                 {"https://lrs.school.example/xAPI/", false}}) {
+    const finished joined = run_kolvari({"class", "join", "--lrs", lrs, "--key", "k", "--homepage",
+                                         "https://s.example", "--name", "amy", "--secret-file",
+                                         amy.dir.file("secret"), "--class", amy.classes()});
+    EXPECT_EQ(joined.status, 0) << lrs;
+    EXPECT_EQ(joined.err.find("unencrypted") != std::string::npos, warned) << lrs << joined.err;
+  }
 }
 
 // Each fault leaves the answers queued; once it is over, `class send` delivers each once.
@@ -323,6 +339,9 @@ TEST(ClassLrs, ThirtyLearnersAnsweringAtOnceAreAllDelivered) {
                                  l->store(), "--class", l->classes()}));
   for (auto& r : runs) EXPECT_EQ(r->wait(120).status, 0);
   std::vector<const learner*> all;
+  int sent_by_their_runs = 0;
+  for (const auto& l : learners) sent_by_their_runs += l->uuids("queued").empty() ? 1 : 0;
+  RecordProperty("learners_whose_run_sent_all", sent_by_their_runs);
   for (const auto& l : learners) {
     // What a busy machine kept a run's end from sending, the next send takes.
     if (!l->uuids("queued").empty()) {
