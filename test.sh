@@ -83,7 +83,9 @@ build_first() {
   nice -n 4 cmake --build --preset "$1" "${@:2}"
 }
 # On the virtual clock, these yield the processor to the tests that keep real time beside them.
-unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^Window'; }
+unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^(Window|ClassLrs)'; }
+# The class's tests against a real record store on loopback (tests/lrs), each with its own.
+class_lrs() { ctest --preset "$1" --output-on-failure -j 4 -R '^ClassLrs'; }
 # The window's tests keep time in real time: a few at once, in a phase of their own.
 # `window_pass BUILD [COMMAND...]` runs them through COMMAND; ctest keeps its logs in a folder
 # of its own that includes the build's tests, apart from those of the passes beside it.
@@ -133,6 +135,8 @@ build_web() {
   background cmake --build --preset web
 }
 web_modules() { (cd tests/web && npm ci --no-audit --no-fund --loglevel=error); }
+# The Learning Record Store the class tests start (tests/lrs/lrs.js), and the validator.
+lrs_modules() { (cd tests/lrs && npm ci --no-audit --no-fund --loglevel=error); }
 # The package is made from the ci-gcc build, the one its tests ran against: a Release build
 # with the hardening flags, as play's.
 build_package() {
@@ -214,13 +218,16 @@ for preset in ci-gcc ci-clang asan; do
   after=$preset phase "window-$preset" window_tests "$preset"
 done
 after=ci-gcc phase window-xvfb window_on_x
+after="ci-gcc-build lrs-modules" phase class-lrs-ci-gcc class_lrs ci-gcc
+after="asan-build lrs-modules" phase class-lrs-asan class_lrs asan
 phase web-build build_web
 phase web-modules web_modules
+phase lrs-modules lrs_modules
 after=ci-gcc-build phase package-build build_package
 phase fsrs-oracle fsrs_oracle
 # The set-up's list holds what every build found, and would fail without SQLite's package.
 phase needs tests/scripts/needs_test.py --expect-missing window:libsqlite3-dev
-after="ci-gcc-kolvari web-build web-modules" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+after="ci-gcc-kolvari web-build web-modules lrs-modules" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
 # The gallery's print check drives Chromium through the page's node_modules.
 after="ci-gcc-kolvari web-modules" phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
 after=package-build phase package check_package

@@ -188,6 +188,17 @@ constexpr option_row run_rows[] = {
      "Headless runs keep progress only when given a store.\n"
      "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
      "without keeping."},
+    {"--class", "DIR",
+     "the class joined (kolvari class join): each answer kept\n"
+     "is sent to its record store; headless runs send none\n"
+     "unless given one",
+     ".BI \\-\\-class \" DIR\"\n"
+     "The folder of the class joined with\n"
+     ".BR \"kolvari class join\" ,\n"
+     "instead of the user's,\n"
+     ".IR $XDG_CONFIG_HOME/kolvari :\n"
+     "each answer kept is queued as a statement for the class's record store and sent beside the\n"
+     "run. Headless runs send statements only when given a folder."},
     {"--date", "YYYY-MM-DD",
      "the day answers are kept under (default today)",
      ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
@@ -352,6 +363,103 @@ constexpr option_row progress_rows[] = {
      .commands = "progress"},
 };
 
+// The class command's verbs and options.
+constexpr option_row class_rows[] = {
+    {.names = "join",
+     .help = "joins a class, with --lrs, --key, --homepage and --name;\n"
+             "the secret from a prompt or --secret-file, never the line",
+     .manual = ".B kolvari class join\n"
+               "Joins a class: statements go to the record store at\n"
+               ".BR \\-\\-lrs ,\n"
+               "with\n"
+               ".B \\-\\-key\n"
+               "and the secret, about the learner\n"
+               ".B \\-\\-name\n"
+               "of the school at\n"
+               ".BR \\-\\-homepage .\n"
+               "The secret is read from a prompt or from\n"
+               ".BR \\-\\-secret\\-file ,\n"
+               "never from the command line, and kept in\n"
+               ".I class.secret\n"
+               "beside the class, readable by its owner only.",
+     .commands = "class",
+     .usage = in_usage::required},
+    {.names = "status",
+     .help = "what is queued, sent, set aside and refused",
+     .manual =
+         ".B kolvari class status\n"
+         "What is queued, sent, set aside (refused one by one by the record store) and whether\n"
+         "the record store refused the key and secret.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+    {.names = "leave",
+     .help = "leaves the class; what is queued stays queued for it",
+     .manual =
+         ".B kolvari class leave\n"
+         "Leaves the class: no statement is made any more; those queued stay, for its record\n"
+         "store only.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+    {.names = "send",
+     .help = "sends what is queued and waits for it (--wait S, 30)",
+     .manual =
+         ".B kolvari class send\n"
+         "Sends what is queued and waits for it, trying again for up to\n"
+         ".B \\-\\-wait\n"
+         "seconds (30); status 75 when statements are still queued, 1 when the key and secret\n"
+         "were refused.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+    {.names = "--lrs",
+     .argument = "URL",
+     .help = "join: the record store's xAPI address",
+     .manual = ".BI \\-\\-lrs \" URL\"\n"
+               "For join: the record store's xAPI address, http or https.",
+     .commands = "class"},
+    {.names = "--key",
+     .argument = "KEY",
+     .help = "join: the key the record store gave the class",
+     .manual = ".BI \\-\\-key \" KEY\"\n"
+               "For join: the key the record store gave the class.",
+     .commands = "class"},
+    {.names = "--homepage",
+     .argument = "URL",
+     .help = "join: the school's address, naming its learners",
+     .manual = ".BI \\-\\-homepage \" URL\"\n"
+               "For join: the school's address, under which its learners are named.",
+     .commands = "class"},
+    {.names = "--name",
+     .argument = "LEARNER",
+     .help = "join: the learner's name or number at the school",
+     .manual = ".BI \\-\\-name \" LEARNER\"\n"
+               "For join: the learner's name or number at the school.",
+     .commands = "class"},
+    {.names = "--secret-file",
+     .argument = "F",
+     .help = "join: the secret, the first line of F",
+     .manual = ".BI \\-\\-secret\\-file \" F\"\n"
+               "For join: the secret is the first line of F.",
+     .commands = "class"},
+    {.names = "--class",
+     .argument = "DIR",
+     .help = "the class's folder (default the user's configuration folder)",
+     .manual = ".BI \\-\\-class \" DIR\"\n"
+               "The class's folder (default the user's configuration folder).",
+     .commands = "class"},
+    {.names = "--progress",
+     .argument = "F",
+     .help = "status, send: the store whose statements they are",
+     .manual = ".BI \\-\\-progress \" F\"\n"
+               "For status, leave and send: the progress store whose statements they are.",
+     .commands = "class"},
+    {.names = "--wait",
+     .argument = "S",
+     .help = "send: how long to keep trying, in seconds (30)",
+     .manual = ".BI \\-\\-wait \" S\"\n"
+               "For send: how long to keep trying, in seconds (30).",
+     .commands = "class"},
+};
+
 // In the order --help and the manual page give them.
 constexpr option_block blocks[] = {
     {"Options:", ".\\\" OPTIONS: from the table of options\n", run_rows},
@@ -361,6 +469,8 @@ constexpr option_block blocks[] = {
      ".\\\" LESSON FILES: from the table of options\n", lesson_rows},
     {"Progress (kolvari progress --csv [--progress F]):",
      ".\\\" PROGRESS: from the table of options\n", progress_rows},
+    {"A class's record store (kolvari class join|status|leave|send; docs/xapi.md):",
+     ".\\\" CLASS: from the table of options\n", class_rows},
 };
 
 constexpr std::size_t help_column = 20;

@@ -376,7 +376,8 @@ TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
   const std::string readme = read_source("README.md");
   const std::vector<std::string> pictures = part(readme, "## Pictures for teachers", "## "),
                                  lessons = part(readme, "## Lesson files for teachers", "## "),
-                                 progress = part(readme, "## Progress that stays", "## ");
+                                 progress = part(readme, "## Progress that stays", "## "),
+                                 klass = part(readme, "## A class's record store", "## ");
   auto mentions = [](const std::vector<std::string>& lines, const std::string& what) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
   };
@@ -391,6 +392,11 @@ TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
       }
       if (takes(r, "progress")) {
         EXPECT_TRUE(mentions(progress, "`" + name)) << name;
+        continue;
+      }
+      if (takes(r, "class")) {
+        EXPECT_TRUE(mentions(klass, name.starts_with("--") ? "`" + name : "`kolvari class " + name))
+            << name;
         continue;
       }
       EXPECT_TRUE(mentions(pictures, "`" + std::string(r.label.empty() ? r.names : r.label))) << name;
