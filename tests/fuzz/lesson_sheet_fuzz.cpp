@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "export/export_command.h"
 #include "export/sheet.h"
 #include "lesson/lesson_file.h"
+#include "programs/teacher_lessons.h"
 
 namespace {
 
@@ -101,9 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto read = read_lesson_file(text);
   if (!read->faults.empty()) return 0;
-  const lesson_description& l = read->lesson;
-  const auto signs = record_lesson(l, false, {{"fuzzed.toml", text}});
-  // A lesson named as a program of the suite is refused at its start.
+  // Read again as a run reads it; a lesson named as a program of the suite is left out.
+  const auto library =
+      std::make_shared<const lesson_library>(std::vector<lesson_source>{{"fuzzed.toml", text}});
+  const lesson_description* found = library->teachers().of_source(0);
+  if (!found) return 0;
+  const lesson_description& l = *found;
+  const auto signs = record_lesson(l, false, library);
   if (!signs) return 0;
 
   const sheet_options so{};
