@@ -946,6 +946,20 @@ long_test("progress: two pages answering at once both keep every answer", async 
   }
   assert.equal(records.length, 6, "three answers of each page");
   assert.ok(records.every((r) => r.outcome === "missed" && r.typed === "0"));
+  // Each page put the states it knew: the next visit finds them as a full replay of both
+  // pages' answers leaves them, whichever signs the two asked.
+  const replay = replayed(records);
+  replay.store.remove();
+  const expected = in_order({ items: replay.items, days: replay.days, speeds: replay.speeds, confusions: replay.confusions });
+  await p.page.reload();
+  await settled(p.page, "FOYER");
+  let kept = {};
+  for (let t = 0; t < 100; ++t) {
+    kept = in_order(await page_tables(p.page, summary_stores));
+    if (JSON.stringify(kept) === JSON.stringify(expected)) break;
+    await p.page.waitForTimeout(50);
+  }
+  assert.deepEqual(kept, expected, "the tables after both pages' answers");
   assert.deepEqual(p.errors, []);
   await p.close();
 });
