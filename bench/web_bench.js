@@ -23,9 +23,9 @@ const spread = (v) => `median ${(100 * median(v)).toFixed(2)}% (${(100 * Math.mi
                       `${(100 * Math.max(...v)).toFixed(2)}%, ${v.length} pages)`;
 const pages_measured = 7;
 
-async function waits_at(page, program) {
+async function waits_at(page, program, timeout = 20000) {
   await page.waitForFunction((t) => document.title === t && kolvari_page.waits_for_key,
-                             `KOLVARI for Theater - ${program}`, { timeout: 20000 });
+                             `KOLVARI for Theater - ${program}`, { timeout });
 }
 
 // The main thread's busy share over `seconds`, from the browser's own task accounting.
@@ -108,7 +108,8 @@ async function busy_share(page, seconds) {
       for (let visit = 0; visit < 4; ++visit) {
         const page = await p.context.newPage();
         await page.goto(server.url + "?program=PROGRESS&date=2026-12-20");
-        await waits_at(page, "PROGRESS");
+        // The first visit reads every answer.
+        await waits_at(page, "PROGRESS", 180000);
         times.push(await page.evaluate(() => kolvari_page.first_present_at));
         await page.close();
       }
