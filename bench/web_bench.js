@@ -108,8 +108,11 @@ async function busy_share(page, seconds) {
       for (let visit = 0; visit < 4; ++visit) {
         const page = await p.context.newPage();
         await page.goto(server.url + "?program=PROGRESS&date=2026-12-20");
-        // The first visit reads every answer.
-        await waits_at(page, "PROGRESS", 180000);
+        // The first visit reads every answer. Its screen is whole when no picture has come
+        // for half a second.
+        await page.waitForFunction(() => document.title === "KOLVARI for Theater - PROGRESS" &&
+                                          kolvari_page.presents > 0 && performance.now() - kolvari_page.last_present_at > 500,
+                                   null, { timeout: 180000 });
         times.push(await page.evaluate(() => kolvari_page.first_present_at));
         await page.close();
       }

@@ -63,8 +63,8 @@ program_maker recorded_quizword() {
     auto made = std::make_unique<quizword>(rt);
     if (auto* kept = rt.handed.find<progress::session>())
       made->on_answer = [kept, &rt](const word_answer& a) {
-        kept->record(progress::item::word(a.word), a.typed, progress::outcome_of(a.wrong_tries, a.right),
-                     rt.clock_seconds(), a.speed);
+        kept->record(progress::item::word(a.word), a.typed,
+                     progress::outcome_of(a.wrong_tries, a.right), rt.clock_seconds(), a.speed);
       };
     return made;
   };
@@ -166,9 +166,16 @@ std::string due_today_line(const progress::session& learner,
 }  // namespace
 
 void add_programs(suite& s, const teacher_lessons* extra) {
-  // A teacher's lessons are reviewed and counted as the built-in ones, after them.
-  std::vector<const lesson_description*> all = built_in_lessons();
-  if (extra) all.insert(all.end(), extra->lessons().begin(), extra->lessons().end());
+  // A teacher's lessons are reviewed and counted as the built-in ones, after them. Read when
+  // a program first asks for them: a start that shows FOYER reads no lesson (in the page a
+  // third of the time to its first picture).
+  auto every_lesson = [extra, read = std::make_shared<std::vector<const lesson_description*>>()]() {
+    if (read->empty()) {
+      *read = built_in_lessons();
+      if (extra) read->insert(read->end(), extra->lessons().begin(), extra->lessons().end());
+    }
+    return *read;
+  };
   std::vector<annex_choice> choices;
   for (const program_entry& e : registry())
     if (e.in_annex) {
@@ -176,9 +183,10 @@ void add_programs(suite& s, const teacher_lessons* extra) {
       choices.back().program = e.name;
       // A run that keeps progress says on REVIEW's row how much waits for it.
       if (std::string_view(e.name) == "REVIEW")
-        choices.back().first_line_now = [all](services& rt) {
+        choices.back().first_line_now = [every_lesson](services& rt) {
           const auto* learner = rt.handed.find<progress::session>();
-          return learner && learner->kept.keeping() ? due_today_line(*learner, all) : std::string();
+          return learner && learner->kept.keeping() ? due_today_line(*learner, every_lesson())
+                                                    : std::string();
         };
     }
   // Refused ones too: a teacher who starts from the desktop sees why there.
@@ -196,7 +204,8 @@ void add_programs(suite& s, const teacher_lessons* extra) {
     if (e.make)
       s.add(e.name, e.make);
     else if (e.make_over)
-      s.add(e.name, [all, make = e.make_over](services& rt) { return make(rt, all); });
+      s.add(e.name,
+            [every_lesson, make = e.make_over](services& rt) { return make(rt, every_lesson()); });
     else
       s.add(e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); });
   }

@@ -94,17 +94,8 @@ self.kolvari_page = {
   sleep: (ms, wake_up) => {
     sleeper = wake_up;
     if (keys.length || flips) { wake_sleeper(); return; }
-    if (ms >= 0) {
-      timer = setTimeout(() => { timer = 0; wake_sleeper(); }, Math.ceil(ms));
-    } else {
-      // Said even when nothing else goes with it: the batch before may have gone while the
-      // suite still waited for the page's reply to a question of its own.
-      waiting = true;
-      if (!flush_due) {
-        flush_due = true;
-        queueMicrotask(flush);
-      }
-    }
+    if (ms >= 0) timer = setTimeout(() => { timer = 0; wake_sleeper(); }, Math.ceil(ms));
+    else waiting = true;
   },
   sample_rate: () => {
     if (rate <= 0) send("count_skipped", []);
