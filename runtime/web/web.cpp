@@ -357,19 +357,19 @@ std::vector<const char*> texts_of(const std::vector<std::string>& values) {
 
 page_progress page_read_progress(const std::vector<page_table>& tables) {
   // store:name,name:ns;... : names and stores are ours, of letters and underscores.
-  std::string spec;
+  std::string layout;
   for (const page_table& t : tables) {
     std::string names, numbers;
     for (const page_field& f : t.fields) {
       names += (names.empty() ? "" : ",") + f.name;
       numbers += f.number ? 'n' : 's';
     }
-    spec += (spec.empty() ? "" : ";") + t.store + ":" + names + ":" + numbers;
+    layout += (layout.empty() ? "" : ";") + t.store + ":" + names + ":" + numbers;
   }
   page_progress read;
   if (tables.empty()) return read;
   answer_field_count = tables[0].fields.size();
-  if (!js_progress_read(spec.c_str())) {
+  if (!js_progress_read(layout.c_str())) {
     read.problem = taken(js_progress_problem());
     return read;
   }
