@@ -5,11 +5,13 @@
 // comforts and the programs' kept values are kept in the page's storage, in the settings file's
 // words. Teachers' lessons come from a file opened or dropped on the page, or a share link
 // (#lesson=...); each is checked, kept in the page's storage and listed in "Your lessons".
-// Every answer is kept in the browser's database, one record an answer, read before the
-// suite starts; &date=YYYY-MM-DD, for tests, stands the page on another day, as --date.
+// Every answer is kept in the browser's database, one record an answer, with what the answers
+// left (each item's state, the counts), which is what is read before the suite starts; &date=YYYY-MM-DD, for tests, stands the page on another day, as --date.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "programs/run.h"
 #include "programs/settings.h"
 #include "programs/teacher_lessons.h"
+#include "progress/answer_log.h"
+#include "progress/codes.h"
 #include "progress/page_record.h"
 #include "progress/store.h"
 #include "runtime/services.h"
@@ -110,34 +114,79 @@ std::string not_kept(const std::string& why) {
   return line;
 }
 
-// The answers the browser's database kept, and a store that adds each new one to it. A
-// damaged record is left out, and stays as it is.
-progress::store page_answers() {
-  std::vector<page_field> fields;
-  for (const progress::record_field& f : progress::record_fields)
-    fields.push_back({f.name, f.number});
-  page_progress read = page_read_progress(fields);
-  if (!read.problem.empty()) return progress::store::held({}, {}, not_kept(read.problem));
-  std::vector<progress::answer> kept;
-  std::size_t damaged = 0;
-  for (const auto& r : read.records) {
+std::vector<page_field> fields_of(std::span<const progress::record_field> fields) {
+  std::vector<page_field> out;
+  for (const progress::record_field& f : fields) out.push_back({f.name, f.number});
+  return out;
+}
+
+// The answers of records, and how many records could not be read.
+std::vector<progress::answer> answers_of(const page_records& records, std::size_t& damaged) {
+  std::vector<progress::answer> out;
+  for (const auto& r : records) {
     auto a = r ? progress::answer_of(*r) : std::nullopt;
     if (a)
-      kept.push_back(std::move(*a));
+      out.push_back(std::move(*a));
     else
       ++damaged;
+  }
+  return out;
+}
+
+// What the browser's database holds of the answers kept, and a store that adds each new one
+// to it. Read from the tables of what the answers left, which a visit that finds none (or
+// finds one damaged) makes from the answers, once: the answers themselves are never changed,
+// and a damaged one is left out.
+progress::store page_answers() {
+  std::vector<page_table> tables{{"answers", fields_of(progress::record_fields)}};
+  for (const progress::summary_table& t : progress::summary_tables)
+    tables.push_back({t.store, fields_of(t.fields)});
+  const page_progress read = page_read_progress(tables);
+  if (!read.problem.empty()) return progress::store::held({}, {}, not_kept(read.problem));
+  std::optional<progress::answer_summary> summary;
+  std::size_t damaged = static_cast<std::size_t>(std::max(read.damaged, 0));
+  int cut = read.cut;
+  if (read.summary) {
+    progress::summary_records records;
+    bool whole = true;
+    for (std::size_t t = 0; t < records.size(); ++t)
+      for (const auto& r : read.tables[t + 1]) {
+        if (r)
+          records[t].push_back(*r);
+        else
+          whole = false;
+      }
+    if (whole) summary = progress::summary_of(records);
+  }
+  if (!summary) {
+    const page_records records = read.summary ? page_read_answers(cut) : read.tables[0];
+    damaged = 0;
+    const progress::answer_log log(answers_of(records, damaged));
+    summary = log.summary();
+    const progress::summary_records made = progress::records_of(*summary);
+    page_remake_tables({made.begin(), made.end()}, static_cast<int>(damaged), cut);
   }
   std::optional<std::string> notice;
   if (damaged)
     notice = std::to_string(damaged) + (damaged == 1 ? " answer" : " answers") +
              " kept on this page cannot be read and " + (damaged == 1 ? "is" : "are") +
              " left out; the rest count.";
-  else if (read.cut)
-    notice = "Only the first " + std::to_string(read.records.size()) +
+  else if (cut)
+    notice = "Only the first " + std::to_string(cut) +
              " answers kept on this page count; the later ones are kept but not read.";
+  // An answer dated before its item's last is scheduled with the item's answers again.
+  auto earlier = [](const progress::item& what) {
+    std::size_t left_out = 0;
+    return answers_of(page_item_answers(code_of(progress::kind_codes, what.kind), what.lesson,
+                                        what.name),
+                      left_out);
+  };
   progress::answer_keeper keeper;
-  keeper.keep = [](const progress::answer& a, const std::string& statement) {
-    page_keep_progress(progress::record_of(a), statement);
+  keeper.keep = [](const progress::answer& a, const progress::item_state& st,
+                   const std::string& statement) {
+    const progress::summary_increments inc = progress::increments_of(a);
+    page_keep_progress(progress::record_of(a), progress::state_record_of(st), inc.half, inc.right,
+                       inc.pairs, statement);
   };
   keeper.queue = [](const std::string& statement) { page_queue_statement(statement); };
   keeper.failure = []() -> std::optional<std::string> {
@@ -147,8 +196,8 @@ progress::store page_answers() {
     page_message(line);
     return line;
   };
-  progress::store held =
-      progress::store::held(std::move(kept), std::move(keeper), std::move(notice));
+  progress::store held = progress::store::held(progress::answer_log(std::move(*summary), earlier),
+                                               std::move(keeper), std::move(notice));
   // Launched into a class: each answer's statement is kept with it, and the page sends them.
   if (auto joined = page_joined_class())
     held.join({joined->lrs, joined->homepage, joined->name, KOLVARI_VERSION});

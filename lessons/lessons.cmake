@@ -14,6 +14,11 @@ file(CREATE_LINK ${KOLVARI_TOMLPP_INCLUDE}/toml++ ${kolvari_toml_dir}/toml++ SYM
 target_include_directories(kolvari_lesson SYSTEM PRIVATE ${kolvari_toml_dir})
 target_compile_definitions(kolvari_lesson PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0
                            TOML_ENABLE_FORMATTERS=0)
+# toml++ turns integers into text through string streams under emscripten, though its
+# library has <charconv>'s: the page's module then carries those streams' code.
+if(EMSCRIPTEN)
+  target_compile_definitions(kolvari_lesson PRIVATE TOML_INT_CHARCONV=1)
+endif()
 
 file(GLOB kolvari_lesson_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/lessons/*/*.toml)
 set(kolvari_lesson_headers ${PROJECT_BINARY_DIR}/generated/include)

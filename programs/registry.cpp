@@ -203,8 +203,9 @@ void add_programs(suite& s, const lesson_library* lessons) {
   static const lesson_library built_in_only;
   if (!lessons) lessons = &built_in_only;
   const teacher_lessons* extra = &lessons->teachers();
-  // A teacher's lessons are reviewed and counted as the built-in ones, after them.
-  const std::vector<const lesson_description*>& all = lessons->all();
+  // A teacher's lessons are reviewed and counted as the built-in ones, after them, read when
+  // a program first asks for them: a start that shows FOYER reads no lesson (in the page a
+  // third of the time to its first picture).
   std::vector<annex_choice> choices;
   for (const program_entry& e : registry())
     if (e.in_annex) {
@@ -212,9 +213,10 @@ void add_programs(suite& s, const lesson_library* lessons) {
       choices.back().program = e.name;
       // A run that keeps progress says on REVIEW's row how much waits for it.
       if (std::string_view(e.name) == "REVIEW")
-        choices.back().first_line_now = [&all](services& rt) {
+        choices.back().first_line_now = [lessons](services& rt) {
           const auto* learner = rt.handed.find<progress::session>();
-          return learner && learner->kept.keeping() ? due_today_line(*learner, all) : std::string();
+          return learner && learner->kept.keeping() ? due_today_line(*learner, lessons->all())
+                                                    : std::string();
         };
     }
   // Refused ones too: a teacher who starts from the desktop sees why there. Without any,
@@ -231,7 +233,8 @@ void add_programs(suite& s, const lesson_library* lessons) {
     if (e.make)
       s.add(e.name, e.make);
     else if (e.make_over)
-      s.add(e.name, [all, make = e.make_over](services& rt) { return make(rt, all); });
+      s.add(e.name,
+            [lessons, make = e.make_over](services& rt) { return make(rt, lessons->all()); });
     else
       s.add(e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); });
   }

@@ -149,8 +149,14 @@ const std::vector<std::string>& teacher_lessons::problems(std::size_t i) const {
 }
 
 lesson_library::lesson_library(const std::vector<lesson_source>& teachers)
-    : teachers_(teachers), all_(built_in_lessons()) {
-  all_.insert(all_.end(), teachers_.lessons().begin(), teachers_.lessons().end());
+    : teachers_(teachers) {}
+
+const std::vector<const lesson_description*>& lesson_library::all() const {
+  std::call_once(all_made_, [this] {
+    all_ = built_in_lessons();
+    all_.insert(all_.end(), teachers_.lessons().begin(), teachers_.lessons().end());
+  });
+  return all_;
 }
 
 const lesson_description* teacher_lessons::find(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,12 +87,14 @@ class lesson_library {
   lesson_library& operator=(const lesson_library&) = delete;
 
   const teacher_lessons& teachers() const { return teachers_; }
-  // The built-in ones in the registry's order, then the teacher's by name.
-  const std::vector<const lesson_description*>& all() const { return all_; }
+  // The built-in ones in the registry's order, then the teacher's by name; the built-in
+  // ones are read at the first call, since a run that shows only a menu needs none.
+  const std::vector<const lesson_description*>& all() const;
 
  private:
   teacher_lessons teachers_;
-  std::vector<const lesson_description*> all_;
+  mutable std::once_flag all_made_;
+  mutable std::vector<const lesson_description*> all_;
 };
 
 // `$XDG_DATA_HOME/kolvari/lessons`, else `~/.local/share/kolvari/lessons`; "" when neither

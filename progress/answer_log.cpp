@@ -87,31 +87,51 @@ std::optional<double> comfortable_speed_of(const speed_tally& tally, int least_w
   return fastest;
 }
 
-answer_log::answer_log(std::vector<answer> answers)
-    : answers_(std::move(answers)), states_(replay(answers_)) {
-  for (const answer& a : answers_) tally_speed(speeds_, a);
+void count_answer(answer_summary& summary, const answer& a) {
+  tally_speed(summary.speeds, a);
+  ++summary.per_day[a.on];
+  for (const letter_pair& p : confusions_of(a)) ++summary.confusions[{p.shown, p.typed}];
 }
 
+answer_log::answer_log(std::vector<answer> answers) : answers_(std::move(answers)) {
+  summary_.states = replay(answers_);
+  for (const answer& a : answers_) count_answer(summary_, a);
+}
+
+answer_log::answer_log(answer_summary summary, item_answers earlier)
+    : summary_(std::move(summary)), earlier_(std::move(earlier)) {}
+
 void answer_log::add(answer a) {
-  tally_speed(speeds_, a);
-  answers_.push_back(std::move(a));
-  const answer& added = answers_.back();
-  item_state& st = states_[added.asked];
-  if (st.asked == 0 || added.on >= st.last_asked) {
-    st = after(std::move(st), added);
+  count_answer(summary_, a);
+  item_state& st = summary_.states[a.asked];
+  if (st.asked == 0 || a.on >= st.last_asked) {
+    st = after(std::move(st), a);
+    if (!earlier_) answers_.push_back(std::move(a));
     return;
   }
   // Dated before an answer kept earlier: the item's answers again, in calendar order.
   std::vector<answer> its;
-  for (const answer& k : answers_)
-    if (k.asked == added.asked) its.push_back(k);
+  if (earlier_) {
+    its = earlier_(a.asked);
+  } else {
+    for (const answer& k : answers_)
+      if (k.asked == a.asked) its.push_back(k);
+  }
+  std::erase_if(its, [&a](const answer& k) { return !(k.asked == a.asked); });
+  its.push_back(a);
   st = replay(its).begin()->second;
+  if (!earlier_) answers_.push_back(std::move(a));
+}
+
+const item_state* answer_log::state_of(const item& what) const {
+  const auto it = summary_.states.find(what);
+  return it == summary_.states.end() ? nullptr : &it->second;
 }
 
 std::vector<item_state> answer_log::states() const {
   std::vector<item_state> result;
-  result.reserve(states_.size());
-  for (const auto& [key, st] : states_) result.push_back(st);
+  result.reserve(summary_.states.size());
+  for (const auto& [key, st] : summary_.states) result.push_back(st);
   return result;
 }
 
@@ -131,7 +151,7 @@ std::vector<item> answer_log::fresh(const std::vector<item>& candidates,
   std::vector<item> items;
   for (const item& c : candidates) {
     if (items.size() >= at_most) break;
-    if (!states_.contains(c) && std::find(items.begin(), items.end(), c) == items.end())
+    if (!summary_.states.contains(c) && std::find(items.begin(), items.end(), c) == items.end())
       items.push_back(c);
   }
   return items;
@@ -147,7 +167,7 @@ std::optional<day> answer_log::next_due() const {
 
 lesson_counts answer_log::count_lesson(const std::string& lesson,
                                        const std::vector<std::string>& words, day on) const {
-  const std::map<item, item_state>& by_item = states_;
+  const std::map<item, item_state>& by_item = summary_.states;
   lesson_counts counts;
   std::set<std::string> seen;
   for (const std::string& w : words) {
@@ -178,23 +198,21 @@ std::vector<missed_count> answer_log::missed_most(std::size_t at_most) const {
 
 std::vector<int> answer_log::answers_per_day(day last, int days) const {
   std::vector<int> counts(static_cast<std::size_t>(std::max(days, 0)), 0);
-  for (const answer& a : answers_) {
-    if (a.on <= last && a.on > last - days)
-      ++counts[static_cast<std::size_t>(a.on - (last - days + 1))];
-  }
+  if (days <= 0) return counts;
+  const day first = last - days + 1;
+  for (auto it = summary_.per_day.lower_bound(first);
+       it != summary_.per_day.end() && it->first <= last; ++it)
+    counts[static_cast<std::size_t>(it->first - first)] = it->second;
   return counts;
 }
 
 std::optional<double> answer_log::comfortable_speed(int least_words) const {
-  return comfortable_speed_of(speeds_, least_words);
+  return comfortable_speed_of(summary_.speeds, least_words);
 }
 
 std::vector<confusion> answer_log::confused_letters(int least) const {
-  std::map<std::pair<char, char>, int> counted;
-  for (const answer& a : answers_)
-    for (const letter_pair& p : confusions_of(a)) ++counted[{p.shown, p.typed}];
   std::vector<confusion> pairs;
-  for (const auto& [letters, n] : counted)
+  for (const auto& [letters, n] : summary_.confusions)
     if (n >= least) pairs.push_back({letters.first, letters.second, n});
   // The most often first; of equal counts, in the order of the letters.
   std::stable_sort(pairs.begin(), pairs.end(),

@@ -2,6 +2,7 @@
 // Every answer in memory and what the scheduler makes of them: the queries of a store, in
 // plain C++. The SQLite store asks it over the answers it read; the page's store keeps one.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,15 +28,38 @@ using speed_tally = std::map<int, std::pair<int, int>>;
 void tally_speed(speed_tally& tally, const answer& a);
 std::optional<double> comfortable_speed_of(const speed_tally& tally, int least_words);
 
+// What the queries ask of the answers, kept as they come: each item's state, the speed
+// tallies, the answers of each day and the letters confused. The page keeps it beside its
+// answers, so that it need not read them.
+using day_counts = std::map<day, int>;
+using confusion_counts = std::map<std::pair<char, char>, int>;
+struct answer_summary {
+  std::map<item, item_state> states;
+  speed_tally speeds;
+  day_counts per_day;
+  confusion_counts confusions;
+};
+void count_answer(answer_summary& summary, const answer& a);
+
+// An item's answers, in the order they were given, for an answer dated before the item's last.
+using item_answers = std::function<std::vector<answer>(const item&)>;
+
 class answer_log {
  public:
   answer_log() = default;
   explicit answer_log(std::vector<answer> answers);
+  // A log that holds no answers, only what they left: an answer dated before its item's last
+  // one asks `earlier` for the item's answers.
+  answer_log(answer_summary summary, item_answers earlier);
 
   // Each item's state follows its answers as they are added, so that the queries cost what
   // the items cost, not what the answers cost.
   void add(answer a);
+  // The answers held: none for a log made from a summary.
   const std::vector<answer>& answers() const { return answers_; }
+  const answer_summary& summary() const { return summary_; }
+  // The item's state, when it was asked.
+  const item_state* state_of(const item& what) const;
 
   // As the store's functions of the same names say.
   std::vector<item_state> states() const;
@@ -51,8 +75,8 @@ class answer_log {
 
  private:
   std::vector<answer> answers_;
-  std::map<item, item_state> states_;
-  speed_tally speeds_;
+  answer_summary summary_;
+  item_answers earlier_;
 };
 
 }  // namespace kolvari::progress

@@ -1,7 +1,7 @@
-// The page's store: it has no SQLite and no files. It holds in memory the answers the page
-// read from the browser's database before the run and answers from them as the SQLite store
-// answers from its file; each new answer is handed to the page to keep. Built for the page
-// only.
+// The page's store: it has no SQLite and no files. It holds in memory what the answers the
+// page keeps in the browser's database left (each item's state and the counts, read before
+// the run) and answers from it as the SQLite store answers from its file; each new answer is
+// handed to the page to keep with its item's state. Built for the page only.
 #include <algorithm>
 
 #include "progress/answer_log.h"
@@ -17,8 +17,7 @@ store::~store() = default;
 store::store(store&& other) noexcept = default;
 store& store::operator=(store&& other) noexcept = default;
 
-store store::held(std::vector<answer> kept, answer_keeper keeper,
-                  std::optional<std::string> notice) {
+store store::held(answer_log kept, answer_keeper keeper, std::optional<std::string> notice) {
   store s;
   s.held_ = std::make_unique<answer_log>(std::move(kept));
   s.keeping_ = static_cast<bool>(keeper.keep);
@@ -64,7 +63,7 @@ void store::record(const answer& a) {
     const std::string uuid = xapi::new_uuid();
     statement = xapi::answered_statement(*member_, a, uuid);
   }
-  keeper_.keep(kept, statement);
+  keeper_.keep(kept, *held_->state_of(kept.asked), statement);
 }
 
 void store::join(class_member who) {
@@ -85,9 +84,6 @@ const answer_log& log_of(const std::unique_ptr<answer_log>& held) {
 }
 }  // namespace
 
-std::vector<answer> store::answers() const {
-  return log_of(held_).answers();
-}
 std::vector<item_state> store::states() const {
   return log_of(held_).states();
 }

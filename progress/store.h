@@ -13,8 +13,9 @@
 // not ours) gives one notice and then keeps nothing, and its file is never changed. A store
 // whose file does not exist yet is made, with its folder, at the first answer.
 //
-// The page has no files: its store holds the answers the browser's database kept, read
-// before the run, and hands each new one to the page to keep (see `held`).
+// The page has no files: its store holds what the answers the browser's database kept left
+// (each item's state, the counts), read before the run, and hands each new answer to the
+// page to keep (see `held`).
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -120,12 +121,13 @@ struct test_result {
 // Statements a store prepared once, by their text.
 using prepared_statements = std::vector<std::pair<const char*, sqlite3_stmt*>>;
 
-// Where the page's store keeps each new answer: `keep` starts keeping it and does not wait
-// for it; `failure` says, once, why one of them could not be kept.
+// Where the page's store keeps each new answer: `keep` starts keeping it with the state it
+// leaves its item in, and does not wait for it; `failure` says, once, why one of them could
+// not be kept.
 struct answer_keeper {
-  // With the answer's statement for the class, "" when no class is joined: both are kept
-  // together or neither.
-  std::function<void(const answer&, const std::string& statement)> keep;
+  // With the state the answer leaves its item in, and its statement for the class ("" when
+  // no class is joined): all are kept together or none.
+  std::function<void(const answer&, const item_state&, const std::string& statement)> keep;
   // A finished test's statement, alone.
   std::function<void(const std::string& statement)> queue;
   std::function<std::optional<std::string>()> failure;
@@ -135,11 +137,11 @@ class store {
  public:
   // The store at `path`; a store that keeps nothing when it cannot be opened for keeping.
   static store open(const std::filesystem::path& path);
-  // The page's store: the answers read from where `keeper` keeps them, in memory, and each
-  // new one handed to it; keeps nothing without `keeper.keep`. `notice` is the first to say.
-  // Built for the page only.
-  static store held(std::vector<answer> kept, answer_keeper keeper,
-                    std::optional<std::string> notice);
+  // The page's store: what the answers kept where `keeper` keeps them left (`kept`, which
+  // need not hold the answers themselves), in memory, and each new answer handed to it;
+  // keeps nothing without `keeper.keep`. `notice` is the first to say. Built for the page
+  // only.
+  static store held(answer_log kept, answer_keeper keeper, std::optional<std::string> notice);
   // A store that keeps nothing and knows nothing, for runs without one.
   store();
   ~store();

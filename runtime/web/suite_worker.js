@@ -64,7 +64,9 @@ function wake() {
 let period = 1 / 60, rate = 0, failure = "", failure_told = false;
 let link = { state: 0, parts: ["", ""] };
 let kept = [];
-let progress = { records: [], cut: 0, problem: "" };
+let progress = { tables: [], summary: 0, damaged: 0, cut: 0, problem: "" };
+// Records of the tables made anew, gathered before they go to the page at once.
+let staged = [];
 // The class the page was launched into: [statements address, school, learner], or null.
 let joined = null;
 let taking = null;
@@ -125,15 +127,32 @@ self.kolvari_page = {
   forget_link: tell("forget_link"),
   show_faults: tell("show_faults"),
   offer_share: tell("offer_share"),
-  progress_read: async (names, numbers) => {
-    progress = await ask("progress_read", names, numbers);
+  progress_read: async (tables) => {
+    progress = await ask("progress_read", tables);
     return progress.ok;
   },
-  progress_count: () => progress.records.length,
+  progress_summary: () => progress.summary,
+  progress_damaged: () => progress.damaged,
   progress_cut: () => progress.cut,
-  progress_field: (i, k) => (progress.records[i] ? progress.records[i][k] : null),
-  progress_forget: () => { progress.records = []; },
+  progress_count: (t) => (progress.tables[t] || []).length,
+  progress_field: (t, i, k) => (progress.tables[t][i] ? progress.tables[t][i][k] : null),
+  progress_forget: () => { progress.tables = []; },
   progress_problem: () => progress.problem,
+  progress_answers: async () => {
+    const read = await ask("progress_answers");
+    progress.tables = [read.records];
+    progress.cut = read.cut;
+    return read.records.length;
+  },
+  progress_item_answers: async (kind, lesson, item) => {
+    progress.tables = [await ask("progress_item_answers", kind, lesson, item)];
+    return progress.tables[0].length;
+  },
+  progress_stage: (t, values) => { (staged[t] = staged[t] || []).push(values); },
+  progress_remake: (damaged, cut) => {
+    send("progress_remake", [staged, damaged, cut]);
+    staged = [];
+  },
   progress_keep: tell("progress_keep"),
   queue_statement: tell("queue_statement"),
   class_read: async () => { joined = await ask("joined_class"); return joined ? 1 : 0; },

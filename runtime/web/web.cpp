@@ -82,22 +82,40 @@ EM_JS(void, js_show_faults, (const char* lines), { kolvari_page.show_faults(UTF8
 EM_JS(void, js_offer_share, (const char* name, const char* text), {
   kolvari_page.offer_share(UTF8ToString(name), UTF8ToString(text));
 });
-EM_ASYNC_JS(int, js_progress_read, (const char* names, const char* numbers), {
-  return await kolvari_page.progress_read(UTF8ToString(names), UTF8ToString(numbers));
+EM_ASYNC_JS(int, js_progress_read, (const char* tables), {
+  return await kolvari_page.progress_read(UTF8ToString(tables));
 });
-EM_JS(int, js_progress_count, (), { return kolvari_page.progress_count(); });
+EM_JS(int, js_progress_summary, (), { return kolvari_page.progress_summary(); });
+EM_JS(int, js_progress_damaged, (), { return kolvari_page.progress_damaged(); });
 EM_JS(int, js_progress_cut, (), { return kolvari_page.progress_cut(); });
-EM_JS(char*, js_progress_field, (int i, int k), {
-  const v = kolvari_page.progress_field(i, k);
+EM_JS(int, js_progress_count, (int t), { return kolvari_page.progress_count(t); });
+EM_JS(char*, js_progress_field, (int t, int i, int k), {
+  const v = kolvari_page.progress_field(t, i, k);
   if (v === null) return 0;
   return allocateUTF8(v);
 });
 EM_JS(void, js_progress_forget, (), { kolvari_page.progress_forget(); });
 EM_JS(char*, js_progress_problem, (), { return allocateUTF8(kolvari_page.progress_problem()); });
-EM_JS(void, js_progress_keep, (const char* const* values, int count, const char* statement), {
+EM_ASYNC_JS(int, js_progress_answers, (), { return await kolvari_page.progress_answers(); });
+EM_ASYNC_JS(int, js_progress_item_answers, (const char* kind, const char* lesson, const char* item), {
+  return await kolvari_page.progress_item_answers(UTF8ToString(kind), UTF8ToString(lesson), UTF8ToString(item));
+});
+EM_JS(void, js_progress_stage, (int t, const char* const* values, int count), {
   const v = [];
   for (let i = 0; i < count; ++i) v.push(UTF8ToString(HEAPU32[(values >> 2) + i]));
-  kolvari_page.progress_keep(v, UTF8ToString(statement));
+  kolvari_page.progress_stage(t, v);
+});
+EM_JS(void, js_progress_remake, (int damaged, int cut), { kolvari_page.progress_remake(damaged, cut); });
+EM_JS(void, js_progress_keep, (const char* const* answer, int answer_count, const char* const* state,
+                               int state_count, const char* half, int right, const char* pairs,
+                               const char* statement), {
+  const texts = (p, n) => {
+    const v = [];
+    for (let i = 0; i < n; ++i) v.push(UTF8ToString(HEAPU32[(p >> 2) + i]));
+    return v;
+  };
+  kolvari_page.progress_keep(texts(answer, answer_count), texts(state, state_count), UTF8ToString(half), right,
+                             UTF8ToString(pairs), UTF8ToString(statement));
 });
 EM_JS(void, js_queue_statement, (const char* statement), {
   kolvari_page.queue_statement(UTF8ToString(statement));
@@ -310,38 +328,98 @@ void page_forget_link() { js_forget_link(); }
 
 void page_show_faults(std::string_view lines) { js_show_faults(std::string(lines).c_str()); }
 
-page_progress page_read_progress(const std::vector<page_field>& fields) {
-  std::string names, numbers;
-  for (const page_field& f : fields) {
-    names += (names.empty() ? "" : ",") + f.name;
-    numbers += f.number ? 'n' : 's';
-  }
-  page_progress read;
-  if (!js_progress_read(names.c_str(), numbers.c_str())) {
-    read.problem = taken(js_progress_problem());
-    return read;
-  }
-  const int n = js_progress_count();
-  read.cut = js_progress_cut() != 0;
-  read.records.reserve(static_cast<std::size_t>(n));
+namespace {
+
+// Table `t` of what the page read last, each record whole or nothing.
+page_records read_table(int t, std::size_t field_count) {
+  page_records records;
+  const int n = js_progress_count(t);
+  records.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     std::vector<std::string> values;
-    for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
-      char* v = js_progress_field(i, k);
+    for (int k = 0; k < static_cast<int>(field_count); ++k) {
+      char* v = js_progress_field(t, i, k);
       if (!v) break;
       values.push_back(taken(v));
     }
-    if (values.size() == fields.size()) read.records.emplace_back(std::move(values));
-    else read.records.emplace_back(std::nullopt);
+    if (values.size() == field_count)
+      records.emplace_back(std::move(values));
+    else
+      records.emplace_back(std::nullopt);
   }
+  return records;
+}
+
+// The fields of the answers' table, as the last read asked for them.
+std::size_t answer_field_count = 0;
+
+std::vector<const char*> texts_of(const std::vector<std::string>& values) {
+  std::vector<const char*> texts;
+  for (const std::string& v : values) texts.push_back(v.c_str());
+  return texts;
+}
+
+}  // namespace
+
+page_progress page_read_progress(const std::vector<page_table>& tables) {
+  // store:name,name:ns;... : names and stores are ours, of letters and underscores.
+  std::string layout;
+  for (const page_table& t : tables) {
+    std::string names, numbers;
+    for (const page_field& f : t.fields) {
+      names += (names.empty() ? "" : ",") + f.name;
+      numbers += f.number ? 'n' : 's';
+    }
+    layout += (layout.empty() ? "" : ";") + t.store + ":" + names + ":" + numbers;
+  }
+  page_progress read;
+  if (tables.empty()) return read;
+  answer_field_count = tables[0].fields.size();
+  if (!js_progress_read(layout.c_str())) {
+    read.problem = taken(js_progress_problem());
+    return read;
+  }
+  read.summary = js_progress_summary() != 0;
+  read.damaged = js_progress_damaged();
+  read.cut = js_progress_cut();
+  for (std::size_t t = 0; t < tables.size(); ++t)
+    read.tables.push_back(read_table(static_cast<int>(t), tables[t].fields.size()));
   js_progress_forget();
   return read;
 }
 
-void page_keep_progress(const std::vector<std::string>& values, const std::string& statement) {
-  std::vector<const char*> texts;
-  for (const std::string& v : values) texts.push_back(v.c_str());
-  js_progress_keep(texts.data(), static_cast<int>(texts.size()), statement.c_str());
+page_records page_read_answers(int& cut) {
+  js_progress_answers();
+  cut = js_progress_cut();
+  page_records records = read_table(0, answer_field_count);
+  js_progress_forget();
+  return records;
+}
+
+page_records page_item_answers(const std::string& kind, const std::string& lesson,
+                               const std::string& item) {
+  js_progress_item_answers(kind.c_str(), lesson.c_str(), item.c_str());
+  page_records records = read_table(0, answer_field_count);
+  js_progress_forget();
+  return records;
+}
+
+void page_remake_tables(const std::vector<std::vector<std::vector<std::string>>>& tables,
+                        int damaged, int cut) {
+  for (std::size_t t = 0; t < tables.size(); ++t)
+    for (const auto& values : tables[t]) {
+      const std::vector<const char*> texts = texts_of(values);
+      js_progress_stage(static_cast<int>(t), texts.data(), static_cast<int>(texts.size()));
+    }
+  js_progress_remake(damaged, cut);
+}
+
+void page_keep_progress(const std::vector<std::string>& answer,
+                        const std::vector<std::string>& state, const std::string& half, bool right,
+                        const std::string& pairs, const std::string& statement) {
+  const std::vector<const char*> a = texts_of(answer), st = texts_of(state);
+  js_progress_keep(a.data(), static_cast<int>(a.size()), st.data(), static_cast<int>(st.size()),
+                   half.c_str(), right ? 1 : 0, pairs.c_str(), statement.c_str());
 }
 
 void page_queue_statement(const std::string& statement) { js_queue_statement(statement.c_str()); }

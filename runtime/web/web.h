@@ -110,24 +110,49 @@ void page_forget_link();
 void page_show_faults(std::string_view lines);
 void page_offer_share(std::string_view name, std::string_view text);
 
-// The page's progress database (IndexedDB, `kolvari-progress`): one record an answer, each of
-// the fields named, in order, a text or a number. Read whole, before the first run: every
-// record as its fields' texts (numbers as the browser writes them), nothing for a record of
-// other fields or types or with a text too long; `problem` says why nothing can be kept, and
-// `cut` that there were more records than the page reads.
+// The page's progress database (IndexedDB, `kolvari-progress`): one record an answer, and
+// beside them the tables of what the answers left (progress/page_record.h), each record of
+// the fields named, in order, a text or a number. A record of other fields or types or with a
+// text too long is read as nothing. `problem` says why nothing can be kept.
 struct page_field {
   std::string name;
   bool number = false;
 };
-struct page_progress {
-  std::vector<std::optional<std::vector<std::string>>> records;
-  std::string problem;
-  bool cut = false;
+struct page_table {
+  std::string store;
+  std::vector<page_field> fields;
 };
-page_progress page_read_progress(const std::vector<page_field>& fields);
-// Adds one record, in its own transaction, strict where the browser can, and in the same
-// transaction the class's statement of it unless `statement` is empty; not waited for.
-void page_keep_progress(const std::vector<std::string>& values, const std::string& statement = "");
+using page_records = std::vector<std::optional<std::vector<std::string>>>;
+struct page_progress {
+  // The answers' table first, then the others, as asked. When the other tables hold what
+  // every answer kept left (`summary`), they are read and the answers are not; else the
+  // answers are read and the others are not.
+  std::vector<page_records> tables;
+  bool summary = false;
+  // As the tables' last making found them: answers that could not be read, and the number
+  // read when there were more than the most the page reads (0 when all were read).
+  int damaged = 0;
+  int cut = 0;
+  std::string problem;
+};
+page_progress page_read_progress(const std::vector<page_table>& tables);
+// Every answer (up to the most the page reads: `cut` then says how many), for tables found
+// damaged.
+page_records page_read_answers(int& cut);
+// The answers of one item, in the order they were given.
+page_records page_item_answers(const std::string& kind, const std::string& lesson,
+                               const std::string& item);
+// The other tables made anew from the answers read last, in one transaction, with what their
+// making found; not waited for, and left undone when answers were kept since they were read.
+void page_remake_tables(const std::vector<std::vector<std::vector<std::string>>>& tables,
+                        int damaged, int cut);
+// Adds an answer and puts its item's state, and adds to the counts of its day, its speed
+// (`half`, "" for none, and `right`) and the letters confused (`pairs`), in one transaction,
+// strict where the browser can; not waited for.
+// With them, the class's statement of the answer unless `statement` is empty.
+void page_keep_progress(const std::vector<std::string>& answer,
+                        const std::vector<std::string>& state, const std::string& half, bool right,
+                        const std::string& pairs, const std::string& statement = "");
 // A finished test's statement, queued for the class's record store alone.
 void page_queue_statement(const std::string& statement);
 // The class the page was launched into, as the page kept it: the record store's statements
@@ -136,7 +161,7 @@ struct page_class {
   std::string lrs, homepage, name;
 };
 std::optional<page_class> page_joined_class();
-// Why a record could not be kept, once; nothing otherwise.
+// Why an answer could not be kept, once; nothing otherwise.
 std::optional<std::string> page_progress_failure();
 
 }  // namespace kolvari

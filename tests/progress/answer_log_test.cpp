@@ -184,6 +184,82 @@ TEST(AnswerLog, AnswersEveryQueryAsTheSqliteStoreDoes) {
   std::filesystem::remove_all(folder);
 }
 
+// The page keeps what the answers left and not the answers: read back from its records and
+// then kept answer by answer (an answer dated before its item's last one asking for the item's
+// answers, as the page reads them), it answers every query as a full replay does.
+TEST(AnswerLog, WhatTheAnswersLeftAnswersAsTheAnswersDo) {
+  const std::vector<answer> all = learner();
+  std::vector<answer> kept;
+  for (const answer& a : all) kept.push_back(as_kept(a));
+  const answer_log log(kept);  // the full replay
+  for (const std::size_t made_from : {std::size_t{0}, kept.size() / 2, kept.size()}) {
+    SCOPED_TRACE(made_from);
+    // Made once from the answers there were, written as records and read back.
+    const std::vector<answer> before(kept.begin(), kept.begin() + made_from);
+    const auto read = summary_of(records_of(answer_log(before).summary()));
+    ASSERT_TRUE(read);
+    std::vector<answer> given = before;
+    int asked_for_answers = 0;
+    answer_log page(*read, [&](const item& what) {
+      ++asked_for_answers;
+      std::vector<answer> its;
+      for (const answer& a : given)
+        if (a.asked == what) its.push_back(a);
+      return its;
+    });
+    for (std::size_t i = made_from; i < kept.size(); ++i) {
+      page.add(kept[i]);
+      given.push_back(kept[i]);
+      // What the page puts for the item is its state as a replay of its answers leaves it.
+      const item_state* st = page.state_of(kept[i].asked);
+      ASSERT_NE(st, nullptr);
+      EXPECT_EQ(state_of(state_record_of(*st)), *st);
+    }
+    EXPECT_TRUE(page.answers().empty()) << "no answer held";
+    expect_same_queries(page, log);
+    // The fixture's two answers dated before their items' last come after the first half.
+    EXPECT_EQ(asked_for_answers, made_from < kept.size() ? 2 : 0);
+  }
+}
+
+TEST(PageRecord, WhatTheAnswersLeftReadsBackOnlyAsWritten) {
+  const answer_summary summary = answer_log(learner()).summary();
+  const summary_records good = records_of(summary);
+  for (std::size_t t = 0; t < good.size(); ++t)
+    ASSERT_FALSE(good[t].empty()) << summary_tables[t].store;
+  const auto read = summary_of(good);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(records_of(*read), good);
+  // Each table's first record spoiled in one field: the whole is not read, and the page makes
+  // it again from the answers.
+  const struct {
+    std::size_t table, field;
+    std::string value;
+  } spoiled[] = {
+      {0, 0, "2"},          {0, 1, "card"}, {0, 4, "-1"},      {0, 5, "NaN"},
+      {0, 6, "2026-02-30"}, {0, 7, "soon"}, {0, 8, "won"},     {0, 9, "0"},
+      {0, 9, "1.5"},        {0, 10, "-1"},  {0, 10, "999999"}, {0, 3, std::string(300, 'A')},
+      {1, 0, "yesterday"},  {1, 1, "0"},    {1, 1, "x"},       {2, 0, "-1"},
+      {2, 1, "999999"},     {2, 2, "0"},    {3, 0, "q"},       {3, 1, "AB"},
+      {3, 2, "0"},
+  };
+  for (const auto& s : spoiled) {
+    summary_records records = good;
+    records[s.table][0][s.field] = s.value;
+    EXPECT_FALSE(summary_of(records))
+        << summary_tables[s.table].store << "." << summary_tables[s.table].fields[s.field].name
+        << " = " << s.value.substr(0, 20);
+  }
+  for (std::size_t t = 0; t < good.size(); ++t) {
+    summary_records twice = good;
+    twice[t].push_back(twice[t][0]);
+    EXPECT_FALSE(summary_of(twice)) << summary_tables[t].store << ": one key twice";
+    summary_records shorter = good;
+    shorter[t][0].pop_back();
+    EXPECT_FALSE(summary_of(shorter)) << summary_tables[t].store << ": a field missing";
+  }
+}
+
 TEST(PageRecord, AnAnswerReadsBackAsTheStoreKeepsIt) {
   for (const answer& a : learner()) EXPECT_EQ(answer_of(record_of(a)), as_kept(a)) << a.asked.name;
 }

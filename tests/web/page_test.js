@@ -946,6 +946,201 @@ long_test("progress: two pages answering at once both keep every answer", async 
   }
   assert.equal(records.length, 6, "three answers of each page");
   assert.ok(records.every((r) => r.outcome === "missed" && r.typed === "0"));
+  // Each page put the states it knew: the next visit finds them as a full replay of both
+  // pages' answers leaves them, whichever signs the two asked.
+  const replay = replayed(records);
+  replay.store.remove();
+  const expected = in_order({ items: replay.items, days: replay.days, speeds: replay.speeds, confusions: replay.confusions });
+  await p.page.reload();
+  await settled(p.page, "FOYER");
+  let kept = {};
+  for (let t = 0; t < 100; ++t) {
+    kept = in_order(await page_tables(p.page, summary_stores));
+    if (JSON.stringify(kept) === JSON.stringify(expected)) break;
+    await p.page.waitForTimeout(50);
+  }
+  assert.deepEqual(kept, expected, "the tables after both pages' answers");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+// Every record of each of the page's progress tables.
+const page_tables = (page, stores) => page.evaluate((names) => new Promise((resolve, reject) => {
+  const open = indexedDB.open("kolvari-progress");
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    const tx = db.transaction(names);
+    const out = {};
+    for (const n of names) {
+      const all = tx.objectStore(n).getAll();
+      all.onsuccess = () => { out[n] = all.result; };
+    }
+    tx.oncomplete = () => { db.close(); resolve(out); };
+    tx.onerror = () => reject(tx.error);
+  };
+}), stores);
+
+// What a full replay of these answers leaves, as the program's SQLite store makes it when it
+// brings a store of answers alone up to date: its items, speeds, letters confused and the
+// answers of each day, in the fields the page keeps them in.
+function replayed(records) {
+  const store = sqlite_store_of(records);
+  try {
+    // The letters of a missed word, as the program keeps them beside its answer: the fixture's
+    // words are read as words of as many letters, which the program lines up letter by letter.
+    const letters = (text) => text.toUpperCase().replace(/[^A-Z]/g, "");
+    const confused = [];
+    records.forEach((r, i) => {
+      const [shown, typed] = [letters(r.item), letters(r.typed)];
+      if (r.kind !== "word" || r.outcome !== "missed") return;
+      assert.equal(shown.length, typed.length, `${r.item} is read as a word of as many letters`);
+      for (let k = 0; k < shown.length; ++k)
+        if (shown[k] !== typed[k]) confused.push(`(${i + 1}, ${k + 1}, '${shown[k]}', '${typed[k]}')`);
+    });
+    if (confused.length) {
+      const run = child_process.spawnSync("sqlite3", [store.file,
+        `INSERT INTO confusions(answer, position, shown, typed) VALUES ${confused.join(", ")}`], { encoding: "utf8" });
+      if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
+    }
+    headless(kolvari, ["PROGRESS", "--progress", store.file, "--date", progress_day]);
+    const query = (sql) => {
+      const run = child_process.spawnSync("sqlite3", ["-json", store.file, sql], { encoding: "utf8" });
+      if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
+      return run.stdout.trim() ? JSON.parse(run.stdout) : [];
+    };
+    const date = (d) => new Date(d * 86400000).toISOString().slice(0, 10);
+    // Each double as its mantissa and exponent, to the last bit.
+    const exact = (m, e) => m * 2 ** e;
+    const items = query("SELECT kind, lesson, item, ieee754_mantissa(stability) AS sm, ieee754_exponent(stability) AS se," +
+                        " ieee754_mantissa(difficulty) AS dm, ieee754_exponent(difficulty) AS de," +
+                        " last_day, due_day, last_outcome, asked, missed FROM items")
+      .map((r) => ({ version: 1, kind: r.kind, lesson: r.lesson, item: r.item, stability: exact(r.sm, r.se),
+                     difficulty: exact(r.dm, r.de), last_day: date(r.last_day), due_day: date(r.due_day),
+                     last_outcome: r.last_outcome, asked: r.asked, missed: r.missed }));
+    return {
+      items,
+      days: query("SELECT day, count(*) AS answers FROM answers GROUP BY day"),
+      speeds: query("SELECT half, right, asked FROM speeds"),
+      confusions: query("SELECT shown, typed, n AS count FROM confusion_counts"),
+      store,
+    };
+  } catch (e) {
+    store.remove();
+    throw e;
+  }
+}
+
+// Each table's records in one order, whatever order each side gives them in.
+const in_order = (tables) => Object.fromEntries(Object.entries(tables).map(([name, records]) =>
+  [name, records.map((r) => JSON.stringify(r, Object.keys(r).sort())).sort()]));
+const summary_stores = ["items", "days", "speeds", "confusions"];
+
+long_test("progress: each item's state and the counts are kept beside the answers as a full replay of them leaves them, made once from answers kept without them", async (browser, url) => {
+  // Answers an older page kept, in its database of answers alone: signs of two lessons over
+  // several days, every sign of CURTAIN1 answered the day after the day the page then runs
+  // on, letters, and spelled words read at several speeds with letters confused.
+  const word_record = (word, typed, outcome, speed, day, second) =>
+    ({ version: 1, kind: "word", lesson: "", item: word, typed, outcome, speed, day, second });
+  const curtain1 = ["PRODUCE", "DIRECT", "THEATER", "STAGE", "MANAGE", "PERFORMANCE", "PERFORMER"];
+  const older = [
+    ...curtain1.map((w, i) => ({ ...sign_record(w, i % 3 ? "first" : "missed", String(i + 1), 100 + i), day: next_day })),
+    ...["EMBARRASSED", "RELIEVED", "JEALOUS"].map((w, i) =>
+      ({ ...sign_record(w, i === 1 ? "second" : "first", "2", 2000 + i), lesson: "MOODS", day: "2026-12-1" + i })),
+    { ...sign_record("RELIEVED", "missed", "3", 3000), lesson: "MOODS", day: "2026-12-18" },
+    ...["Q", "Q", "W", "E"].map((l, i) =>
+      ({ version: 1, kind: "letter", lesson: "", item: l, typed: l === "Q" ? "O" : l, outcome: l === "Q" ? "missed" : "first",
+         speed: 0, day: "2026-12-15", second: 500 + i })),
+    word_record("MOOD", "NOOD", "missed", 2, "2026-12-16", 700),
+    word_record("MIME", "NINE", "second", 1.5, "2026-12-16", 701),
+    word_record("MASK", "MASK", "first", 1.5, "2026-12-17", 702),
+    word_record("MOOD", "MOOD", "first", 2.5, "2026-12-17", 703),
+    word_record("MAKE UP", "nake yp", "missed", 2, "2026-12-14", 704),
+  ];
+  // Written from a page of the origin that is not the suite's, which would make the tables.
+  const p = await open_page(browser, "about:blank");
+  const seeding = await p.context.newPage();
+  await seeding.goto(new URL("icon-192.png", url).href);
+  await seeding.evaluate((records) => new Promise((resolve, reject) => {
+    const open = indexedDB.open("kolvari-progress", 1);
+    open.onupgradeneeded = () => open.result.createObjectStore("answers", { autoIncrement: true });
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction("answers", "readwrite");
+      for (const r of records) tx.objectStore("answers").add(r);
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), older);
+  await seeding.close();
+
+  // The page brings them up to date, then keeps three answers of CURTAIN1's test, each dated
+  // before its sign's answer of the next day, and the second missed.
+  const signs = practice_signs("CURTAIN1", 7);
+  const { page, lines } = await open_traced(p.context, url + `?program=CURTAIN1&mode=2&date=${progress_day}`);
+  page.on("console", (m) => { if (m.type() === "error") p.errors.push(`console: ${m.text()}`); });
+  page.on("pageerror", (e) => p.errors.push(`page: ${e.message}`));
+  await play_test(page, lines, signs, [2], 3);
+  let records = [];
+  for (let t = 0; records.length < older.length + 3 && t < 100; ++t) {
+    records = await page_records(page);
+    if (records.length < older.length + 3) await page.waitForTimeout(50);
+  }
+  assert.equal(records.length, older.length + 3, "the older answers and one a question");
+  assert.deepEqual(records.slice(0, older.length), older, "the older answers as they were");
+
+  const replay = replayed(records);
+  try {
+    const expected = in_order({ items: replay.items, days: replay.days, speeds: replay.speeds, confusions: replay.confusions });
+    // What the fixture holds makes every table count.
+    for (const name of summary_stores) assert.ok(expected[name].length > 0, name);
+    let kept = {};
+    for (let t = 0; t < 100; ++t) {
+      kept = in_order(await page_tables(page, summary_stores));
+      if (JSON.stringify(kept) === JSON.stringify(expected)) break;
+      await page.waitForTimeout(50);
+    }
+    assert.deepEqual(kept, expected, "the page's tables as a full replay of its answers leaves them");
+    const kept_asked = (await page_tables(page, ["items"])).items.filter((r) => r.lesson === "CURTAIN1")
+      .reduce((n, r) => n + r.asked, 0);
+    assert.equal(kept_asked, curtain1.length + 3, "the answers of the test counted in the signs' states");
+
+    // PROGRESS reads those tables, not the answers, and shows what headless shows over them.
+    const report = headless(kolvari, ["PROGRESS", "--progress", replay.store.file, "--date", progress_day]).screen;
+    await page.goto(url + `?program=PROGRESS&date=${progress_day}`);
+    await settled(page, "PROGRESS");
+    await expect_screen(page, report, "PROGRESS over the page's tables, as headless over the answers");
+    assert.equal(await page.textContent("#message"), "");
+
+    // A damaged record of the tables (as another program may leave one) is made again from
+    // the answers at the next visit; the answers stay as they are.
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open("kolvari-progress");
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction(["items", "days"], "readwrite");
+        const items = tx.objectStore("items");
+        const first = items.openCursor();
+        first.onsuccess = () => first.result.update({ ...first.result.value, stability: "lost" });
+        tx.objectStore("days").put({ day: "2026-12-01", answers: 5, extra: true });
+        tx.oncomplete = () => { db.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+    }));
+    await page.reload();
+    await settled(page, "PROGRESS");
+    await expect_screen(page, report, "PROGRESS after the tables were made again");
+    for (let t = 0; t < 100; ++t) {
+      kept = in_order(await page_tables(page, summary_stores));
+      if (JSON.stringify(kept) === JSON.stringify(expected)) break;
+      await page.waitForTimeout(50);
+    }
+    assert.deepEqual(kept, expected, "the tables made again from the answers");
+    assert.deepEqual(await page_records(page), records, "every answer as it was");
+  } finally {
+    replay.store.remove();
+  }
   assert.deepEqual(p.errors, []);
   await p.close();
 });
@@ -967,13 +1162,19 @@ long_test("progress: a browser that cannot keep it says so once, and the suite r
   for (const c of cases) {
     const p = await open_page(browser, url + "?program=CURTAIN1&mode=2", { before: c.before });
     const { page } = p;
+    let stores = [];
     if (c.newer) {
       await settled(page, "CURTAIN1");
-      await page.evaluate(() => new Promise((resolve) => {
+      stores = await page.evaluate(() => new Promise((resolve) => {
         const open = indexedDB.open("kolvari-progress", 9);
-        open.onupgradeneeded = () => open.result.createObjectStore("later");
-        open.onsuccess = () => { open.result.close(); resolve(); };
+        let before = [];
+        open.onupgradeneeded = () => {
+          before = [...open.result.objectStoreNames];
+          open.result.createObjectStore("later");
+        };
+        open.onsuccess = () => { open.result.close(); resolve(before); };
       }));
+      assert.ok(stores.includes("answers"), `${c.what}: ${stores}`);
       await page.reload();
     }
     await page.waitForFunction(() => kolvari_page.holds >= 1, null, { timeout: 20000 });
@@ -991,7 +1192,7 @@ long_test("progress: a browser that cannot keep it says so once, and the suite r
         const open = indexedDB.open("kolvari-progress");
         open.onsuccess = () => { resolve([open.result.version, [...open.result.objectStoreNames]]); open.result.close(); };
       }));
-      assert.deepEqual(names, [9, ["answers", "later", "outbox"]], `${c.what}: left as it was`);
+      assert.deepEqual(names, [9, [...stores, "later"].sort()], `${c.what}: left as it was`);
     }
     assert.deepEqual(p.errors, [], c.what);
     await p.close();
