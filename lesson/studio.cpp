@@ -381,6 +381,26 @@ std::string studio_sign::hand_text(std::string_view name) const {
   return text;
 }
 
+int studio_sign::add_pose(double hold) {
+  studio_pose pose;
+  if (!poses.empty()) pose.shapes = poses.back().shapes;
+  pose.hold = hold;
+  poses.push_back(std::move(pose));
+  return static_cast<int>(poses.size()) - 1;
+}
+
+studio_placed& studio_sign::place(int k, const std::string& shape, int x, int y) {
+  std::vector<studio_placed>& shapes = poses.at(static_cast<std::size_t>(k)).shapes;
+  studio_placed p{shape, x, y};
+  if (!shapes.empty()) p.scale = shapes.back().scale;
+  shapes.push_back(p);
+  return shapes.back();
+}
+
+void studio_sign::repeat_poses(int first, int last, int passes) {
+  repeats.push_back({first, last, passes});
+}
+
 bool studio_sign::unchanged() const {
   return !as_poses ||
          (!rewritten && poses == read_poses_ && repeats == read_repeats_ && figure == read_figure_);

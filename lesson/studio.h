@@ -96,6 +96,14 @@ class studio_sign {
   // The hand's value as the sign gives it before its first step: joined shapes resolved.
   std::string hand_text(std::string_view name) const;
 
+  // A pose at the end of the timeline: the shapes of the pose before it, held `hold` seconds.
+  // Returns its index.
+  int add_pose(double hold = 1);
+  // Stands `shape` in pose k at (x, y), at the scale of the shape placed last (else 10).
+  studio_placed& place(int k, const std::string& shape, int x, int y);
+  // Poses first..last run `passes` times in all.
+  void repeat_poses(int first, int last, int passes);
+
   // Whether poses, repeats and figure are as read, so the steps read are written back.
   bool unchanged() const;
   // Writes the studio's own steps even while the poses are as read.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,11 @@
 #include "lessons/hearts/hearts.h"
 #include "lessons/moods/moods.h"
 #include "lessons/traits/traits.h"
+#include "runtime/headless/png.h"
+#include "runtime/pixels.h"
 #include "tests/lesson/lesson_harness.h"
+#include "tests/support/env.h"
+#include "tests/support/process.h"
 
 namespace kolvari {
 namespace studio_tests {
@@ -66,6 +72,69 @@ TEST(StudioRoundTrip, EverySignOfTheSixLessonsOpensAndSavedUnchangedDrawsTheSame
   EXPECT_EQ(signs, 45);
   EXPECT_GE(as_poses, 40) << "signs that open as steps:" << not_as_poses;
   std::printf("%d of %d signs open as poses; as steps:%s\n", as_poses, signs, not_as_poses.c_str());
+}
+
+TEST(StudioHand, StrokesSnapToTheEightDirectionsCountedAtTheScale) {
+  struct row {
+    double dx, dy;
+    int scale;
+    const char* text;
+  } const rows[] = {
+      {0, -25, 10, "U10"},   {0, 24, 10, "D10"}, {-10, 1, 4, "L10"}, {7, -2, 4, "R7"},
+      {10, -10, 8, "E5"},    {12, 10, 8, "F6"},  {-5, 6, 4, "G6"},   {-30, -28, 12, "H10"},
+      {0.4, -0.1, 10, "R1"},  // the shortest stroke is one count
+  };
+  for (const row& r : rows) {
+    hand_drawing d(r.scale);
+    d.add(r.dx, r.dy);
+    EXPECT_EQ(d.text(), r.text) << r.dx << "," << r.dy << " at scale " << r.scale;
+  }
+  hand_drawing d(10);
+  d.add(0, -25);
+  d.add(5, 0, false);
+  d.add(0, 25);
+  EXPECT_EQ(d.text(), "U10BR2D10");
+  EXPECT_TRUE(d.undo());
+  EXPECT_TRUE(d.undo());
+  EXPECT_EQ(d.text(), "U10");
+  EXPECT_TRUE(d.redo());
+  EXPECT_EQ(d.text(), "U10BR2");
+  d.add(-5, 0);  // a new stroke ends what could be redone
+  EXPECT_FALSE(d.redo());
+  EXPECT_EQ(d.text(), "U10BR2L2");
+  EXPECT_TRUE(d.undo() && d.undo() && d.undo());
+  EXPECT_FALSE(d.undo());
+  EXPECT_EQ(d.text(), "");
+}
+
+TEST(StudioHand, TheOtherHandIsTheMirrorImage) {
+  struct row {
+    const char* text;
+    const char* mirrored;
+  } const rows[] = {
+      {"U3H3U12E1R1F1D6G2L4", "U3E3U12H1L1G1D6F2R4"},
+      {"TA-90U2E5TA0", "TA90U2H5TA-0"},
+      {"TA+45S08e3l2", "TA-45S08h3r2"},
+      {"  BU10R6 D10L6", "  BU10L6 D10R6"},
+  };
+  for (const row& r : rows) EXPECT_EQ(mirrored_hand_text(r.text), r.mirrored) << r.text;
+
+  // Drawn, the mirror image of a hand is its picture mirrored about the pen's start.
+  auto pixels = [](const std::string& hand) {
+    testing::bench_services b;
+    b.graphics();
+    b.rt.draw_macro({"C3S8BM160,100", hand.c_str()});
+    return b.shown();
+  };
+  const std::string hand = "U3H3U12E1R1F1D6U9E1R1F1D7G2L4";
+  const screen a = pixels(hand), m = pixels(mirrored_hand_text(hand));
+  int lit = 0;
+  for (int y = 0; y < screen::height; ++y)
+    for (int x = 1; x < screen::width; ++x) {
+      lit += a.pixel(x, y) == 3;
+      EXPECT_EQ(a.pixel(x, y), m.pixel(320 - x, y)) << x << "," << y;
+    }
+  EXPECT_GT(lit, 50);
 }
 
 }  // namespace studio_tests
