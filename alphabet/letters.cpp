@@ -4,6 +4,8 @@
 #include <functional>
 #include <span>
 
+#include "runtime/draw_reader.h"
+
 namespace kolvari {
 
 namespace {
@@ -110,16 +112,16 @@ constexpr motion_step i_hand[] = {{draw, "C0M 150,100C3X"}};
 // The moving letters, step by step. An erasing text ("C0M...X") leaves colour 0 in force, so
 // the "M" of the next one carries the pen to the next place without a visible line.
 constexpr motion_step j_motion[] = {
-    {draw, "C0M150,100C3X"},   // 1
-    {pause},                   // 2
-    {draw, "C0M150,100X"},     // 3
-    {draw, "M 150,150C3X"},    // 4
-    {pause},                   // 5
-    {draw, "C0M 150,150X"},    // 6
-    {draw, "M 200,150C3X"},    // 7
-    {pause},                   // 8
-    {draw, "C0M 200,150X"},    // 9
-    {draw, "M150,100C3X"},     // 10
+    {draw, "C0M150,100C3X"},  // 1
+    {pause},                  // 2
+    {draw, "C0M150,100X"},    // 3
+    {draw, "M 150,150C3X"},   // 4
+    {pause},                  // 5
+    {draw, "C0M 150,150X"},   // 6
+    {draw, "M 200,150C3X"},   // 7
+    {pause},                  // 8
+    {draw, "C0M 200,150X"},   // 9
+    {draw, "M150,100C3X"},    // 10
 };
 
 constexpr motion_step z_motion[] = {
@@ -144,19 +146,17 @@ constexpr motion_step z_motion[] = {
 // itself when dx is 0, so that an unmoved letter is drawn by the table's own texts.
 std::string moved_right(std::string_view text, int dx) {
   if (dx == 0) return std::string(text);
-  if (text.find_first_of("Mm") == std::string_view::npos)
-    return "C0M" + std::to_string(160 + dx) + ",100" + std::string(text);
   std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i++];
-    out += c;
-    if (c != 'M' && c != 'm') continue;
-    while (i < text.size() && text[i] == ' ') out += text[i++];
-    int x = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') x = x * 10 + (text[i++] - '0');
-    out += std::to_string(x + dx);
+  std::size_t from = 0;
+  draw_reader r(text);
+  for (draw_command c; r.next(c);) {
+    if (c.op != draw_op::line_to) continue;
+    out.append(text.substr(from, c.number.from.at - from));
+    out += std::to_string(static_cast<long>(c.x) + dx);
+    from = c.number.to.at;
   }
-  return out;
+  if (from == 0) return "C0M" + std::to_string(160 + dx) + ",100" + std::string(text);
+  return out.append(text.substr(from));
 }
 
 void draw_moved(services& rt, std::string_view text, const std::string& shape, int dx) {
@@ -177,14 +177,20 @@ void run_motion(services& rt, std::span<const motion_step> steps, const std::str
 
 }  // namespace
 
-const hand_shape& letter_shape(int k) { return *letters.at(static_cast<std::size_t>(k - 1)); }
+const hand_shape& letter_shape(int k) {
+  return *letters.at(static_cast<std::size_t>(k - 1));
+}
 
 std::span<const motion_step> letter_steps(int k) {
   switch (letter_shape(k).letter) {
-    case 'I': return i_hand;
-    case 'J': return j_motion;
-    case 'Z': return z_motion;
-    default: return still_hand;
+    case 'I':
+      return i_hand;
+    case 'J':
+      return j_motion;
+    case 'Z':
+      return z_motion;
+    default:
+      return still_hand;
   }
 }
 

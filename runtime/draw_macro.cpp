@@ -4,79 +4,18 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 namespace kolvari {
 
-// What lies outside the language is skipped, never guessed at: an unknown character is
-// dropped on its own (so a stray number after it is dropped digit by digit), a command whose
-// number is missing or out of range (C above 3, S above 255, M with a signed or missing
-// coordinate) is dropped after what it read, an X not followed by a reference is dropped,
-// numbers saturate at a million and the pen is kept within 1e8 pixels of the screen, so no
-// text can overflow, hang or write outside the screen.
+// What lies outside the language is skipped, never guessed at: the reader says what it is,
+// and the interpreter passes over it (an unknown character on its own, so a stray number
+// after it goes digit by digit; a command whose number is missing or out of range after what
+// it read). Numbers saturate at a million and the pen is kept within 1e8 pixels of the
+// screen, so no text can overflow, hang or write outside the screen.
 
 namespace {
 
-constexpr int end_token = -1;
-constexpr int shape_token = 256;
-constexpr int number_token = 257;
-constexpr long number_limit = 1'000'000;
 constexpr double pen_limit = 1e8;
-
-// Walks the pieces of a text; inside a literal it is a plain pointer walk.
-class reader {
- public:
-  reader(const macro_piece* first, const macro_piece* last) : piece_(first), last_(last) {
-    enter();
-  }
-
-  // The next character (0-255), a reference token, or end_token; blanks are skipped.
-  int peek() {
-    for (;;) {
-      while (cur_ < end_ && *cur_ == ' ') ++cur_;
-      if (cur_ < end_) return static_cast<unsigned char>(*cur_);
-      if (piece_ == last_) return end_token;
-      if (piece_->what() == macro_piece::kind::shape) return shape_token;
-      if (piece_->what() == macro_piece::kind::number) return number_token;
-      ++piece_;
-      enter();
-    }
-  }
-  const macro_piece& current() const { return *piece_; }
-  void advance() {
-    if (cur_ < end_) {
-      ++cur_;
-    } else {
-      ++piece_;
-      enter();
-    }
-  }
-  // Digits of one number stand together: a blank ends it. Blanks before it are skipped.
-  std::optional<long> number() {
-    const int c = peek();
-    if (c < '0' || c > '9') return std::nullopt;
-    long n = 0;
-    while (cur_ < end_ && *cur_ >= '0' && *cur_ <= '9') {
-      n = std::min(number_limit, n * 10 + (*cur_ - '0'));
-      ++cur_;
-    }
-    return n;
-  }
-
- private:
-  void enter() {
-    cur_ = end_ = nullptr;
-    if (piece_ != last_ && piece_->what() == macro_piece::kind::literal) {
-      cur_ = piece_->literal().data();
-      end_ = cur_ + piece_->literal().size();
-    }
-  }
-
-  const macro_piece* piece_;
-  const macro_piece* last_;
-  const char* cur_ = nullptr;
-  const char* end_ = nullptr;
-};
 
 // floor(v + 0.5) without a library call; v is within the pen limit.
 long to_pixel(double v) {
@@ -91,9 +30,10 @@ struct target {
   shape_cache* cache;
   bool mirrored = false;
   draw_changes* changes = nullptr;
+  std::size_t* passed_over = nullptr;
   shape_cache::entry* recording = nullptr;  // lines go here, uncut, instead of on the screen
   double reach = 0;                         // how far from the origin a recording went
-  int angle = 0;  // the angle cos_a and sin_a belong to
+  int angle = 0;                            // the angle cos_a and sin_a belong to
   double cos_a = 1, sin_a = 0;
 };
 
@@ -142,7 +82,9 @@ void clip_minor(std::int64_t& lo, std::int64_t& hi, const line_walk& w, std::int
   hi = std::min(hi, ceil_div(2 * w.major * (most + 1) - w.major, 2 * w.minor) - 1);
 }
 
-bool on_screen(long x, long y) { return x >= 0 && x < screen::width && y >= 0 && y < screen::height; }
+bool on_screen(long x, long y) {
+  return x >= 0 && x < screen::width && y >= 0 && y < screen::height;
+}
 
 // A shape is copied only to a start pixel within a screen's size of the screen, so of its
 // pixels only those within twice that of the start can ever be seen: the rest are not
@@ -166,7 +108,8 @@ void record_line(target& t, const line_walk& w) {
     return;
   }
   const std::int64_t den = 2 * std::max<std::int64_t>(w.major, 1), rise = 2 * w.minor;
-  std::int64_t x = w.x(lo), y = w.y(lo), rem = lo == 0 ? w.major : (2 * lo * w.minor + w.major) % den;
+  std::int64_t x = w.x(lo), y = w.y(lo),
+               rem = lo == 0 ? w.major : (2 * lo * w.minor + w.major) % den;
   for (std::int64_t i = lo; i <= hi; ++i) {
     e.xs.push_back(static_cast<std::int32_t>(x));
     e.ys.push_back(static_cast<std::int32_t>(y));
@@ -183,8 +126,8 @@ void draw_line(target& t, long x0, long y0, long x1, long y1, int colour) {
   // The walk between mirrored ends is the mirror of the walk: only the x step turns.
   if (t.mirrored && !t.recording) x0 = screen::width - 1 - x0, x1 = screen::width - 1 - x1;
   const std::int64_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const line_walk w{x0, y0, x1 >= x0 ? 1 : -1, y1 >= y0 ? 1 : -1, std::max(dx, dy), std::min(dx, dy),
-                    dx >= dy};
+  const line_walk w{
+      x0, y0, x1 >= x0 ? 1 : -1, y1 >= y0 ? 1 : -1, std::max(dx, dy), std::min(dx, dy), dx >= dy};
   if (t.recording) return record_line(t, w);
   std::int64_t lo = 0, hi = w.major;
   if (std::max(x0, x1) < 0 || std::min(x0, x1) >= screen::width || std::max(y0, y1) < 0 ||
@@ -228,10 +171,18 @@ void set_turn(target& t, int angle) {
   t.angle = angle;
   const int a = ((angle % 360) + 360) % 360;
   switch (a) {  // exact for the right angles, so half-pixel positions stay exact
-    case 0: t.cos_a = 1, t.sin_a = 0; return;
-    case 90: t.cos_a = 0, t.sin_a = 1; return;
-    case 180: t.cos_a = -1, t.sin_a = 0; return;
-    case 270: t.cos_a = 0, t.sin_a = -1; return;
+    case 0:
+      t.cos_a = 1, t.sin_a = 0;
+      return;
+    case 90:
+      t.cos_a = 0, t.sin_a = 1;
+      return;
+    case 180:
+      t.cos_a = -1, t.sin_a = 0;
+      return;
+    case 270:
+      t.cos_a = 0, t.sin_a = -1;
+      return;
     default: {
       const double r = a * (3.14159265358979323846 / 180.0);
       t.cos_a = std::cos(r);
@@ -249,23 +200,25 @@ void move_to(target& t, pen& p, double nx, double ny, bool draw) {
   p.y = ny;
 }
 
-void run(target& t, pen& p, reader& r);
+void run(target& t, pen& p, draw_reader& r);
 
 void interpret_shape(target& t, pen& p, const std::string& shape) {
-  const macro_piece one{std::string_view(shape)};
-  reader r(&one, &one + 1);
+  draw_reader r(shape);
   run(t, p, r);
 }
 
 // Shapes of direction moves, blank moves, scales and turns only: they set pixels relative to
 // where they start, in the colour of the pen.
 bool movable(const std::string& shape) {
-  for (const char c : shape) {
-    switch (c | 0x20) {
-      case 'u': case 'd': case 'l': case 'r': case 'e': case 'f': case 'g': case 'h':
-      case 'b': case 's': case 't': case 'a': continue;
+  draw_reader r(shape);
+  for (draw_command c; r.next(c);) {
+    switch (c.op) {
+      case draw_op::move:
+      case draw_op::blank:
+      case draw_op::scale:
+      case draw_op::turn:
+        continue;
       default:
-        if ((c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-') continue;
         return false;
     }
   }
@@ -293,7 +246,8 @@ void sort_by_rows(shape_cache::entry& e) {
   e.xs = std::move(xs);
   e.ys = std::move(ys);
   e.offsets.reserve(e.xs.size());
-  for (std::size_t i = 0; i < e.xs.size(); ++i) e.offsets.push_back(e.ys[i] * screen::width + e.xs[i]);
+  for (std::size_t i = 0; i < e.xs.size(); ++i)
+    e.offsets.push_back(e.ys[i] * screen::width + e.xs[i]);
 }
 
 void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy) {
@@ -328,9 +282,12 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
       for (const std::int32_t off : e.offsets)
         written->push_back(static_cast<std::uint32_t>(iy * screen::width + ix + off));
   } else {  // only the rows on the screen, and in them the pixels on it
-    const long first = std::max<long>(e.top, -iy), last = std::min<long>(e.bottom, screen::height - 1 - iy);
-    const std::size_t from = first > last ? 0 : e.row_starts[static_cast<std::size_t>(first - e.top)];
-    const std::size_t to = first > last ? 0 : e.row_starts[static_cast<std::size_t>(last - e.top + 1)];
+    const long first = std::max<long>(e.top, -iy),
+               last = std::min<long>(e.bottom, screen::height - 1 - iy);
+    const std::size_t from =
+        first > last ? 0 : e.row_starts[static_cast<std::size_t>(first - e.top)];
+    const std::size_t to =
+        first > last ? 0 : e.row_starts[static_cast<std::size_t>(last - e.top + 1)];
     for (std::size_t i = from; i < to; ++i) {
       const long x = ix + e.xs[i];
       if (static_cast<unsigned long>(x) >= screen::width) continue;
@@ -350,10 +307,11 @@ void copy_shape(target& t, pen& p, const shape_cache::entry& e, long ix, long iy
 void run_shape(target& t, pen& p, const std::string& shape) {
   shape_cache* cache = t.cache;
   const double fx = std::floor(p.x), fy = std::floor(p.y);
-  if (!cache || t.recording || fx < -screen::width || fx >= 2 * screen::width || fy < -screen::height ||
-      fy >= 2 * screen::height)
+  if (!cache || t.recording || fx < -screen::width || fx >= 2 * screen::width ||
+      fy < -screen::height || fy >= 2 * screen::height)
     return interpret_shape(t, p, shape);
-  const int sub_x = static_cast<int>((p.x - fx) * grid), sub_y = static_cast<int>((p.y - fy) * grid);
+  const int sub_x = static_cast<int>((p.x - fx) * grid),
+            sub_y = static_cast<int>((p.y - fy) * grid);
   if (sub_x != (p.x - fx) * grid || sub_y != (p.y - fy) * grid)  // off the grid: placed by hand
     return interpret_shape(t, p, shape);
   const int state[] = {p.scale, p.angle, p.blank, sub_x, sub_y};
@@ -379,9 +337,11 @@ void run_shape(target& t, pen& p, const std::string& shape) {
     sort_by_rows(e);
     e.end_x = near.x, e.end_y = near.y;
     e.scale = near.scale, e.angle = near.angle, e.blank = near.blank;
-    const std::size_t bytes = key.size() + sizeof e +
-                              (e.xs.size() + e.ys.size() + e.offsets.size() + e.row_starts.size()) * 4;
-    if (cache->entries.size() >= shape_cache::most_entries || cache->bytes + bytes > shape_cache::most_bytes) {
+    const std::size_t bytes =
+        key.size() + sizeof e +
+        (e.xs.size() + e.ys.size() + e.offsets.size() + e.row_starts.size()) * 4;
+    if (cache->entries.size() >= shape_cache::most_entries ||
+        cache->bytes + bytes > shape_cache::most_bytes) {
       cache->entries.clear();
       cache->bytes = 0;
     }
@@ -392,22 +352,9 @@ void run_shape(target& t, pen& p, const std::string& shape) {
   copy_shape(t, p, found->second, static_cast<long>(fx), static_cast<long>(fy));
 }
 
-std::optional<double> coordinate(reader& r) {
-  if (r.peek() == '=') {
-    r.advance();
-    if (r.peek() != number_token) return std::nullopt;
-    const double v = static_cast<double>(round_reference(r.current().number()));
-    r.advance();
-    return v;
-  }
-  if (auto n = r.number()) return static_cast<double>(*n);
-  return std::nullopt;
-}
-
-void direction_move(target& t, pen& p, reader& r, int ux, int uy) {
-  const double n = static_cast<double>(r.number().value_or(1));
-  const double unit = n * p.scale / 4.0;
-  double dx = ux * unit, dy = uy * unit;
+void direction_move(target& t, pen& p, const draw_command& c) {
+  const double unit = static_cast<double>(c.count) * p.scale / 4.0;
+  double dx = c.dx * unit, dy = c.dy * unit;
   if (p.angle != 0) {
     if (p.angle != t.angle) set_turn(t, p.angle);
     const double tx = dx * t.cos_a + dy * t.sin_a;
@@ -418,62 +365,34 @@ void direction_move(target& t, pen& p, reader& r, int ux, int uy) {
   p.blank = false;
 }
 
-void run(target& t, pen& p, reader& r) {
-  for (int c = r.peek(); c != end_token; c = r.peek()) {
-    if (c == shape_token) {  // a shape standing alone is the whole text
-      const std::string& shape = r.current().shape();
-      r.advance();
-      run_shape(t, p, shape);
-      continue;
-    }
-    r.advance();
-    switch (c) {
-      case 'U': case 'u': direction_move(t, p, r, 0, -1); break;
-      case 'D': case 'd': direction_move(t, p, r, 0, 1); break;
-      case 'L': case 'l': direction_move(t, p, r, -1, 0); break;
-      case 'R': case 'r': direction_move(t, p, r, 1, 0); break;
-      case 'E': case 'e': direction_move(t, p, r, 1, -1); break;
-      case 'F': case 'f': direction_move(t, p, r, 1, 1); break;
-      case 'G': case 'g': direction_move(t, p, r, -1, 1); break;
-      case 'H': case 'h': direction_move(t, p, r, -1, -1); break;
-      case 'B': case 'b': p.blank = true; break;
-      case 'M': case 'm': {
-        const auto x = coordinate(r);
-        if (!x || r.peek() != ',') break;
-        r.advance();
-        const auto y = coordinate(r);
-        if (y) move_to(t, p, *x, *y, true);
+void run(target& t, pen& p, draw_reader& r) {
+  for (draw_command c; r.next(c);) {
+    switch (c.op) {
+      case draw_op::move:
+        direction_move(t, p, c);
         break;
-      }
-      case 'C': case 'c': {
-        const auto n = r.number();
-        if (n && *n <= 3) p.colour = static_cast<int>(*n);
+      case draw_op::blank:
+        p.blank = true;
         break;
-      }
-      case 'S': case 's': {
-        const auto n = r.number();
-        if (n && *n <= 255) p.scale = static_cast<int>(*n);
+      case draw_op::line_to:  // B before it carries the pen without a line
+        move_to(t, p, c.x, c.y, !p.blank);
+        p.blank = false;
         break;
-      }
-      case 'T': case 't': {
-        if (r.peek() != 'A' && r.peek() != 'a') break;
-        r.advance();
-        int sign = 1;
-        if (r.peek() == '+' || r.peek() == '-') {
-          sign = r.peek() == '-' ? -1 : 1;
-          r.advance();
-        }
-        if (const auto n = r.number()) p.angle = sign * static_cast<int>(*n % 360);
+      case draw_op::colour:
+        p.colour = static_cast<int>(c.value);
         break;
-      }
-      case 'X': case 'x':
-        if (r.peek() == shape_token) {
-          const std::string& shape = r.current().shape();
-          r.advance();
-          run_shape(t, p, shape);
-        }
+      case draw_op::scale:
+        p.scale = static_cast<int>(c.value);
         break;
-      default: break;  // number tokens out of place and unknown characters
+      case draw_op::turn:
+        p.angle = static_cast<int>(c.value);
+        break;
+      case draw_op::shape:
+        run_shape(t, p, *c.shape);
+        break;
+      case draw_op::skipped:
+        if (t.passed_over) ++*t.passed_over;
+        break;
     }
   }
 }
@@ -492,8 +411,8 @@ std::string macro_text::resolved() const {
     switch (p.what()) {
       case macro_piece::kind::literal: {
         std::string_view lit = p.literal();
-        const bool before_ref = i + 1 < pieces_.size() &&
-                                pieces_[i + 1].what() != macro_piece::kind::literal;
+        const bool before_ref =
+            i + 1 < pieces_.size() && pieces_[i + 1].what() != macro_piece::kind::literal;
         if (before_ref) {  // drop the X or = that introduces the reference
           const auto last = lit.find_last_not_of(' ');
           if (last != std::string_view::npos) {
@@ -507,18 +426,23 @@ std::string macro_text::resolved() const {
         out += lit;
         break;
       }
-      case macro_piece::kind::shape: out += p.shape(); break;
-      case macro_piece::kind::number: out += std::to_string(round_reference(p.number())); break;
+      case macro_piece::kind::shape:
+        out += p.shape();
+        break;
+      case macro_piece::kind::number:
+        out += std::to_string(round_reference(p.number()));
+        break;
     }
   }
   return out;
 }
 
 void run_draw_macro(screen& s, pen& p, const macro_text& text, std::vector<std::uint32_t>* written,
-                    shape_cache* cache, bool mirrored, draw_changes* changes) {
+                    shape_cache* cache, bool mirrored, draw_changes* changes,
+                    std::size_t* passed_over) {
   const auto& pieces = text.pieces();
-  reader r(pieces.data(), pieces.data() + pieces.size());
-  target t{s, written, cache, mirrored, changes};
+  draw_reader r(pieces.data(), pieces.data() + pieces.size());
+  target t{s, written, cache, mirrored, changes, passed_over};
   run(t, p, r);
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/draw_reader.h"
 #include "runtime/per_pixel.h"
 #include "runtime/screen.h"
 
@@ -22,44 +23,6 @@ struct pen {
   bool blank = false;
 };
 
-// One piece of a draw-macro text: a literal, a reference to one of the program's shape
-// strings, or a reference to one of its numeric values. References are read when the text
-// runs, so a piece keeps a pointer to the program's variable.
-class macro_piece {
- public:
-  enum class kind { literal, shape, number };
-  macro_piece(const char* literal) : kind_(kind::literal), literal_(literal) {}  // NOLINT
-  macro_piece(std::string_view literal) : kind_(kind::literal), literal_(literal) {}  // NOLINT
-  macro_piece(const std::string& shape) : kind_(kind::shape), shape_(&shape) {}  // NOLINT
-  macro_piece(const float& value) : kind_(kind::number), number_(&value) {}  // NOLINT
-
-  kind what() const { return kind_; }
-  std::string_view literal() const { return literal_; }
-  const std::string& shape() const { return *shape_; }
-  float number() const { return *number_; }
-
- private:
-  kind kind_;
-  std::string_view literal_;
-  const std::string* shape_ = nullptr;
-  const float* number_ = nullptr;
-};
-
-// A draw-macro text as a program passes it: "C3X", LETTER_A reads as a literal, then a shape.
-class macro_text {
- public:
-  macro_text(std::initializer_list<macro_piece> pieces) : pieces_(pieces) {}
-  macro_text(std::vector<macro_piece> pieces) : pieces_(std::move(pieces)) {}
-  const std::vector<macro_piece>& pieces() const { return pieces_; }
-
-  // The text as it runs: each X+reference replaced by the shape's text, each =reference by
-  // its value rounded to a whole number.
-  std::string resolved() const;
-
- private:
-  std::vector<macro_piece> pieces_;
-};
-
 // Hand shapes are drawn again and again, shown and erased at a few places: the pixels of a
 // shape string are remembered by its text, the scale, angle and blank flag it starts with and
 // where within its pixel the pen stands, so drawing it again is a copy. Only pixels that can
@@ -70,9 +33,9 @@ class shape_cache {
   struct entry {
     std::vector<std::int32_t> xs, ys;  // pixels relative to the pixel the pen starts in, by row
     std::vector<std::uint32_t> row_starts;  // where each row from `top` begins in xs and ys
-    std::vector<std::int32_t> offsets;  // the same as y * 320 + x, for a shape wholly inside
-    bool interpreted = false;           // a shape that cannot be moved: read every time
-    double end_x = 0, end_y = 0;       // the pen's move, within the start pixel's frame
+    std::vector<std::int32_t> offsets;      // the same as y * 320 + x, for a shape wholly inside
+    bool interpreted = false;               // a shape that cannot be moved: read every time
+    double end_x = 0, end_y = 0;            // the pen's move, within the start pixel's frame
     int scale = 0, angle = 0;
     bool blank = false;
     int left = 0, right = 0, top = 0, bottom = 0;
@@ -81,7 +44,7 @@ class shape_cache {
   static constexpr std::size_t most_bytes = 16u << 20;
   std::unordered_map<std::string, entry> entries;
   std::size_t bytes = 0;  // of the entries, roughly
-  std::string key;  // reused, so a lookup allocates nothing
+  std::string key;        // reused, so a lookup allocates nothing
 };
 
 // The pixels a draw wrote, each once, with the colour it had before the draw: a hand touches
@@ -133,12 +96,12 @@ class draw_changes {
 // strings are drawn through it; with `written`, every pixel write is also appended there as
 // y * 320 + x (for measuring the interpreter); with `changes`, each pixel written is noted
 // there once. `mirrored` plots each pixel at 319 - x: the pen and the language are as ever,
-// only the picture is the mirror image.
+// only the picture is the mirror image. With `passed_over`, each command the interpreter
+// passes over (a skipped command of the reader, in the text or in a shape it runs) is
+// counted there.
 void run_draw_macro(screen& target, pen& p, const macro_text& text,
                     std::vector<std::uint32_t>* written = nullptr, shape_cache* cache = nullptr,
-                    bool mirrored = false, draw_changes* changes = nullptr);
-
-// A numeric reference's value as a whole pixel coordinate.
-long round_reference(float value);
+                    bool mirrored = false, draw_changes* changes = nullptr,
+                    std::size_t* passed_over = nullptr);
 
 }  // namespace kolvari
