@@ -8,6 +8,7 @@
 #include "lesson/engine.h"
 #include "lesson/figure.h"
 #include "lesson/lesson_file.h"
+#include "runtime/draw_reader.h"
 
 namespace kolvari {
 
@@ -47,84 +48,52 @@ struct text_effect {
   int leading_scale = 0;  // an S before any move: the text's own scale
 };
 
-// Follows `text` with the pen, which it leaves as the text leaves it.
+// Follows `text` with the pen, which it leaves as the text leaves it. A text that ends in X
+// (before the shape it runs) says so.
 text_effect follow(std::string_view text, pen_state& pen) {
   text_effect e;
-  std::size_t i = 0;
-  auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
-  auto blanks = [&] {
-    while (i < text.size() && text[i] == ' ') ++i;
-  };
-  auto number = [&](long& v) {
-    blanks();
-    const std::size_t start = i;
-    v = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      if (v < 100000) v = v * 10 + (text[i] - '0');
-      ++i;
-    }
-    return i > start;
-  };
-  bool moved = false;
-  while (i < text.size()) {
-    const char c = upper(text[i++]);
-    long v = 0;
-    switch (c) {
-      case ' ':
-        break;
-      case 'U':
-      case 'D':
-      case 'L':
-      case 'R':
-      case 'E':
-      case 'F':
-      case 'G':
-      case 'H':
-        number(v);
+  draw_reader r(text);
+  bool moved = false, blank = false;
+  for (draw_command c; r.next(c);) {
+    if (e.ends_in_x) return e.known = false, e;  // X ends the text
+    switch (c.op) {
+      case draw_op::move:
         e.moves = moved = true;
         pen.placed = false;
+        blank = false;
         break;
-      case 'B':
+      case draw_op::blank:
+        blank = true;
         break;
-      case 'M': {
-        long x = 0, y = 0;
-        if (!number(x)) return e.known = false, e;
-        blanks();
-        if (i >= text.size() || text[i] != ',') return e.known = false, e;
-        ++i;
-        if (!number(y)) return e.known = false, e;
+      case draw_op::line_to:
         ++e.jumps;
-        e.x = static_cast<int>(x), e.y = static_cast<int>(y);
-        e.colour_at_jump = pen.colour;
-        pen.placed = true, pen.x = e.x, pen.y = e.y, pen.jump_colour = pen.colour;
+        e.x = static_cast<int>(c.x), e.y = static_cast<int>(c.y);
+        pen.placed = c.x == e.x && c.y == e.y;
+        pen.x = e.x, pen.y = e.y;
+        // A pen-up move draws no line, as if drawn in the background.
+        e.colour_at_jump = pen.jump_colour = blank ? 0 : pen.colour;
         moved = true;
+        blank = false;
         break;
-      }
-      case 'C':
-        if (!number(v) || v > 3) return e.known = false, e;
-        pen.colour = static_cast<int>(v);
+      case draw_op::colour:
+        pen.colour = static_cast<int>(c.value);
         break;
-      case 'S':
-        if (!number(v) || v < 1 || v > 255) return e.known = false, e;
-        pen.scale = static_cast<int>(v);
+      case draw_op::scale:
+        if (c.value < 1) return e.known = false, e;
+        pen.scale = static_cast<int>(c.value);
         if (!moved && !e.leading_scale) e.leading_scale = pen.scale;
         break;
-      case 'T': {
-        if (i >= text.size() || upper(text[i]) != 'A') return e.known = false, e;
-        ++i;
-        blanks();
-        int sign = 1;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
-        if (!number(v)) return e.known = false, e;
-        pen.angle = sign * static_cast<int>(v % 360);
+      case draw_op::turn:
+        pen.angle = static_cast<int>(c.value);
         break;
-      }
-      case 'X':
-        blanks();
-        e.ends_in_x = i == text.size();
-        if (!e.ends_in_x) e.known = false;
+      case draw_op::shape:
+        e.known = false;
         return e;
-      default:
+      case draw_op::skipped:
+        if (c.fault == draw_fault::x_without_shape) {
+          e.ends_in_x = true;
+          break;
+        }
         e.known = false;
         return e;
     }
@@ -188,7 +157,6 @@ struct studio_reading {
   }
 
   bool figure_part(shape_name n, const char* literal, int i) {
-    if (!hold_step.empty()) return fail("the figure is drawn again after the first hold");
     const text_effect e = follow(literal, pen);
     if (!e.known || e.moves) return fail("a figure drawn with moves of its own");
     if (pen.colour == 0) return fail("a figure drawn in the background colour");
@@ -199,7 +167,11 @@ struct studio_reading {
                             pen.placed && !own.jumps};
     if (!part.placed && !own.jumps)
       return fail(std::string(shape_name_text(n)) + " drawn where the pen happens to be");
+    if (!part.placed) part.x = part.y = 0;
     pen = inside;
+    // The figure drawn again as it stands: the studio draws it after each erase anyway.
+    if (std::find(out.figure.begin(), out.figure.end(), part) != out.figure.end()) return true;
+    if (!hold_step.empty()) return fail("a figure part drawn after the first hold");
     out.figure.push_back(part);
     last_figure_step = i;
     return true;
