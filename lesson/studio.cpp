@@ -46,6 +46,7 @@ struct text_effect {
   int colour_at_jump = -1;
   bool ends_in_x = false;
   int leading_scale = 0;  // an S before any move: the text's own scale
+  int first_colour = -1;  // the colour of its first move
 };
 
 // Follows `text` with the pen, which it leaves as the text leaves it. A text that ends in X
@@ -58,6 +59,7 @@ text_effect follow(std::string_view text, pen_state& pen) {
     if (e.ends_in_x) return e.known = false, e;  // X ends the text
     switch (c.op) {
       case draw_op::move:
+        if (!e.moves) e.first_colour = pen.colour;
         e.moves = moved = true;
         pen.placed = false;
         blank = false;
@@ -72,7 +74,6 @@ text_effect follow(std::string_view text, pen_state& pen) {
         pen.x = e.x, pen.y = e.y;
         // A pen-up move draws no line, as if drawn in the background.
         e.colour_at_jump = pen.jump_colour = blank ? 0 : pen.colour;
-        moved = true;
         blank = false;
         break;
       case draw_op::colour:
@@ -159,10 +160,10 @@ struct studio_reading {
   bool figure_part(shape_name n, const char* literal, int i) {
     const text_effect e = follow(literal, pen);
     if (!e.known || e.moves) return fail("a figure drawn with moves of its own");
-    if (pen.colour == 0) return fail("a figure drawn in the background colour");
     const char* text = figure_string(n);
     pen_state inside = pen;
     const text_effect own = follow(text, inside);
+    if (own.first_colour != 3) return fail("a figure drawn in the background colour");
     studio_figure_part part{n, pen.x, pen.y, own.leading_scale ? own.leading_scale : pen.scale,
                             pen.placed && !own.jumps};
     if (!part.placed && !own.jumps)
@@ -238,7 +239,7 @@ struct studio_reading {
   }
 
   void hold(double seconds, std::string circle = {}) {
-    studio_pose pose{shown, seconds, std::move(circle), pen.scale, std::move(pending_sets)};
+    studio_pose pose{shown, seconds, std::move(circle), 10, std::move(pending_sets)};
     pending_sets.clear();
     out.poses.push_back(std::move(pose));
   }
@@ -337,10 +338,13 @@ std::string studio_sign::add_hand(const std::string& text) {
 }
 
 void studio_sign::edit_hand(std::string_view name, const std::string& text) {
-  if (studio_hand* h = hand(name)) {
-    h->text = text;
-    h->edited = true;
-  }
+  studio_hand* h = hand(name);
+  if (!h) return;
+  // The studio's tidy form: capitals, no blanks.
+  h->text.clear();
+  for (const char c : text)
+    if (c != ' ') h->text += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  h->edited = true;
 }
 
 std::string studio_sign::hand_text(std::string_view name) const {

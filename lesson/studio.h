@@ -91,7 +91,7 @@ class studio_sign {
   const studio_hand* hand(std::string_view name) const;
   // A new hand of the next free name (HAND_A first) with `text`; "" when all twelve are used.
   std::string add_hand(const std::string& text);
-  // Gives a hand a text of the teacher's own.
+  // Gives a hand a text of the teacher's own, in the studio's tidy form.
   void edit_hand(std::string_view name, const std::string& text);
   // The hand's value as the sign gives it before its first step: joined shapes resolved.
   std::string hand_text(std::string_view name) const;

@@ -74,6 +74,57 @@ TEST(StudioRoundTrip, EverySignOfTheSixLessonsOpensAndSavedUnchangedDrawsTheSame
   std::printf("%d of %d signs open as poses; as steps:%s\n", as_poses, signs, not_as_poses.c_str());
 }
 
+// Steps that are no poses are kept as they came, and so is every hand not edited; an edited
+// hand is written tidy. A damaged file opens nothing and says why.
+TEST(StudioOpen, WhatIsNoPoseIsKeptAsItCameAndADamagedFileOpensNothing) {
+  const std::string file = R"(format = 1
+name = "ODD"
+legend_lines = [{ row = 1, column = 1, text = "1=WAVE:2=FLAT" }]
+
+[[signs]]
+word = "WAVE"
+HAND_A = "  u4 r2  d4 "
+steps = ['head', 'draw "C3M100,100U10"', 'draw "C0M130,140C3X" HAND_A', 'pause 1']
+
+[[signs]]
+word = "FLAT"
+HAND_A = "  u4 r2  d4 "
+HAND_B = "U6 R6 D6"
+steps = ['head', 'draw "C0M130,140C3X" HAND_A "C0M170,140C3X" HAND_B', 'pause 2',
+         'draw "C0M130,140X" HAND_A "M170,140X" HAND_B']
+)";
+  std::vector<lesson_fault> faults;
+  auto opened = studio_lesson::read(file, &faults);
+  ASSERT_TRUE(opened) << fault_line("odd", faults.front());
+  const studio_sign& wave = opened->signs[0];
+  EXPECT_FALSE(wave.as_poses);
+  EXPECT_NE(wave.why.find("draws by itself"), std::string::npos) << wave.why;
+  const std::vector<std::string> kept = {"head", "draw \"C3M100,100U10\"",
+                                         "draw \"C0M130,140C3X\" HAND_A", "pause 1"};
+  EXPECT_EQ(wave.step_texts(), kept);
+  studio_sign& flat = opened->signs[1];
+  ASSERT_TRUE(flat.as_poses) << flat.why;
+  ASSERT_EQ(flat.poses.size(), 1u);
+  const studio_pose want{{{"HAND_A", 130, 140, 0, 16}, {"HAND_B", 170, 140, 0, 16}}, 2};
+  EXPECT_EQ(flat.poses[0], want);
+
+  flat.edit_hand("HAND_B", "u6 r 6d6");
+  const std::string saved = opened->file_text();
+  EXPECT_NE(saved.find("HAND_A = \"  u4 r2  d4 \"\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("HAND_B = \"U6R6D6\"\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("'draw \"C3M100,100U10\"',"), std::string::npos) << saved;
+  const auto again = read_lesson_file(saved);
+  EXPECT_TRUE(again->faults.empty()) << saved;
+
+  for (const std::string& damaged :
+       {std::string("format = 1\nname = \"ODD\"\n[[signs]]\nword = 3\n"), std::string("\x01\xff"),
+        file.substr(0, file.size() / 2), std::string(lesson_file_limits::most_bytes + 1, '#')}) {
+    std::vector<lesson_fault> why;
+    EXPECT_FALSE(studio_lesson::read(damaged, &why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
 TEST(StudioHand, StrokesSnapToTheEightDirectionsCountedAtTheScale) {
   struct row {
     double dx, dy;
