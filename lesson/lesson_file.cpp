@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "lesson/figure.h"
+#include "runtime/draw_reader.h"
 #include "runtime/key_script.h"
 #include "runtime/services.h"
 
@@ -227,6 +228,9 @@ class reader {
                                     const std::vector<where>& pos, std::vector<where>& part_at);
   void check_draw_text(std::string_view text, const std::vector<where>& pos, std::size_t offset,
                        bool in_shape);
+  void check_draw_pieces(const std::vector<macro_piece>& pieces,
+                         const std::vector<std::size_t>& starts, const std::vector<where>& pos,
+                         bool in_shape);
   void check_sign_steps(const sign_script& sign, const std::vector<where>& shape_at,
                         const std::vector<std::vector<where>>& shape_part_at,
                         const std::vector<step_reading>& steps, where sign_at);
@@ -878,147 +882,94 @@ void reader::read_sign(const toml::table& t, int k) {
   out_.lesson.signs.push_back(std::move(sign));
 }
 
-// Draw texts as the lessons write them: the commands U D L R E F G H (with B before them), M
-// x,y, C, S, TA, and X before a shape; a shape's own text cannot run another shape.
+// A draw text is refused where the interpreter would pass over something, and for nothing
+// else; a shape's own text cannot run another shape.
 void reader::check_draw_text(std::string_view text, const std::vector<where>& pos,
                              std::size_t offset, bool in_shape) {
-  std::size_t i = 0;
-  auto here = [&](std::size_t k) { return pos[std::min(offset + k, pos.size() - 1)]; };
-  auto blanks = [&] {
-    while (i < text.size() && text[i] == ' ') ++i;
+  check_draw_pieces({macro_piece(text)}, {offset}, pos, in_shape);
+}
+
+// The texts and shapes of one draw as the interpreter reads them, one after another; `starts`
+// says where each begins in `pos`. The first fault of each text is told.
+void reader::check_draw_pieces(const std::vector<macro_piece>& pieces,
+                               const std::vector<std::size_t>& starts,
+                               const std::vector<where>& pos, bool in_shape) {
+  const std::size_t count = pieces.size();
+  auto literal_of = [&](draw_place p) {
+    return p.piece < count ? pieces[p.piece].literal() : std::string_view();
   };
-  auto digits = [&](long& value) {
-    blanks();
-    const std::size_t start = i;
-    value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      if (value < 100000) value = value * 10 + (text[i] - '0');
-      ++i;
-    }
-    return i > start;
+  auto here = [&](draw_place p) {
+    const std::size_t k = p.piece < count ? starts[p.piece] + p.at
+                                          : starts[count - 1] + pieces[count - 1].literal().size();
+    return pos[std::min(k, pos.size() - 1)];
   };
-  auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
-  auto expected = [&](std::size_t k, const std::string& what) {
-    if (k < text.size())
-      fault(here(k), what + ", not " + shown(text, k));
+  auto expected = [&](draw_place p, const std::string& what) {
+    if (p.at < literal_of(p).size())
+      fault(here(p), what + ", not " + shown(literal_of(p), p.at));
     else
-      fault(here(k), what + ", but the text ends");
+      fault(here(p), what + ", but the text ends");
   };
-  while (i < text.size()) {
-    const std::size_t start = i;
-    const char c = upper(text[i]);
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    ++i;
-    long v = 0;
-    switch (c) {
-      case 'U':
-      case 'D':
-      case 'L':
-      case 'R':
-      case 'E':
-      case 'F':
-      case 'G':
-      case 'H':
-        digits(v);
+  std::vector<bool> told(count, false);
+  draw_reader r(pieces.data(), pieces.data() + count);
+  for (draw_command c; r.next(c);) {
+    if (c.op != draw_op::skipped || told[c.at.piece]) continue;
+    told[c.at.piece] = true;
+    switch (c.fault) {
+      case draw_fault::none:
         break;
-      case 'B':
-        blanks();
-        if (i >= text.size() ||
-            std::string_view("UDLREFGH").find(upper(text[i])) == std::string_view::npos) {
-          expected(i, "B stands right before a move U D L R E F G H");
-          return;
-        }
-        break;
-      case 'M':
-        blanks();
-        if (i < text.size() && text[i] == '=') {
-          fault(here(i),
-                "= takes a number from the program; a lesson file gives M its x,y in digits, as in "
-                "M150,140");
-          return;
-        }
-        if (!digits(v)) {
-          expected(i, "M needs x,y in digits, as in M150,140");
-          return;
-        }
-        blanks();
-        if (i >= text.size() || text[i] != ',') {
-          expected(i, "M needs x,y with a comma between, as in M150,140");
-          return;
-        }
-        ++i;
-        if (!digits(v)) {
-          expected(i, "M needs x,y in digits, as in M150,140");
-          return;
-        }
-        break;
-      case 'C':
-        if (!digits(v)) {
-          expected(i, "C needs a colour 0 to 3, as in C3");
-          return;
-        }
-        if (v > 3) {
-          fault(here(start), "colours are 0 (the background) to 3 (white)");
-          return;
-        }
-        break;
-      case 'S':
-        if (!digits(v)) {
-          expected(i, "S needs a scale, as in S10");
-          return;
-        }
-        if (v < 1 || v > 255) {
-          fault(here(start), "a scale is from 1 to 255");
-          return;
-        }
-        break;
-      case 'T': {
-        if (i >= text.size() || upper(text[i]) != 'A') {
-          expected(i, "T stands in TA, the turn angle, as in TA-45");
-          return;
-        }
-        ++i;
-        blanks();
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (!digits(v)) {
-          expected(i, "TA needs an angle in degrees, as in TA-45");
-          return;
-        }
-        if (v > 360) {
-          fault(here(start), "a turn angle is from -360 to 360 degrees");
-          return;
-        }
-        break;
-      }
-      case 'X':
-        if (in_shape) {
-          fault(here(start),
-                "a shape's text cannot run another shape (X); join shapes as [\"HAND_A\", "
-                "\"HAND_B\"]");
-          return;
-        }
-        blanks();
-        if (i < text.size()) {
-          fault(here(start),
-                "X runs the shape named after the text, as in \"C0M150,140C3X\" HAND_A; "
-                "end the text after X");
-          return;
-        }
-        break;
-      default:
-        if (c >= '0' && c <= '9')
-          fault(here(start), "a number stands after its command letter, as in U3");
-        else if (c == '=')
-          fault(here(start),
+      case draw_fault::unknown:
+        if (c.letter >= '0' && c.letter <= '9')
+          fault(here(c.at), "a number stands after its command letter, as in U3");
+        else if (c.letter == '=')
+          fault(here(c.at),
                 "= takes a number from the program; a lesson file gives numbers in digits");
         else
-          fault(here(start), shown(text, start) +
-                                 " is no command of the draw-macro language; expected "
-                                 "U D L R E F G H, B, M, C, S, TA or X, digits and blanks");
-        return;
+          fault(here(c.at), shown(literal_of(c.at), c.at.at) +
+                                " is no command of the draw-macro language; expected "
+                                "U D L R E F G H, B, M, C, S, TA or X, digits and blanks");
+        break;
+      case draw_fault::m_reference:
+        fault(here(c.wanted),
+              "= takes a number from the program; a lesson file gives M its x,y in digits, as in "
+              "M150,140");
+        break;
+      case draw_fault::m_coordinate:
+        expected(c.wanted, "M needs x,y in digits, as in M150,140");
+        break;
+      case draw_fault::m_comma:
+        expected(c.wanted, "M needs x,y with a comma between, as in M150,140");
+        break;
+      case draw_fault::colour_missing:
+        expected(c.wanted, "C needs a colour 0 to 3, as in C3");
+        break;
+      case draw_fault::colour_range:
+        fault(here(c.at), "colours are 0 (the background) to 3 (white)");
+        break;
+      case draw_fault::scale_missing:
+        expected(c.wanted, "S needs a scale, as in S10");
+        break;
+      case draw_fault::scale_range:
+        fault(here(c.at), "a scale is from 0 to 255");
+        break;
+      case draw_fault::t_without_a:
+        expected(c.wanted, "T stands in TA, the turn angle, as in TA-45");
+        break;
+      case draw_fault::turn_missing:
+        expected(c.wanted, "TA needs an angle in degrees, as in TA-45");
+        break;
+      case draw_fault::x_without_shape:
+        if (in_shape) {
+          fault(here(c.at),
+                "a shape's text cannot run another shape (X); join shapes as [\"HAND_A\", "
+                "\"HAND_B\"]");
+        } else if (c.wanted.piece == c.at.piece) {
+          fault(here(c.at),
+                "X runs the shape named after the text, as in \"C0M150,140C3X\" HAND_A; "
+                "end the text after X");
+        } else {
+          told[c.at.piece] = false;  // an X that ends its text: the draw says what it lacks
+        }
+        break;
     }
   }
 }
@@ -1104,8 +1055,20 @@ std::optional<reader::step_reading> reader::read_step(const toml::node& n, std::
     }
     const std::size_t before = out_.faults.size();
     r.s = step{action::draw, read_parts(tokens, 1, pos, r.part_at)};
-    for (std::size_t k = 1; k < tokens.size(); ++k)
-      if (tokens[k].quoted) check_draw_text(tokens[k].text, pos, tokens[k].at, false);
+    {
+      // A shape's text is checked where it is given: here it stands for any.
+      static const std::string a_shape;
+      std::vector<macro_piece> pieces;
+      std::vector<std::size_t> starts;
+      for (std::size_t k = 1; k < tokens.size(); ++k) {
+        if (tokens[k].quoted)
+          pieces.emplace_back(tokens[k].text);
+        else
+          pieces.emplace_back(a_shape);
+        starts.push_back(tokens[k].at);
+      }
+      check_draw_pieces(pieces, starts, pos, false);
+    }
     // A shape runs at the X that ends the text before it, or is the whole text.
     const std::vector<text_part>& parts = r.s.text;
     auto ends_in_x = [&](std::size_t j) {

@@ -69,6 +69,12 @@ TEST(DrawMacro, CommandsTable) {
       {"S14R1R1", 167, 100, 14, 0, row(100, 160, 167)},
       {"M 150,100", 150, 100, 4, 0, row(100, 150, 160)},
       {"M150 , 100", 150, 100, 4, 0, row(100, 150, 160)},
+      {"TA450R2", 160, 98, 4, 90, column(160, 98, 100)},
+      {"S0U3R7", 160, 100, 0, 0, {{160, 100}}},
+      {"BM150,100", 150, 100, 4, 0, {}},
+      {"BM150,100U2", 150, 98, 4, 0, column(150, 98, 100)},
+      {"BM150,100BR2", 152, 100, 4, 0, {}},
+      {"B M 150,100M150,98", 150, 98, 4, 0, column(150, 98, 100)},
       {"TA180U3", 160, 103, 4, 180, column(160, 100, 103)},
       {"TA90R2", 160, 98, 4, 90, column(160, 98, 100)},
       {"TA-90R2", 160, 102, 4, -90, column(160, 100, 102)},
@@ -198,6 +204,32 @@ TEST(DrawMacro, OutsideTheLanguageIsSkipped) {
   }
 }
 
+// B before M carries the pen there unseen and is spent by that move, also when the B comes
+// at the end of a shape drawn through the cache or of an earlier text.
+TEST(DrawMacro, BlankBeforeMCarriesThePenWithoutALine) {
+  const std::string ends_blank = "U2B", carries = "BM100,100R2";
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "through the cache" : "interpreted");
+    shape_cache cache;
+    canvas k;
+    for (int twice = 0; twice < 2; ++twice) {  // the second time from what the cache holds
+      k.s.clear();
+      k.p = pen{};
+      run_draw_macro(k.s, k.p, {"C3X", ends_blank}, nullptr, cached ? &cache : nullptr);
+      EXPECT_TRUE(k.p.blank);
+      run_draw_macro(k.s, k.p, {"M120,100U1"}, nullptr, cached ? &cache : nullptr);
+      EXPECT_FALSE(k.p.blank);
+      pixel_set wanted = column(160, 98, 100);
+      wanted.merge(column(120, 99, 100));
+      EXPECT_EQ(k.lit(), wanted);
+      run_draw_macro(k.s, k.p, {"X", carries}, nullptr, cached ? &cache : nullptr);
+      wanted.merge(row(100, 100, 102));
+      EXPECT_EQ(k.lit(), wanted) << "no line from (120,99) to (100,100)";
+      EXPECT_EQ(k.p.x, 102);
+    }
+  }
+}
+
 // The face of the signer, drawn from (185,100) at scale 16.
 TEST(DrawMacro, HeadFromItsStartPoint) {
   canvas k;
@@ -237,7 +269,8 @@ TEST(DrawMacro, LinesMatchAReferenceAlsoWhenCut) {
     const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0), n = std::max(dx, dy);
     pixel_set expected;
     for (int i = 0; i <= n; ++i) {
-      const double along = n == 0 ? 0 : std::floor(static_cast<double>(i) * std::min(dx, dy) / n + 0.5);
+      const double along =
+          n == 0 ? 0 : std::floor(static_cast<double>(i) * std::min(dx, dy) / n + 0.5);
       const int x = x0 + (x1 >= x0 ? 1 : -1) * (dx >= dy ? i : static_cast<int>(along));
       const int y = y0 + (y1 >= y0 ? 1 : -1) * (dx >= dy ? static_cast<int>(along) : i);
       if (x >= 0 && x < 320 && y >= 0 && y < 200) expected.insert({x, y});
@@ -263,9 +296,12 @@ TEST(DrawMacro, RedrawingInColourZeroLeavesAnEmptyScreen) {
     const int commands = 1 + pick(60);
     for (int i = 0; i < commands; ++i) {
       const int kind = pick(20);
-      if (kind == 0) text += "S" + std::to_string(scales[pick(9)]);
-      else if (kind == 1) text += "TA" + std::string(pick(2) ? "+" : "") + std::to_string(angles[pick(10)]);
-      else if (kind == 2) text += "M" + std::to_string(pick(400) - 40) + "," + std::to_string(pick(300) - 40);
+      if (kind == 0)
+        text += "S" + std::to_string(scales[pick(9)]);
+      else if (kind == 1)
+        text += "TA" + std::string(pick(2) ? "+" : "") + std::to_string(angles[pick(10)]);
+      else if (kind == 2)
+        text += "M" + std::to_string(pick(400) - 40) + "," + std::to_string(pick(300) - 40);
       else {
         if (kind == 3) text += "B";
         text += moves[pick(8)];
@@ -296,8 +332,8 @@ TEST(DrawMacro, RememberedShapesDrawAsInterpretedOnes) {
   std::mt19937 rng(1224);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::vector<std::string> shapes;
-  const char* parts[] = {"U", "D", "L", "R", "E", "F", "G", "H", "BU", "BE", "S8", "S14",
-                         "TA+45", "TA-200", "TA0", "TA120", " ", "u", "f"};
+  const char* parts[] = {"U",  "D",   "L",     "R",      "E",   "F",     "G", "H", "BU", "BE",
+                         "S8", "S14", "TA+45", "TA-200", "TA0", "TA120", " ", "u", "f"};
   for (int i = 0; i < 40; ++i) {
     std::string sh;
     for (int j = 1 + pick(40); j > 0; --j) {
@@ -375,7 +411,8 @@ TEST(DrawMacro, RememberedShapesKeepOnlyWhatTheScreenCanShow) {
   s.set_mode(screen_mode::graphics);
   for (int i = 0; i < 3000; ++i) {
     pen p;
-    run_draw_macro(s, p, {"X", "S255R" + std::to_string(1000 + i) + "D999U999L999"}, nullptr, &cache);
+    run_draw_macro(s, p, {"X", "S255R" + std::to_string(1000 + i) + "D999U999L999"}, nullptr,
+                   &cache);
     ASSERT_LE(cache.bytes, shape_cache::most_bytes);
   }
 }
@@ -385,9 +422,9 @@ TEST(DrawMacro, RememberedShapesKeepOnlyWhatTheScreenCanShow) {
 TEST(DrawMacro, MirroredRunsDrawTheMirrorImage) {
   std::mt19937 rng(2412);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const char* parts[] = {"U", "D", "L", "R", "E", "F", "G", "H", "BU", "BE", "S8", "S14",
-                         "TA+45", "TA-200", "TA0", " ", "C0", "C3", "C1", "M0,0", "M319,199",
-                         "M500,20", "M40,300"};
+  const char* parts[] = {"U",  "D",  "L",  "R",    "E",        "F",       "G",      "H",
+                         "BU", "BE", "S8", "S14",  "TA+45",    "TA-200",  "TA0",    " ",
+                         "C0", "C3", "C1", "M0,0", "M319,199", "M500,20", "M40,300"};
   constexpr int part_count = sizeof parts / sizeof parts[0];
   std::vector<std::string> shapes;
   for (int i = 0; i < 30; ++i) {
