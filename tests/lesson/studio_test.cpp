@@ -76,6 +76,28 @@ TEST(StudioRoundTrip, EverySignOfTheSixLessonsOpensAndSavedUnchangedDrawsTheSame
 
 // Steps that are no poses are kept as they came, and so is every hand not edited; an edited
 // hand is written tidy. A damaged file opens nothing and says why.
+// The poses read are what the suite showed: written in the studio's own steps, every sign
+// shows at each hold every pixel it showed before, and the same number of holds.
+TEST(StudioRoundTrip, PosesWrittenInTheStudiosStepsShowWhatTheSignShowed) {
+  for (const lesson_description* built_in : six_lessons()) {
+    studio_lesson opened = studio_lesson::from(*built_in);
+    for (studio_sign& s : opened.signs) s.rewritten = true;
+    const auto saved = read_lesson_file(opened.file_text());
+    ASSERT_TRUE(saved->faults.empty())
+        << built_in->name << ": " << fault_line("saved", saved->faults.front()) << "\n"
+        << opened.file_text();
+    for (int k = 1; k <= built_in->word_count; ++k) {
+      const studio_sign& sign = opened.signs[static_cast<std::size_t>(k - 1)];
+      if (!sign.as_poses) continue;
+      const std::string which = std::string(built_in->name) + " " + sign.word;
+      const auto before = holds_of(*built_in, k), after = holds_of(saved->lesson, k);
+      ASSERT_EQ(before.size(), after.size()) << which;
+      for (std::size_t h = 0; h < before.size(); ++h)
+        EXPECT_EQ(lit_but_not_kept(before[h], after[h], 0), 0) << which << " hold " << h + 1;
+    }
+  }
+}
+
 TEST(StudioOpen, WhatIsNoPoseIsKeptAsItCameAndADamagedFileOpensNothing) {
   const std::string file = R"(format = 1
 name = "ODD"
@@ -186,6 +208,106 @@ TEST(StudioHand, TheOtherHandIsTheMirrorImage) {
       EXPECT_EQ(a.pixel(x, y), m.pixel(320 - x, y)) << x << "," << y;
     }
   EXPECT_GT(lit, 50);
+}
+
+TEST(StudioLegend, WordsAreLaidOutAsTheBuiltInLessonsLayThem) {
+  const auto curtain1 = legend_of_words(
+      {"PRODUCE", "DIRECT", "THEATER", "STAGE", "MANAGE", "PERFORMANCE", "PERFORMER"});
+  ASSERT_EQ(curtain1.size(), 2u);
+  EXPECT_EQ(curtain1[0].text, "1=PRODUCE:2=DIRECT:3=THEATER:4=STAGE");
+  EXPECT_EQ(curtain1[1].text, "5=MANAGE:6=PERFORMANCE:7=PERFORMER");
+  EXPECT_EQ(curtain1[0].row, 1);
+  EXPECT_EQ(curtain1[1].row, 3);
+  for (const legend_text& l : curtain1)
+    EXPECT_LE(l.column - 1 + static_cast<int>(l.text.size()), 40) << l.text;
+  EXPECT_EQ(word_list_text({"FLAT", "DROP"}), " FLAT,DROP");
+
+  // Every lesson the studio writes from its words passes the check, the legend too.
+  studio_lesson l;
+  l.name = "WIDE";
+  for (const char* w :
+       {"A VERY LONG WORD FOR A SIGN 1", "B", "C VERY LONG WORD FOR A SIGN 3", "D", "E", "F SIX"}) {
+    l.signs.push_back(studio_sign::new_sign(w));
+    l.signs.back().add_pose(1);
+  }
+  const auto read = read_lesson_file(l.file_text());
+  EXPECT_TRUE(read->faults.empty()) << fault_line("wide", read->faults.front()) << l.file_text();
+  EXPECT_TRUE(read->notes.empty()) << fault_line("wide", read->notes.front());
+}
+
+// FLAT (one hand held) and DROP (two poses, twice), made through the model alone: the file
+// passes the check, and the suite shows in practice, hold by hold, the studio's previews,
+// each with the whole figure.
+TEST(StudioMade, AHeldSignAndARepeatedTwoPoseSignPlayAsTheStudioShowsThem) {
+  studio_lesson l;
+  l.name = "SCENERY";
+  studio_sign flat = studio_sign::new_sign("FLAT");
+  hand_drawing palm(10);
+  for (auto [dx, dy] : {std::pair{0, -25}, {15, 0}, {0, 25}, {-15, 0}}) palm.add(dx, dy);
+  const std::string hand = flat.add_hand(palm.text());
+  ASSERT_EQ(hand, "HAND_A");
+  flat.add_pose(2);
+  flat.place(0, hand, 130, 140);
+  l.signs.push_back(flat);
+
+  studio_sign drop = studio_sign::new_sign("DROP");
+  hand_drawing fist(10);
+  for (auto [dx, dy] : {std::pair{0, -15}, {15, 0}, {0, 15}, {-15, 0}, {5, 0}}) fist.add(dx, dy);
+  drop.add_hand(fist.text());
+  drop.add_pose(1);
+  drop.place(0, "HAND_A", 150, 120).mirror = true;
+  drop.place(0, "HAND_A", 220, 120);
+  drop.add_pose(1);
+  for (studio_placed& p : drop.poses[1].shapes) p.y += 30;
+  drop.repeat_poses(0, 1, 2);
+  l.signs.push_back(drop);
+
+  studio_lesson figure_only;
+  figure_only.name = l.name;
+  figure_only.signs = {studio_sign::new_sign("FLAT"), studio_sign::new_sign("DROP")};
+  figure_only.signs[0].add_pose(1);
+  const screen figure = holds_of(figure_only.description(), 1).at(0);
+
+  temp_folder folder;
+  const std::string file = folder.file("scenery.toml");
+  std::ofstream(file, std::ios::binary) << l.file_text();
+  {
+    testing::child check({"lesson", "check", file});
+    const testing::finished done = check.wait(60);
+    EXPECT_EQ(done.status, 0) << done.out << done.err << l.file_text();
+  }
+  const std::size_t holds[] = {1, 4};
+  for (int k = 1; k <= 2; ++k) {
+    const std::string shots = folder.file("shots" + std::to_string(k));
+    testing::child run({"--lesson", file, "--headless", "--mode", "3", "--keys",
+                        std::to_string(k) + "{WAIT 20}{ESC}", "--shots", shots});
+    const testing::finished done = run.wait(120);
+    ASSERT_EQ(done.status, 0) << done.err;
+    const auto previews = holds_of(l.description(), k);
+    ASSERT_EQ(previews.size(), holds[k - 1]) << "sign " << k;
+    std::vector<indexed_image> pictures;
+    for (int n = 1;; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/%04d.png", n);
+      indexed_image p = read_png(shots + name);
+      if (p.index.empty()) break;
+      pictures.push_back(std::move(p));
+    }
+    ASSERT_EQ(pictures.size(), previews.size()) << "sign " << k;
+    for (std::size_t h = 0; h < previews.size(); ++h) {
+      const indexed_image want = screen_image(previews[h]);
+      const indexed_image& got = pictures[h];
+      EXPECT_EQ(got.index, want.index) << "sign " << k << " hold " << h + 1;
+      int missing = 0, hand_pixels = 0;
+      for (int y = 0; y < screen::height; ++y)
+        for (int x = 0; x < screen::width; ++x) {
+          missing += figure.pixel(x, y) != 0 && previews[h].pixel(x, y) != figure.pixel(x, y);
+          hand_pixels += previews[h].pixel(x, y) != figure.pixel(x, y);
+        }
+      EXPECT_EQ(missing, 0) << "sign " << k << " hold " << h + 1 << ": the figure is cut";
+      EXPECT_GT(hand_pixels, 40) << "sign " << k << " hold " << h + 1 << ": no hand stands";
+    }
+  }
 }
 
 }  // namespace studio_tests
