@@ -148,7 +148,9 @@ void keep_picture(const screen& s) {
 void play(const studio_sign& sign) {
   studio_state& st = state();
   studio_lesson one = st.lesson;
-  one.signs = {sign};
+  const auto k = static_cast<std::size_t>(st.sign);
+  if (k >= one.signs.size()) return;
+  one.signs[k] = sign;
   drawing_services d;
   st.hold_times.clear();
   std::vector<screen> holds;
@@ -162,7 +164,7 @@ void play(const studio_sign& sign) {
   d.rt.clear_screen();
   engine.show_legend();
   d.rt.draw_macro({"S14"});
-  engine.run_sign(1);
+  engine.run_sign(static_cast<int>(k) + 1);
   st.hold_times.push_back(d.front.now());
   st.holds = std::move(holds);
 }
