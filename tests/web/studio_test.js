@@ -47,6 +47,10 @@ async function drag(page, touch, from, to) {
   for (let i = 1; i <= 6; ++i)
     await cdp.send("Input.dispatchTouchEvent", {
       type: "touchMove", touchPoints: point({ x: from.x + (to.x - from.x) * i / 6, y: from.y + (to.y - from.y) * i / 6 }) });
+  // The finger rests before it lifts, as a hand set down does: lifted moving, it would fling,
+  // and the browser takes the next tap for the end of the fling.
+  await page.waitForTimeout(200);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: point(to) });
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   await cdp.detach();
 }
