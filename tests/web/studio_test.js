@@ -181,6 +181,61 @@ const tests = [
   ["FLAT and DROP made with a mouse: checked, and played in the suite as the studio showed them",
    (b, u) => scenery_by(b, u, false)],
   ["FLAT and DROP made by touch on a tablet-sized page", (b, u) => scenery_by(b, u, true)],
+  ["DROP made by keyboard alone: a hand placed with Enter, moved with the arrows, every action a key",
+   async (browser, url) => {
+     const p = await open_page(browser, url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+     const { page } = p;
+     await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                                { timeout: 30000 });
+     await page.focus('#palette button[aria-label="LETTER A"]');
+     await page.keyboard.press("Enter");  // at (150,140)
+     await page.focus("#view");
+     await page.keyboard.press("Shift+ArrowUp");
+     await page.keyboard.press("Shift+ArrowUp");
+     await page.keyboard.press("ArrowLeft");
+     await page.focus('#palette button[aria-label="LETTER A"]');
+     await page.keyboard.press("Enter");
+     await page.focus("#view");
+     for (let i = 0; i < 7; ++i) await page.keyboard.press("Shift+ArrowRight");
+     await page.keyboard.press("Shift+ArrowUp");
+     await page.keyboard.press("m");
+     await page.keyboard.press("]");  // a turn, and back
+     await page.keyboard.press("[");
+     await page.keyboard.press("a");
+     for (const key of [".", "Shift+ArrowDown", "Shift+ArrowDown", "Shift+ArrowDown", ".", "Shift+ArrowDown",
+                        "Shift+ArrowDown", "Shift+ArrowDown", "r"])
+       await page.keyboard.press(key);
+     const s = await state(page);
+     assert.deepEqual(s.signs[0].poses.map((q) => q.shapes.map((h) => [h.x, h.y, h.turn, h.mirror])),
+                      [[[149, 120, 0, false], [220, 130, 0, true]], [[149, 150, 0, false], [220, 160, 0, true]]]);
+     assert.deepEqual(s.signs[0].repeats, [{ first: 0, last: 1, passes: 2 }]);
+     const download = page.waitForEvent("download");
+     await page.keyboard.press("s");
+     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolvari-studio-"));
+     const saved = path.join(dir, "my-signs.toml");
+     await (await download).saveAs(saved);
+     const check = child_process.spawnSync(kolvari, ["lesson", "check", saved], { encoding: "utf8" });
+     assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
+     fs.rmSync(dir, { recursive: true, force: true });
+     assert.deepEqual(p.errors, []);
+     await p.close();
+   }],
+  ["offline after one visit to the suite's page: the studio from what its worker kept", async (browser) => {
+    const server = await serve(page_dir);
+    const p = await open_page(browser, server.url);
+    const { page } = p;
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 10000 });
+    server.close();
+    await p.context.setOffline(true);
+    await page.goto(server.url + "studio.html");
+    await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                               { timeout: 30000 });
+    assert.match(await page.title(), /Sign studio/);
+    assert.ok((await state(page)).signs.length === 1);
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  }],
   ["every control a finger's 44 px at least, and the suite's page reaches the studio", async (browser, url) => {
     const p = await open_page(browser, url + "studio.html", { viewport: { width: 1024, height: 1366 },
                                                             context: { hasTouch: true, isMobile: true } });
