@@ -2,8 +2,8 @@
 // page shows, drawn by the suite's own core. The page hands it one command at a time as a
 // line of words (and a text where one is needed) and gets back the lesson as JSON; the page
 // itself knows the pointer, the keys and the layout only.
-#include <emscripten/emscripten.h>
-
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -442,10 +442,11 @@ std::string run(const std::string& line, const std::string& text) {
 }  // namespace
 }  // namespace kolvari
 
+// Exported by name in the link (-sEXPORTED_FUNCTIONS).
 extern "C" {
 
 // One command; the answer lives until the next.
-EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* line, const char* text) {
+const char* studio_run(const char* line, const char* text) {
   static std::string answer;
   try {
     answer = kolvari::run(line ? line : "", text ? text : "");
@@ -456,7 +457,7 @@ EMSCRIPTEN_KEEPALIVE const char* studio_run(const char* line, const char* text) 
 }
 
 // The picture the last command drew: 320 x 200 RGBA.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* studio_picture() {
+const std::uint8_t* studio_picture() {
   return kolvari::picture_rgba.data();
 }
 }
