@@ -4,14 +4,20 @@
 #include <iterator>
 #include <string_view>
 
+#include "alphabet/letters.h"
+
 namespace kolvari {
 
 namespace {
 
 constexpr const char* shape_names[] = {
-    "HEAD",   "TORSO",  "HEAD_ANGRY", "HEAD_SAD", "TORSO_HIGH",  "TORSO_MID", "HAND_A",
-    "HAND_B", "HAND_C", "HAND_D",     "HAND_E",   "HAND_F",      "HAND_G",    "HAND_H",
-    "HAND_I", "HAND_J", "HAND_K",     "HAND_L",   "CIRCLE_SHAPE"};
+    "HEAD",     "TORSO",    "HEAD_ANGRY", "HEAD_SAD", "TORSO_HIGH",   "TORSO_MID", "HAND_A",
+    "HAND_B",   "HAND_C",   "HAND_D",     "HAND_E",   "HAND_F",       "HAND_G",    "HAND_H",
+    "HAND_I",   "HAND_J",   "HAND_K",     "HAND_L",   "CIRCLE_SHAPE", "LETTER_A",  "LETTER_B",
+    "LETTER_C", "LETTER_D", "LETTER_E",   "LETTER_F", "LETTER_G",     "LETTER_H",  "LETTER_I",
+    "LETTER_J", "LETTER_K", "LETTER_L",   "LETTER_M", "LETTER_N",     "LETTER_O",  "LETTER_P",
+    "LETTER_Q", "LETTER_R", "LETTER_S",   "LETTER_T", "LETTER_U",     "LETTER_V",  "LETTER_W",
+    "LETTER_X", "LETTER_Y", "LETTER_Z"};
 static_assert(std::size(shape_names) == shape_name_count);
 
 std::string name_of(shape_name n) {
@@ -30,6 +36,17 @@ bool ends_in_x(const char* literal) {
   const std::string_view text(literal);
   const auto last = text.find_last_not_of(' ');
   return last != std::string_view::npos && (text[last] == 'X' || text[last] == 'x');
+}
+
+// A letter's hand as one text, its finger part and palm part joined as the letters draw it.
+const char* letter_hand(int k) {
+  static const auto hands = [] {
+    std::array<std::string, letter_count> out;
+    for (int i = 1; i <= letter_count; ++i)
+      out[static_cast<std::size_t>(i - 1)] = letter_shape(i).joined();
+    return out;
+  }();
+  return hands[static_cast<std::size_t>(k - 1)].c_str();
 }
 
 }  // namespace
@@ -53,6 +70,7 @@ const char* figure_string(shape_name name) {
     case TORSO_MID:
       return figure_text::TORSO_MID;
     default:
+      if (name >= LETTER_A && name <= LETTER_Z) return letter_hand(name - LETTER_A + 1);
       return nullptr;
   }
 }
@@ -63,8 +81,10 @@ void draw_head(services& rt, const head_form& form, std::string& head_string) {
   for (const std::vector<text_part>& parts : form.texts) {
     std::vector<macro_piece> pieces;
     for (const text_part& p : parts)
-      if (p.literal) pieces.emplace_back(p.literal);
-      else pieces.emplace_back(head_string);
+      if (p.literal)
+        pieces.emplace_back(p.literal);
+      else
+        pieces.emplace_back(head_string);
     rt.draw_macro(macro_text(std::move(pieces)));
   }
 }

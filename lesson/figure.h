@@ -21,7 +21,8 @@ inline constexpr const char* TORSO_HIGH = "C0M110,100C3S18U8E2R3E1U2F2R2E2D2F1R3
 inline constexpr const char* TORSO_MID = "C0M130,130C3S18U8E2R3E1U2F2R2E2D2F1R3F2D8";
 }  // namespace figure_text
 
-// The fixed text of a figure string; nullptr for the hand shapes and the circle shape.
+// The fixed text of a figure string or of a letter's hand (LETTER_A ... LETTER_Z, the
+// alphabet's own); nullptr for the hand shapes and the circle shape.
 const char* figure_string(shape_name name);
 
 // "HEAD", "HAND_A" ...; nullptr for a value that names no shape.

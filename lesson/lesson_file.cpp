@@ -795,8 +795,8 @@ void reader::read_sign(const toml::table& t, int k) {
     }
     if (!is_hand(*n)) {
       fault(at(key), std::string(key.str()) +
-                         " is a figure string, whose text is fixed; a sign's own "
-                         "shapes are HAND_A to HAND_L");
+                         (*n >= LETTER_A ? " is a letter's hand" : " is a figure string") +
+                         ", whose text is fixed; a sign's own shapes are HAND_A to HAND_L");
       continue;
     }
     rows.emplace_back(&key, &value);
@@ -962,7 +962,7 @@ void reader::check_draw_pieces(const std::vector<macro_piece>& pieces,
           fault(here(c.at),
                 "a shape's text cannot run another shape (X); join shapes as [\"HAND_A\", "
                 "\"HAND_B\"]");
-        } else if (c.wanted.piece == c.at.piece) {
+        } else if (c.wanted.piece == c.at.piece && c.wanted.at < literal_of(c.at).size()) {
           fault(here(c.at),
                 "X runs the shape named after the text, as in \"C0M150,140C3X\" HAND_A; "
                 "end the text after X");
@@ -996,8 +996,8 @@ std::vector<text_part> reader::read_parts(const std::vector<token>& tokens, std:
     } else {
       fault(pos[t.at],
             "unknown shape " + std::string(t.text) +
-                "; a draw names HEAD, TORSO, HEAD_ANGRY, HEAD_SAD, TORSO_HIGH, TORSO_MID or HAND_A "
-                "to HAND_L, and gives its texts in double quotes");
+                "; a draw names HEAD, TORSO, HEAD_ANGRY, HEAD_SAD, TORSO_HIGH, TORSO_MID, HAND_A "
+                "to HAND_L or LETTER_A to LETTER_Z, and gives its texts in double quotes");
     }
   }
   return parts;

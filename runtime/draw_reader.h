@@ -64,8 +64,10 @@ class macro_text {
 // A numeric reference's value as a whole pixel coordinate.
 long round_reference(float value);
 
+// The end of a text is the end of its last literal, or, after a reference that ends it, the
+// count of pieces.
 struct draw_place {
-  std::uint32_t piece = 0;  // the piece's index; the count of pieces at the end of the text
+  std::uint32_t piece = 0;  // the piece's index
   std::uint32_t at = 0;     // the byte within a literal piece
   friend bool operator==(const draw_place&, const draw_place&) = default;
 };
@@ -148,6 +150,7 @@ class draw_reader {
       if (piece_ == last_) return end_token;
       if (piece_->what() == macro_piece::kind::shape) return shape_token;
       if (piece_->what() == macro_piece::kind::number) return number_token;
+      if (piece_ + 1 == last_) return end_token;  // the end stays in the last literal
       ++piece_;
       enter();
     }

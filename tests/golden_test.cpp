@@ -74,6 +74,7 @@ const char* const shape_names[] = {
     "HEAD",   "TORSO",  "HEAD_ANGRY", "HEAD_SAD", "TORSO_HIGH",   "TORSO_MID", "HAND_A",
     "HAND_B", "HAND_C", "HAND_D",     "HAND_E",   "HAND_F",       "HAND_G",    "HAND_H",
     "HAND_I", "HAND_J", "HAND_K",     "HAND_L",   "CIRCLE_SHAPE",
+    "LETTER_A", "LETTER_B", "LETTER_C", "LETTER_D", "LETTER_E", "LETTER_F", "LETTER_G", "LETTER_H", "LETTER_I", "LETTER_J", "LETTER_K", "LETTER_L", "LETTER_M", "LETTER_N", "LETTER_O", "LETTER_P", "LETTER_Q", "LETTER_R", "LETTER_S", "LETTER_T", "LETTER_U", "LETTER_V", "LETTER_W", "LETTER_X", "LETTER_Y", "LETTER_Z",
 };
 static_assert(std::size(shape_names) == shape_name_count);
 

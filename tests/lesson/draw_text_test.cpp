@@ -13,18 +13,18 @@
 namespace kolvari {
 namespace {
 
-enum class verdict { draws, refuses };
-enum class stands { in_a_shape, in_a_draw };  // HAND_A's text, or a draw's text before HAND_A
+enum class draw_verdict { draws, refuses };
+enum class text_stands { in_a_shape, in_a_draw };  // HAND_A's text, or a draw's text before HAND_A
 
-struct text_case {
+struct draw_text_case {
   std::string text;
-  stands where;
-  verdict expected;
+  text_stands where;
+  draw_verdict expected;
   const char* says = nullptr;  // what the checker says of a text it refuses
 };
 
 // A TOML basic string of the text.
-std::string quoted(const std::string& text) {
+std::string toml_quoted(const std::string& text) {
   std::string out = "\"";
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
@@ -42,8 +42,8 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string lesson_with(const text_case& t) {
-  const bool shape = t.where == stands::in_a_shape;
+std::string lesson_drawing(const draw_text_case& t) {
+  const bool shape = t.where == text_stands::in_a_shape;
   return std::string(R"(format = 1
 name = "TEXTS"
 word_count = 1
@@ -53,27 +53,27 @@ legend_lines = [{ row = 1, column = 1, text = "1=FLAT" }]
 [[signs]]
 word = "FLAT"
 HAND_A = )") +
-         (shape ? quoted(t.text) : "\"U3\"") + "\nsteps = ['head', 'draw \"" +
+         (shape ? toml_quoted(t.text) : "\"U3\"") + "\nsteps = ['head', 'draw \"" +
          (shape ? "C0M130,140C3X" : t.text) + "\" HAND_A']\n";
 }
 
 // What the checker says: empty when it accepts the file.
-std::string checked(const text_case& t) {
+std::string checker_says(const draw_text_case& t) {
   std::string out;
-  const auto read = read_lesson_file(lesson_with(t));
+  const auto read = read_lesson_file(lesson_drawing(t));
   for (const lesson_fault& f : read->faults)
     out += std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.message + "\n";
   return out;
 }
 
 // How many commands the interpreter passed over, drawing the text as the lesson would.
-std::size_t passed_over(const text_case& t, shape_cache* cache) {
-  const std::string hand = t.where == stands::in_a_shape ? t.text : "U3";
+std::size_t interpreter_passes_over(const draw_text_case& t, shape_cache* cache) {
+  const std::string hand = t.where == text_stands::in_a_shape ? t.text : "U3";
   screen s;
   s.set_mode(screen_mode::graphics);
   pen p;
   std::size_t skipped = 0;
-  const macro_text text = t.where == stands::in_a_shape
+  const macro_text text = t.where == text_stands::in_a_shape
                               ? macro_text{"C0M130,140C3X", hand}
                               : macro_text{std::string_view(t.text), hand};
   run_draw_macro(s, p, text, nullptr, cache, false, nullptr, &skipped);
@@ -81,12 +81,12 @@ std::size_t passed_over(const text_case& t, shape_cache* cache) {
 }
 
 TEST(DrawText, TheInterpreterAndTheCheckerGiveTheSameVerdict) {
-  constexpr auto shape = stands::in_a_shape;
-  constexpr auto draw = stands::in_a_draw;
-  constexpr auto draws = verdict::draws;
-  constexpr auto refuses = verdict::refuses;
+  constexpr auto shape = text_stands::in_a_shape;
+  constexpr auto draw = text_stands::in_a_draw;
+  constexpr auto draws = draw_verdict::draws;
+  constexpr auto refuses = draw_verdict::refuses;
   const char* const no_command = "is no command of the draw-macro language";
-  const std::vector<text_case> cases = {
+  const std::vector<draw_text_case> cases = {
       {"BU10R6D10L6", shape, draws},
       {"", shape, draws},
       {"          ", shape, draws},
@@ -142,20 +142,37 @@ TEST(DrawText, TheInterpreterAndTheCheckerGiveTheSameVerdict) {
       {"C0M130,140,C3X", draw, refuses, no_command},
       {"C0M130,140C3TAX", draw, refuses, "TA needs an angle in degrees, as in TA-45, not 'X'"},
   };
-  for (const text_case& t : cases) {
+  for (const draw_text_case& t : cases) {
     SCOPED_TRACE(t.where == shape ? "HAND_A = \"" + t.text + "\""
                                   : "draw \"" + t.text + "\" HAND_A");
-    const std::string said = checked(t);
-    const verdict checker = said.empty() ? draws : refuses;
+    const std::string said = checker_says(t);
+    const draw_verdict checker = said.empty() ? draws : refuses;
     shape_cache cache;
-    const std::size_t skipped = passed_over(t, nullptr);
-    EXPECT_EQ(passed_over(t, &cache), skipped) << "the cache passes over what the text does";
-    const verdict interpreter = skipped == 0 ? draws : refuses;
+    const std::size_t skipped = interpreter_passes_over(t, nullptr);
+    EXPECT_EQ(interpreter_passes_over(t, &cache), skipped)
+        << "the cache passes over what the text does";
+    const draw_verdict interpreter = skipped == 0 ? draws : refuses;
     EXPECT_EQ(interpreter, checker) << said;
     EXPECT_EQ(checker, t.expected) << said;
     if (t.says) {
       EXPECT_NE(said.find(t.says), std::string::npos) << said;
     }
+  }
+}
+
+// An X that ends a draw's text with no shape after it is told once, by the draw.
+TEST(DrawText, AnXThatRunsNothingIsOneFault) {
+  for (const char* step : {"draw \"C0M130,140C3X\"", "draw \"C0M130,140C3X  \" \"R2\""}) {
+    SCOPED_TRACE(step);
+    std::string text =
+        lesson_drawing({"C0M130,140C3X", text_stands::in_a_draw, draw_verdict::draws});
+    const std::string was = "draw \"C0M130,140C3X\" HAND_A";
+    text.replace(text.find(was), was.size(), step);
+    const auto read = read_lesson_file(text);
+    ASSERT_EQ(read->faults.size(), 1u) << text;
+    EXPECT_NE(read->faults[0].message.find("the X at the end of this text needs a shape after it"),
+              std::string::npos)
+        << read->faults[0].message;
   }
 }
 
