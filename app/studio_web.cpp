@@ -389,6 +389,29 @@ std::string run(const std::string& line, const std::string& text) {
     p->shapes.erase(p->shapes.begin() + i);
     return lesson_json();
   }
+  if (verb == "circle") {  // circle POSE I: the hand goes round the lesson's circle
+    int k = 0, i = 0;
+    in >> k >> i;
+    studio_pose* p = pose_at(k);
+    if (!p || i < 0 || i >= static_cast<int>(p->shapes.size()) || !p->circle.empty())
+      return failed("Choose a hand of a pose that has none going round.");
+    const studio_placed moved = p->shapes[static_cast<std::size_t>(i)];
+    p->shapes.erase(p->shapes.begin() + i);
+    p->circle = moved.shape;
+    p->circle_scale = moved.scale;
+    // A lesson without a circle gets one a learner can follow: about 2 s round.
+    if (st.lesson.circle.radius == 0) st.lesson.circle = {10, 2, 0.05, false};
+    return lesson_json();
+  }
+  if (verb == "no_circle") {
+    int k = 0;
+    in >> k;
+    studio_pose* p = pose_at(k);
+    if (!p || p->circle.empty()) return failed("No hand of this pose goes round.");
+    p->shapes.push_back({p->circle, 150, 140, 0, p->circle_scale});
+    p->circle.clear();
+    return lesson_json();
+  }
   if (verb == "repeat") {
     int first = 0, last = 0, passes = 2;
     in >> first >> last >> passes;

@@ -236,6 +236,51 @@ const tests = [
     assert.deepEqual(p.errors, []);
     await p.close();
   }],
+  ["a hand round the circle: checked, and every point of it shown as the suite shows it", async (browser, url) => {
+    const p = await open_page(browser, url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+    const { page } = p;
+    await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                               { timeout: 30000 });
+    const letter = '#palette button[aria-label="LETTER B"]';
+    await drag(page, false, await centre(page, letter), await on_view(page, 160, 140));
+    await page.click("#circle");
+    const s = await state(page);
+    assert.equal(s.signs[0].poses[0].circle, "HAND_A");
+    assert.deepEqual(s.signs[0].poses[0].shapes, []);
+    const download = page.waitForEvent("download");
+    await page.click("#save");
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolvari-studio-"));
+    const saved = path.join(dir, "my-signs.toml");
+    await (await download).saveAs(saved);
+    const check = child_process.spawnSync(kolvari, ["lesson", "check", saved], { encoding: "utf8" });
+    assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
+    // Round a circle of 10 pixels in steps of 2: 11 points below, 11 above.
+    await expect_holds_as_suite(page, false, saved, 1, 22, new Uint8Array(320 * 200));
+    fs.rmSync(dir, { recursive: true, force: true });
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  }],
+  ["a damaged lesson file or share link opens nothing and says why", async (browser, url) => {
+    const p = await open_page(browser, url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+    const { page } = p;
+    await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                               { timeout: 30000 });
+    const before = await state(page);
+    await page.setInputFiles("#file", { name: "bad.toml", mimeType: "text/plain",
+                                        buffer: Buffer.from('format = 1\nname = "BAD"\n[[signs]]\nword = "X"\nHAND_A = "U3Q3"\nsteps = [\'pause 1\']\n') });
+    await page.waitForSelector("#faults", { state: "visible" });
+    assert.match(await page.textContent("#faults"), /^lesson:5:\d+: /m);
+    assert.deepEqual(await state(page), before);
+    await p.close();
+    for (const link of ["#lesson=%%%", "#lesson=AAAA", "#lesson=" + "A".repeat(300000)]) {
+      const q = await open_page(browser, url + "studio.html" + link, { viewport: { width: 1400, height: 1000 } });
+      await q.page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                                   { timeout: 30000 });
+      assert.match(await q.page.textContent("#message"), /The share link is damaged: /, link.slice(0, 20));
+      assert.equal((await state(q.page)).signs[0].word, "SIGN");
+      await q.close();
+    }
+  }],
   ["every control a finger's 44 px at least, and the suite's page reaches the studio", async (browser, url) => {
     const p = await open_page(browser, url + "studio.html", { viewport: { width: 1024, height: 1366 },
                                                             context: { hasTouch: true, isMobile: true } });
