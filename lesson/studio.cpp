@@ -302,7 +302,7 @@ struct studio_reading {
     if (!pending_sets.empty()) return fail("a set after the last hold");
     if (out.poses.empty()) return fail("no hold");
     for (int i = 0; i < first_pose_step; ++i)
-      out.prelude.push_back(script.steps[static_cast<std::size_t>(i)]);
+      out.prelude.push_back(out.kept[static_cast<std::size_t>(i)]);
     return true;
   }
 };
@@ -546,18 +546,19 @@ studio_lesson studio_lesson::from(const lesson_description& l) {
   for (const sign_script& script : l.signs) {
     out.legend_words_.emplace_back(script.word ? script.word : "");
     studio_sign s;
+    auto keep_here = [&s](const char* t) { return s.texts_->emplace_front(t ? t : "").c_str(); };
     s.word = script.word ? script.word : "";
     for (const char* a : script.also) s.also.emplace_back(a ? a : "");
     for (const shape_entry& e : script.shapes) {
       studio_hand h{shape_name_text(e.name), {}, {}, false};
       for (const text_part& p : e.value)
-        h.written.push_back(p.literal ? text_part(keep(p.literal)) : text_part(p.shape));
+        h.written.push_back(p.literal ? text_part(keep_here(p.literal)) : text_part(p.shape));
       s.hands.push_back(std::move(h));
     }
     for (const step& st : script.steps) {
       step copy = st;
       for (text_part& p : copy.text)
-        if (p.literal) p.literal = keep(p.literal);
+        if (p.literal) p.literal = keep_here(p.literal);
       s.kept.push_back(std::move(copy));
     }
     studio_reading r{l, script, s};
@@ -584,6 +585,8 @@ std::optional<studio_lesson> studio_lesson::read(std::string_view file_text,
 }
 
 const lesson_description& studio_lesson::description() const {
+  built_texts_ = std::make_shared<std::forward_list<std::string>>();
+  auto keep = [this](std::string t) { return built_texts_->emplace_front(std::move(t)).c_str(); };
   std::vector<std::string> words;
   for (const studio_sign& s : signs) words.push_back(s.word);
   lesson_description& l = built_;
@@ -595,8 +598,7 @@ const lesson_description& studio_lesson::description() const {
     l.legend_lines.push_back({line.row, line.column, keep(line.text)});
   l.hint_line = keep(hint_line);
   l.signs.clear();
-  for (const studio_sign& s : signs)
-    l.signs.push_back(studio_script(s, [this](std::string t) { return keep(std::move(t)); }));
+  for (const studio_sign& s : signs) l.signs.push_back(studio_script(s, keep));
   l.return_program = keep(return_program);
   l.retry_pause = retry_pause;
   l.practice_only = practice_only;

@@ -115,6 +115,10 @@ class studio_sign {
  private:
   friend struct studio_reading;
   friend class studio_lesson;
+  // The texts of `written` and the steps, the sign's own, so that a sign outlives the
+  // lesson it was read from; shared by copies, since none is changed.
+  std::shared_ptr<std::forward_list<std::string>> texts_ =
+      std::make_shared<std::forward_list<std::string>>();
   std::vector<studio_pose> read_poses_;
   std::vector<studio_repeat> read_repeats_;
   std::vector<studio_figure_part> read_figure_;
@@ -144,7 +148,7 @@ class studio_lesson {
   static std::optional<studio_lesson> read(std::string_view file_text,
                                            std::vector<lesson_fault>* faults = nullptr);
 
-  // The lesson as the suite plays it; its texts live as long as the studio_lesson.
+  // The lesson as the suite plays it; it and its texts live until the next call.
   const lesson_description& description() const;
   // The lesson file: its word list and legend written from the signs' words.
   std::string file_text() const;
@@ -153,6 +157,8 @@ class studio_lesson {
   std::vector<std::string> legend_words_;
   mutable std::shared_ptr<std::forward_list<std::string>> texts_ =
       std::make_shared<std::forward_list<std::string>>();
+  // The texts of the description last built, made anew by each.
+  mutable std::shared_ptr<std::forward_list<std::string>> built_texts_;
   mutable lesson_description built_{};
   const char* keep(std::string text) const;
   sign_script script_of(const studio_sign& s) const;

@@ -33,6 +33,13 @@ std::vector<screen> holds_of(const lesson_description& lesson, int k) {
   return sign_holds(b.rt, lesson, k);
 }
 
+bool same_sign_steps(const sign_script& a, const sign_script& b) {
+  if (a.steps.size() != b.steps.size()) return false;
+  for (std::size_t i = 0; i < a.steps.size(); ++i)
+    if (lesson_step_text(a.steps[i]) != lesson_step_text(b.steps[i])) return false;
+  return true;
+}
+
 // Pixels lit in `a` that are not the same in `b`.
 int lit_but_not_kept(const screen& a, const screen& b, int background) {
   int n = 0;
@@ -145,6 +152,23 @@ steps = ['head', 'draw "C0M130,140C3X" HAND_A "C0M170,140C3X" HAND_B', 'pause 2'
     EXPECT_FALSE(studio_lesson::read(damaged, &why));
     EXPECT_FALSE(why.empty());
   }
+}
+
+// A sign read from one lesson lives on in another after the first is gone.
+TEST(StudioOpen, ASignOutlivesTheLessonItWasReadFrom) {
+  studio_lesson mine;
+  mine.name = "MINE";
+  {
+    const studio_lesson curtain1 = studio_lesson::from(curtain1_lesson());
+    mine.signs.push_back(curtain1.signs[2]);
+    mine.signs.push_back(curtain1.signs[0]);
+  }
+  mine.signs[1].poses[0].hold = 2;  // changed: written in the studio's steps
+  const auto read = read_lesson_file(mine.file_text());
+  ASSERT_TRUE(read->faults.empty()) << fault_line("mine", read->faults.front()) << mine.file_text();
+  EXPECT_TRUE(same_sign_steps(read->lesson.signs[0], curtain1_lesson().signs[2]));
+  const auto holds = holds_of(read->lesson, 2);
+  ASSERT_EQ(holds.size(), holds_of(curtain1_lesson(), 1).size());
 }
 
 TEST(StudioHand, StrokesSnapToTheEightDirectionsCountedAtTheScale) {
