@@ -8,6 +8,7 @@ const child_process = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
+const zlib = require("zlib");
 const { serve, launch, open_page, difference, headless } = require("./harness");
 
 const args = process.argv.slice(2);
@@ -172,6 +173,14 @@ async function scenery_by(browser, url, touch) {
   assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
   await expect_holds_as_suite(page, touch, saved, 1, 1, figure);
   await expect_holds_as_suite(page, touch, saved, 2, 4, figure);
+  // The share link is the saved file's, and the suite's page opens it.
+  await press(page, touch, "#share");
+  await page.waitForSelector("#share-link", { state: "visible" });
+  const link = await page.inputValue("#share-link");
+  assert.ok(link.startsWith(url + "index.html#lesson="), link.slice(0, 60));
+  const suite = await open_page(browser, link);
+  await suite.page.waitForFunction(() => document.title.includes("SCENERY"), null, { timeout: 30000 });
+  await suite.close();
   fs.rmSync(dir, { recursive: true, force: true });
   assert.deepEqual(p.errors, []);
   await p.close();
@@ -272,11 +281,16 @@ const tests = [
     assert.match(await page.textContent("#faults"), /^lesson:5:\d+: /m);
     assert.deepEqual(await state(page), before);
     await p.close();
-    for (const link of ["#lesson=%%%", "#lesson=AAAA", "#lesson=" + "A".repeat(300000)]) {
+    // Two megabytes of blanks deflate to a short link that would unpack past the bound.
+    const bomb = zlib.deflateRawSync(Buffer.alloc(2 << 20, 32)).toString("base64url");
+    for (const [link, why] of [["#lesson=%%%", /holds what/], ["#lesson=AAAA", /cannot be unpacked/],
+                               ["#lesson=" + "A".repeat(300000), /holds what/], ["#lesson=" + bomb, /1 MB/]]) {
       const q = await open_page(browser, url + "studio.html" + link, { viewport: { width: 1400, height: 1000 } });
       await q.page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
                                    { timeout: 30000 });
-      assert.match(await q.page.textContent("#message"), /The share link is damaged: /, link.slice(0, 20));
+      const said = await q.page.textContent("#message");
+      assert.match(said, /The share link is damaged: /, link.slice(0, 20));
+      assert.match(said, why, link.slice(0, 20));
       assert.equal((await state(q.page)).signs[0].word, "SIGN");
       await q.close();
     }
