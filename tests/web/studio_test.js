@@ -173,6 +173,11 @@ async function scenery_by(browser, url, touch) {
   assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
   await expect_holds_as_suite(page, touch, saved, 1, 1, figure);
   await expect_holds_as_suite(page, touch, saved, 2, 4, figure);
+  // Kept in Your lessons: the saved file's text, under the name the suite's page reads.
+  await press(page, touch, "#keep");
+  const kept = await page.evaluate(() => JSON.parse(localStorage.getItem("kolvari-lessons")));
+  assert.equal(kept.SCENERY[1], fs.readFileSync(saved, "utf8"));
+  assert.ok(await page.$('#kept option[value="SCENERY"]'), "the studio offers it to open again");
   // The share link is the saved file's, and the suite's page opens it.
   await press(page, touch, "#share");
   await page.waitForSelector("#share-link", { state: "visible" });
