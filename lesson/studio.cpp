@@ -138,12 +138,17 @@ struct studio_reading {
   int first_pose_step = -1;
   int last_figure_step = -1;
 
-  std::string hand_value(shape_name n) const {
+  // A hand's value, joined shapes resolved; a chain of joins is followed no deeper than
+  // the twelve hands go, and no longer than a sign may draw.
+  std::string hand_value(shape_name n, int depth = 0) const {
     std::string text;
+    if (depth > HAND_L - HAND_A) return text;
     for (const shape_entry& e : script.shapes)
       if (e.name == n)
-        for (const text_part& p : e.value)
-          text += p.literal ? std::string(p.literal) : hand_value(p.shape);
+        for (const text_part& p : e.value) {
+          text += p.literal ? std::string(p.literal) : hand_value(p.shape, depth + 1);
+          if (text.size() > static_cast<std::size_t>(lesson_file_limits::most_drawing)) return text;
+        }
     return text;
   }
 
@@ -348,12 +353,18 @@ void studio_sign::edit_hand(std::string_view name, const std::string& text) {
 }
 
 std::string studio_sign::hand_text(std::string_view name) const {
+  return hand_text(name, 0);
+}
+
+std::string studio_sign::hand_text(std::string_view name, int depth) const {
   const studio_hand* h = hand(name);
-  if (!h) return {};
+  if (!h || depth > HAND_L - HAND_A) return {};
   if (h->edited) return h->text;
   std::string text;
-  for (const text_part& p : h->written)
-    text += p.literal ? std::string(p.literal) : hand_text(shape_name_text(p.shape));
+  for (const text_part& p : h->written) {
+    text += p.literal ? std::string(p.literal) : hand_text(shape_name_text(p.shape), depth + 1);
+    if (text.size() > static_cast<std::size_t>(lesson_file_limits::most_drawing)) break;
+  }
   return text;
 }
 

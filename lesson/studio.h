@@ -115,6 +115,7 @@ class studio_sign {
  private:
   friend struct studio_reading;
   friend class studio_lesson;
+  std::string hand_text(std::string_view name, int depth) const;
   // The texts of `written` and the steps, the sign's own, so that a sign outlives the
   // lesson it was read from; shared by copies, since none is changed.
   std::shared_ptr<std::forward_list<std::string>> texts_ =

@@ -171,6 +171,27 @@ TEST(StudioOpen, ASignOutlivesTheLessonItWasReadFrom) {
   ASSERT_EQ(holds.size(), holds_of(curtain1_lesson(), 1).size());
 }
 
+// Joins that loop or double at every step are followed no deeper, and no longer, than a
+// sign may draw: opening such a description ends, and says what it cannot show.
+TEST(StudioOpen, HandsJoinedInALoopOrADoublingChainOpenInBoundedTime) {
+  lesson_description l = curtain1_lesson();
+  sign_script looped{
+      "LOOP", {{HAND_A, {HAND_B}}, {HAND_B, {HAND_A}}}, {draw("C0M150,140C3X", HAND_A), pause(1)}};
+  const std::string base(200, 'U');  // doubled eleven times: 409,600 characters
+  sign_script doubled{
+      "DOUBLE", {{HAND_A, {base.c_str()}}}, {draw("C0M150,140C3X", HAND_L), pause(1)}};
+  for (int n = HAND_B; n <= HAND_L; ++n)
+    doubled.shapes.push_back({static_cast<shape_name>(n),
+                              {static_cast<shape_name>(n - 1), static_cast<shape_name>(n - 1)}});
+  l.signs = {looped, doubled};
+  const studio_lesson opened = studio_lesson::from(l);
+  ASSERT_EQ(opened.signs.size(), 2u);
+  EXPECT_TRUE(opened.signs[0].hand_text("HAND_A").empty());
+  const std::size_t longest = opened.signs[1].hand_text("HAND_L").size();
+  EXPECT_GT(longest, static_cast<std::size_t>(lesson_file_limits::most_drawing));
+  EXPECT_LE(longest, static_cast<std::size_t>(lesson_file_limits::most_drawing) * 2);
+}
+
 TEST(StudioHand, StrokesSnapToTheEightDirectionsCountedAtTheScale) {
   struct row {
     double dx, dy;
