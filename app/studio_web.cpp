@@ -284,6 +284,8 @@ std::string run(const std::string& line, const std::string& text) {
   if (verb == "hand_picture") {
     int scale = 10;
     in >> scale;
+    if (text.size() > static_cast<std::size_t>(lesson_file_limits::most_drawing))
+      return failed("A text longer than a sign may draw.");
     hand_picture(text, std::clamp(scale, 1, 40));
     return "{\"ok\":true}";
   }
@@ -363,6 +365,8 @@ std::string run(const std::string& line, const std::string& text) {
     int k = 0, x = 150, y = 140;
     in >> k >> x >> y;
     if (!pose_at(k)) return failed("no such pose");
+    if (text.empty() || text.size() > lesson_file_limits::most_text)
+      return failed("A hand holds 1 to 1000 characters.");
     const std::string name = hand_with_text(*s, text);
     if (name.empty()) return failed("A sign has at most twelve hands.");
     s->place(k, name, std::clamp(x, 0, 319), std::clamp(y, 0, 199));
