@@ -83,7 +83,9 @@ std::string sign_json(const studio_sign& s) {
   for (std::size_t k = 0; k < s.poses.size(); ++k) {
     const studio_pose& p = s.poses[k];
     out += std::string(k ? "," : "") + "{\"hold\":" + number(p.hold) +
-           ",\"circle\":" + json_text(p.circle) + ",\"shapes\":[";
+           ",\"circle\":" + json_text(p.circle) + ",\"sets\":[";
+    for (std::size_t i = 0; i < p.sets.size(); ++i) out += (i ? "," : "") + json_text(p.sets[i]);
+    out += "],\"shapes\":[";
     for (std::size_t i = 0; i < p.shapes.size(); ++i) {
       const studio_placed& at = p.shapes[i];
       out += std::string(i ? "," : "") + "{\"shape\":" + json_text(at.shape) +

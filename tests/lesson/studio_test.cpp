@@ -355,5 +355,50 @@ TEST(StudioMade, AHeldSignAndARepeatedTwoPoseSignPlayAsTheStudioShowsThem) {
   }
 }
 
+// A hand turned, scaled and mirrored in a pose is drawn so at its hold: as the hand's text
+// run from the same point with the turn and scale set, or as its mirror image's.
+TEST(StudioMade, ATurnedScaledOrMirroredHandIsDrawnSo) {
+  const std::string hand = "U8E2R3F2D8";
+  struct row {
+    int turn, scale;
+    bool mirror;
+    std::string text;  // drawn at the pose's place by hand
+  } const rows[] = {
+      {0, 10, false, "S10TA0" + hand},
+      {6, 10, false, "S10TA90" + hand},
+      {-3, 8, false, "S8TA-45" + hand},
+      {0, 14, true, "S14TA0" + mirrored_hand_text(hand)},
+  };
+  for (const row& r : rows) {
+    studio_lesson l;
+    l.signs.push_back(studio_sign::new_sign("TURN"));
+    studio_sign& s = l.signs.back();
+    s.add_pose(1);
+    studio_placed& p = s.place(0, s.add_hand(hand), 200, 120);
+    p.turn = r.turn, p.scale = r.scale, p.mirror = r.mirror;
+    const auto read = read_lesson_file(l.file_text());
+    ASSERT_TRUE(read->faults.empty()) << fault_line("turn", read->faults.front());
+    const auto holds = holds_of(read->lesson, 1);
+    ASSERT_EQ(holds.size(), 1u);
+
+    studio_lesson by_hand;
+    by_hand.signs.push_back(studio_sign::new_sign("TURN"));
+    by_hand.signs.back().add_pose(1);
+    const screen figure = holds_of(by_hand.description(), 1).at(0);
+    testing::bench_services b;
+    b.graphics();
+    b.rt.draw_macro({"C3BM200,120", r.text.c_str()});
+    int differ = 0, lit = 0;
+    for (int y = 0; y < screen::height; ++y)
+      for (int x = 0; x < screen::width; ++x) {
+        const bool hand_pixel = b.shown().pixel(x, y) == 3;
+        lit += hand_pixel;
+        differ += holds[0].pixel(x, y) != (hand_pixel ? 3 : figure.pixel(x, y));
+      }
+    EXPECT_GT(lit, 30) << r.text;
+    EXPECT_EQ(differ, 0) << r.text;
+  }
+}
+
 }  // namespace studio_tests
 }  // namespace kolvari
