@@ -155,8 +155,10 @@ macro_text script_player::text_of(const std::vector<text_part>& parts) const {
 }
 
 void script_player::run(const sign_script& sign) {
-  for (int n = 0; n < shape_name_count; ++n)
-    if (const char* text = figure_string(static_cast<shape_name>(n))) shape[n] = text;
+  for (int n = HEAD; n < HAND_A; ++n) shape[n] = figure_string(static_cast<shape_name>(n));
+  // No step can give a letter's hand a text of its own: given once, it stays.
+  if (shape[LETTER_A].empty())
+    for (int n = LETTER_A; n <= LETTER_Z; ++n) shape[n] = figure_string(static_cast<shape_name>(n));
   for (const shape_entry& e : sign.shapes)
     if (!named_by_set_step(sign, e.name)) assign(e);
 

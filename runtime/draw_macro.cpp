@@ -17,6 +17,9 @@ namespace {
 
 constexpr double pen_limit = 1e8;
 
+// The interpreter runs commands and never points at them: it reads without places.
+using command_reader = basic_draw_reader<false>;
+
 // floor(v + 0.5) without a library call; v is within the pen limit.
 long to_pixel(double v) {
   const double h = v + 0.5;
@@ -200,17 +203,17 @@ void move_to(target& t, pen& p, double nx, double ny, bool draw) {
   p.y = ny;
 }
 
-void run(target& t, pen& p, draw_reader& r);
+void run(target& t, pen& p, command_reader& r);
 
 void interpret_shape(target& t, pen& p, const std::string& shape) {
-  draw_reader r(shape);
+  command_reader r(shape);
   run(t, p, r);
 }
 
 // Shapes of direction moves, blank moves, scales and turns only: they set pixels relative to
 // where they start, in the colour of the pen.
 bool movable(const std::string& shape) {
-  draw_reader r(shape);
+  command_reader r(shape);
   for (draw_command c; r.next(c);) {
     switch (c.op) {
       case draw_op::move:
@@ -352,9 +355,9 @@ void run_shape(target& t, pen& p, const std::string& shape) {
   copy_shape(t, p, found->second, static_cast<long>(fx), static_cast<long>(fy));
 }
 
-void direction_move(target& t, pen& p, const draw_command& c) {
-  const double unit = static_cast<double>(c.count) * p.scale / 4.0;
-  double dx = c.dx * unit, dy = c.dy * unit;
+void direction_move(target& t, pen& p, int ux, int uy, long count) {
+  const double unit = static_cast<double>(count) * p.scale / 4.0;
+  double dx = ux * unit, dy = uy * unit;
   if (p.angle != 0) {
     if (p.angle != t.angle) set_turn(t, p.angle);
     const double tx = dx * t.cos_a + dy * t.sin_a;
@@ -365,11 +368,11 @@ void direction_move(target& t, pen& p, const draw_command& c) {
   p.blank = false;
 }
 
-void run(target& t, pen& p, draw_reader& r) {
+void run(target& t, pen& p, command_reader& r) {
   for (draw_command c; r.next(c);) {
     switch (c.op) {
       case draw_op::move:
-        direction_move(t, p, c);
+        direction_move(t, p, c.dx, c.dy, c.count);
         break;
       case draw_op::blank:
         p.blank = true;
@@ -441,7 +444,7 @@ void run_draw_macro(screen& s, pen& p, const macro_text& text, std::vector<std::
                     shape_cache* cache, bool mirrored, draw_changes* changes,
                     std::size_t* passed_over) {
   const auto& pieces = text.pieces();
-  draw_reader r(pieces.data(), pieces.data() + pieces.size());
+  command_reader r(pieces.data(), pieces.data() + pieces.size());
   target t{s, written, cache, mirrored, changes, passed_over};
   run(t, p, r);
 }

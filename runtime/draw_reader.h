@@ -118,21 +118,24 @@ struct draw_command {
   const std::string* shape = nullptr;  // shape
 };
 
-class draw_reader {
+// `places` false leaves every place and span at zero, for a reader that only runs the
+// commands: the interpreter's.
+template <bool places>
+class basic_draw_reader {
  public:
   // Numbers saturate here: no count or coordinate can overflow what reads it.
   static constexpr long number_limit = 1'000'000;
 
-  explicit draw_reader(std::string_view text)
+  explicit basic_draw_reader(std::string_view text)
       : one_(text), first_(&one_), piece_(&one_), last_(&one_ + 1) {
     enter();
   }
-  draw_reader(const macro_piece* first, const macro_piece* last)
+  basic_draw_reader(const macro_piece* first, const macro_piece* last)
       : one_(""), first_(first), piece_(first), last_(last) {
     enter();
   }
-  draw_reader(const draw_reader&) = delete;
-  draw_reader& operator=(const draw_reader&) = delete;
+  basic_draw_reader(const basic_draw_reader&) = delete;
+  basic_draw_reader& operator=(const basic_draw_reader&) = delete;
 
   // The next command, false at the end of the text. Blanks are skipped wherever they stand.
   [[gnu::always_inline]] bool next(draw_command& c);
@@ -164,6 +167,7 @@ class draw_reader {
     }
   }
   [[gnu::always_inline]] draw_place place() const {
+    if constexpr (!places) return {};
     return {index_, static_cast<std::uint32_t>(cur_ - base_)};
   }
   // Digits of one number stand together: a blank ends it. Blanks before it are skipped.
@@ -215,7 +219,8 @@ class draw_reader {
   std::uint32_t index_ = 0;     // of the piece
 };
 
-inline bool draw_reader::coordinate(draw_command& c, double& v, draw_span& digits) {
+template <bool places>
+inline bool basic_draw_reader<places>::coordinate(draw_command& c, double& v, draw_span& digits) {
   if (peek() == '=') {
     const draw_place sign = place();
     advance();
@@ -236,7 +241,8 @@ inline bool draw_reader::coordinate(draw_command& c, double& v, draw_span& digit
   return false;
 }
 
-[[gnu::always_inline]] inline bool draw_reader::next(draw_command& c) {
+template <bool places>
+[[gnu::always_inline]] inline bool basic_draw_reader<places>::next(draw_command& c) {
   const int ch = peek();
   if (ch == end_token) return false;
   c.fault = draw_fault::none;
@@ -323,6 +329,8 @@ inline bool draw_reader::coordinate(draw_command& c, double& v, draw_span& digit
   c.end = place();
   return true;
 }
+
+using draw_reader = basic_draw_reader<true>;
 
 // Every command of a text of one literal.
 std::vector<draw_command> read_draw_text(std::string_view text);
