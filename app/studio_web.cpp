@@ -221,7 +221,11 @@ std::string palette_json() {
   const auto all = palette();
   for (std::size_t i = 0; i < all.size(); ++i)
     out += std::string(i ? "," : "") + "{\"label\":" + json_text(all[i].first) +
-           ",\"text\":" + json_text(all[i].second) + "}";
+           ",\"text\":" + json_text(all[i].second) + ",\"shape\":" +
+           json_text(i < letter_count
+                         ? "LETTER_" + std::string(1, letter_shape(static_cast<int>(i) + 1).letter)
+                         : std::string()) +
+           "}";
   return out + "]}";
 }
 
@@ -372,6 +376,15 @@ std::string run(const std::string& line, const std::string& text) {
     const std::string name = hand_with_text(*s, text);
     if (name.empty()) return failed("A sign has at most twelve hands.");
     s->place(k, name, std::clamp(x, 0, 319), std::clamp(y, 0, 199));
+    return lesson_json();
+  }
+  if (verb == "place_letter") {  // place_letter POSE X Y L: the letter's own hand, by its name
+    int k = 0, x = 150, y = 140;
+    char letter = 0;
+    in >> k >> x >> y >> letter;
+    if (!pose_at(k)) return failed("no such pose");
+    if (letter < 'A' || letter > 'Z') return failed("no such letter");
+    s->place(k, std::string("LETTER_") + letter, std::clamp(x, 0, 319), std::clamp(y, 0, 199));
     return lesson_json();
   }
   if (verb == "set") {  // set POSE I X Y TURN SCALE MIRROR

@@ -27,6 +27,15 @@ bool is_hand(shape_name n) {
   return n >= HAND_A && n <= HAND_L;
 }
 
+bool is_letter(shape_name n) {
+  return n >= LETTER_A && n <= LETTER_Z;
+}
+
+// A shape a pose places: a hand of the sign's, or a letter's hand.
+bool placeable(shape_name n) {
+  return is_hand(n) || is_letter(n);
+}
+
 // The pen as the reading follows it: what a text leaves for the next.
 struct pen_state {
   int colour = -1;  // unknown at the start of a sign
@@ -142,6 +151,7 @@ struct studio_reading {
   // the twelve hands go, and no longer than a sign may draw.
   std::string hand_value(shape_name n, int depth = 0) const {
     std::string text;
+    if (is_letter(n)) return figure_string(n);
     if (depth > HAND_L - HAND_A) return text;
     for (const shape_entry& e : script.shapes)
       if (e.name == n)
@@ -220,7 +230,7 @@ struct studio_reading {
         const text_effect e = follow(p.literal, pen);
         if (!e.known || e.moves || e.ends_in_x || (e.jumps && pen.jump_colour != 0))
           return fail("a text that draws by itself: " + std::string(p.literal));
-      } else if (is_hand(p.shape)) {
+      } else if (placeable(p.shape)) {
         if (!hand_piece(p, i)) return false;
       } else if (p.shape == CIRCLE_SHAPE) {
         return fail("the circle's shape is drawn");
@@ -274,7 +284,7 @@ struct studio_reading {
           break;
         case action::circle: {
           pose_starts(i);
-          if (s.shapes.size() != 1 || !is_hand(s.shapes[0]))
+          if (s.shapes.size() != 1 || !placeable(s.shapes[0]))
             return fail("a circle of a shape that is not a hand");
           pen_state inside = pen;
           const text_effect own = follow(hand_value(s.shapes[0]), inside);
@@ -357,6 +367,7 @@ std::string studio_sign::hand_text(std::string_view name) const {
 }
 
 std::string studio_sign::hand_text(std::string_view name, int depth) const {
+  if (const auto n = shape_called(name); n && is_letter(*n)) return figure_string(*n);
   const studio_hand* h = hand(name);
   if (!h || depth > HAND_L - HAND_A) return {};
   if (h->edited) return h->text;
@@ -460,6 +471,19 @@ sign_script studio_script(const studio_sign& sign,
         if (hand == p.shape) return mirror;
     return shape_called(p.shape).value_or(HAND_A);
   };
+  // A circle moves a hand of the sign's own: a letter's hand going round is copied into one.
+  std::vector<std::pair<std::string, shape_name>> copies;
+  auto circled = [&](const std::string& name) -> std::optional<shape_name> {
+    const auto n = shape_called(name);
+    if (!n || !is_letter(*n)) return n;
+    for (const auto& [letter, copy] : copies)
+      if (letter == name) return copy;
+    const auto copy = free_name();
+    if (!copy) return std::nullopt;
+    out.shapes.push_back({*copy, {keep(figure_string(*n))}});
+    copies.emplace_back(name, *copy);
+    return copy;
+  };
 
   std::vector<step>& steps = out.steps;
   steps = sign.prelude;
@@ -498,7 +522,7 @@ sign_script studio_script(const studio_sign& sign,
       steps.push_back(std::move(st));
     }
     shapes_draw(pose, 3);
-    if (const auto moved = shape_called(pose.circle)) {
+    if (const auto moved = circled(pose.circle)) {
       steps.push_back(step{action::draw, {keep("S" + std::to_string(pose.circle_scale) + "TA0")}});
       steps.push_back(step{action::circle, {}, 0, 0, 0, 0, {*moved}});
     } else {

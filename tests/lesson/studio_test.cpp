@@ -192,6 +192,47 @@ TEST(StudioOpen, HandsJoinedInALoopOrADoublingChainOpenInBoundedTime) {
   EXPECT_LE(longest, static_cast<std::size_t>(lesson_file_limits::most_drawing) * 2);
 }
 
+// A letter's hand stands in a pose by its name, as a sign's own hand does, and its other
+// hand is a hand of the sign's own.
+TEST(StudioOpen, ALettersHandIsPlacedByItsName) {
+  const std::string file = R"(format = 1
+name = "LETTERS"
+legend_lines = [{ row = 1, column = 1, text = "1=BEE" }]
+
+[[signs]]
+word = "BEE"
+steps = ['head', 'draw "S10C0M150,140C3X" LETTER_B', 'pause 1', 'draw "C0M150,140X" LETTER_B']
+)";
+  auto opened = studio_lesson::read(file);
+  ASSERT_TRUE(opened);
+  studio_sign& bee = opened->signs[0];
+  ASSERT_TRUE(bee.as_poses) << bee.why;
+  ASSERT_EQ(bee.poses.size(), 1u);
+  EXPECT_EQ(bee.poses[0].shapes, (std::vector<studio_placed>{{"LETTER_B", 150, 140, 0, 10}}));
+  const auto before = holds_of(opened->description(), 1);
+  bee.place(0, "LETTER_B", 220, 140).mirror = true;
+  const auto read = read_lesson_file(opened->file_text());
+  ASSERT_TRUE(read->faults.empty())
+      << fault_line("letters", read->faults.front()) << opened->file_text();
+  EXPECT_NE(opened->file_text().find("X\" LETTER_B"), std::string::npos);
+  const auto after = holds_of(read->lesson, 1);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(lit_but_not_kept(before[0], after[0], 0), 0);
+  int right_side = 0;
+  for (int y = 0; y < screen::height; ++y)
+    for (int x = 205; x < screen::width; ++x) right_side += after[0].pixel(x, y) != 0;
+  EXPECT_GT(right_side, 50) << "the other hand stands at (220,140)";
+
+  // Round the circle, it goes as a hand of the sign's own with the letter's text.
+  opened->circle = {10, 5, 0.05, false};
+  bee.poses.push_back({{}, 1, "LETTER_B", 10});
+  const std::string text = opened->file_text();
+  const auto round = read_lesson_file(text);
+  ASSERT_TRUE(round->faults.empty()) << fault_line("letters", round->faults.front()) << text;
+  EXPECT_NE(text.find("'circle HAND_"), std::string::npos) << text;
+  EXPECT_EQ(holds_of(round->lesson, 1).size(), 1u + 10u);
+}
+
 TEST(StudioHand, StrokesSnapToTheEightDirectionsCountedAtTheScale) {
   struct row {
     double dx, dy;

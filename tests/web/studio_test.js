@@ -259,7 +259,7 @@ const tests = [
     await drag(page, false, await centre(page, letter), await on_view(page, 160, 140));
     await page.click("#circle");
     const s = await state(page);
-    assert.equal(s.signs[0].poses[0].circle, "HAND_A");
+    assert.equal(s.signs[0].poses[0].circle, "LETTER_B");
     assert.deepEqual(s.signs[0].poses[0].shapes, []);
     const download = page.waitForEvent("download");
     await page.click("#save");
