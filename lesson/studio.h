@@ -19,7 +19,7 @@ namespace kolvari {
 
 // One shape standing in a pose.
 struct studio_placed {
-  std::string shape;  // HAND_A ... HAND_L, as the sign names it
+  std::string shape;  // HAND_A ... HAND_L, or a letter's hand LETTER_A ... LETTER_Z
   int x = 150, y = 140;
   int turn = 0;  // in steps of 15 degrees, counter-clockwise
   int scale = 10;
