@@ -1,7 +1,7 @@
 #pragma once
 // The one reader of the draw-macro language. It walks a text, one literal or the pieces a
 // program passes, and gives its commands one at a time, each with where it stands and its
-// arguments. What the language gives no meaning comes as a `skipped` command that says why,
+// arguments. What the language gives no meaning to comes as a `skipped` command that says why,
 // and the interpreter passes over exactly those. Everything that reads draw text goes through
 // it: the interpreter, the shape cache, the lesson checker and the letters' shift.
 //
@@ -113,7 +113,8 @@ struct draw_command {
   long count = 0;       // move: 1 when none is written
   long value = 0;       // colour, scale; turn: the signed angle less whole turns (TA400 is 40)
   double x = 0, y = 0;  // line_to
-  draw_span number;     // the digits of the count or value, or of M's x (from == to: none)
+  draw_span number;     // the digits of the count or value, or of M's x (from == to: none, or
+                        // a numeric reference)
   draw_span second;     // the digits of M's y
   const std::string* shape = nullptr;  // shape
 };
