@@ -21,6 +21,7 @@
 #include "lessons/hearts/hearts.h"
 #include "lessons/moods/moods.h"
 #include "lessons/traits/traits.h"
+#include "programs/run.h"
 #include "runtime/headless/headless.h"
 #include "runtime/pixels.h"
 #include "runtime/services.h"
@@ -259,6 +260,8 @@ std::string run(const std::string& line, const std::string& text) {
     for (const lesson_description* l : built_in_lessons())
       if (name == l->name) {
         st.lesson = studio_lesson::from(*l);
+        // A lesson of one's own cannot bear a program's name.
+        st.lesson.name = ("MY-" + name).substr(0, 16);
         st.sign = 0;
         return lesson_json();
       }
@@ -285,6 +288,9 @@ std::string run(const std::string& line, const std::string& text) {
     const auto read = read_lesson_file(st.lesson.file_text());
     std::string why;
     for (const lesson_fault& f : read->faults) why += fault_line("lesson", f) + "\n";
+    if (why.empty() && known_program(st.lesson.name))
+      why = "The suite has a program named " + st.lesson.name +
+            "; give the lesson a name of its own.\n";
     return why.empty() ? lesson_json() : failed(why);
   }
   if (verb == "hand_picture") {

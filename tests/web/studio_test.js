@@ -300,6 +300,29 @@ const tests = [
       await q.close();
     }
   }],
+  ["a built-in lesson opened is saved under a name of its own, and a program's name is refused", async (browser, url) => {
+    const p = await open_page(browser, url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+    const { page } = p;
+    await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                               { timeout: 30000 });
+    await page.selectOption("#built-in", "CURTAIN1");
+    assert.equal((await state(page)).name, "MY-CURTAIN1");
+    assert.equal((await state(page)).signs.length, 7);
+    const download = page.waitForEvent("download");
+    await page.click("#save");
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolvari-studio-"));
+    const saved = path.join(dir, "my-curtain1.toml");
+    await (await download).saveAs(saved);
+    const check = child_process.spawnSync(kolvari, ["lesson", "check", saved], { encoding: "utf8" });
+    assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.fill("#name", "HEARTS");
+    await page.dispatchEvent("#name", "change");
+    await page.click("#save");
+    await page.waitForSelector("#faults", { state: "visible" });
+    assert.match(await page.textContent("#faults"), /program named HEARTS/);
+    await p.close();
+  }],
   ["every control a finger's 44 px at least, and the suite's page reaches the studio", async (browser, url) => {
     const p = await open_page(browser, url + "studio.html", { viewport: { width: 1024, height: 1366 },
                                                             context: { hasTouch: true, isMobile: true } });
