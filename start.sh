@@ -27,9 +27,10 @@ if [[ ${1:-} == --web ]]; then
   cat >&2 <<END
 The page is in build/web/. To put it on any static web host, copy these files into one
 folder there: index.html suite_worker.js kolvari.js kolvari.wasm sw.js manifest.webmanifest
-icon-192.png icon-512.png. Serve it over https (or from localhost): only then does the browser keep it
+icon-192.png icon-512.png studio.html studio.js studio.wasm. Serve it over https (or from localhost): only then does the browser keep it
 for use with no network and offer to install it.
-The suite is at http://127.0.0.1:$port/ (Ctrl+C stops the server)
+The suite is at http://127.0.0.1:$port/ and the sign studio at
+http://127.0.0.1:$port/studio.html (Ctrl+C stops the server)
 END
   exec python3 -m http.server --bind 127.0.0.1 --directory build/web "$port"
 fi

@@ -42,8 +42,8 @@ class lesson_file {
   lesson_file& operator=(const lesson_file&) = delete;
 
   lesson_description lesson{};
-  std::vector<lesson_fault> faults;  // in the order of the file; none when the lesson runs
-  std::vector<lesson_fault> notes;   // what was left unchecked, and why; no fault
+  std::vector<lesson_fault> faults;    // in the order of the file; none when the lesson runs
+  std::vector<lesson_fault> notes;     // what was left unchecked, and why; no fault
   int name_line = 1, name_column = 1;  // where the name is
 
   // A text that lives as long as the reading.
@@ -71,6 +71,21 @@ std::string fault_line(std::string_view file, const lesson_fault& fault);
 
 // The file of a lesson: read back, it gives an equal lesson.
 std::string lesson_file_text(const lesson_description& lesson);
+
+// The word list of a lesson of these words, as the built-in lessons write it: " FLAT,DROP".
+std::string word_list_text(const std::vector<std::string>& words);
+
+// The legend of a lesson of these words, as the built-in lessons lay it out: "N=WORD" entries
+// joined by ":", as many as fit the 40 columns of a row, on rows 1, 3, 5 ..., each line in
+// the middle of its row.
+struct legend_text {
+  int row, column;
+  std::string text;
+};
+std::vector<legend_text> legend_of_words(const std::vector<std::string>& words);
+
+// A step as a lesson file writes it: 'draw "C0M150,140X" HAND_A', 'pause 2'.
+std::string lesson_step_text(const step& s);
 
 // Whether two lessons hold the same texts, numbers and steps.
 bool same_lesson(const lesson_description& a, const lesson_description& b);

@@ -199,6 +199,33 @@ std::string lesson_file_text(const lesson_description& l) {
   return out;
 }
 
+std::string word_list_text(const std::vector<std::string>& words) {
+  std::string out = " ";
+  for (std::size_t i = 0; i < words.size(); ++i) out += (i ? "," : "") + words[i];
+  return out;
+}
+
+std::vector<legend_text> legend_of_words(const std::vector<std::string>& words) {
+  constexpr std::size_t columns = 40;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string entry = std::to_string(i + 1) + "=" + words[i];
+    if (!lines.empty() && lines.back().size() + 1 + entry.size() <= columns)
+      lines.back() += ":" + entry;
+    else
+      lines.push_back(entry.substr(0, columns));
+  }
+  std::vector<legend_text> out;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    out.push_back({static_cast<int>(2 * i + 1),
+                   static_cast<int>((columns - lines[i].size()) / 2 + 1), lines[i]});
+  return out;
+}
+
+std::string lesson_step_text(const step& s) {
+  return step_text(s);
+}
+
 bool same_lesson(const lesson_description& a, const lesson_description& b) {
   auto same_legend = [](const legend_line& x, const legend_line& y) {
     return x.row == y.row && x.column == y.column && same_text(x.text, y.text);

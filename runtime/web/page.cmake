@@ -7,7 +7,7 @@ include(ExternalProject)
 set(page_source ${PROJECT_SOURCE_DIR}/runtime/web)
 set(page_out ${KOLVARI_WEB_OUTPUT})
 
-foreach(f index.html suite_worker.js manifest.webmanifest)
+foreach(f index.html studio.html suite_worker.js manifest.webmanifest)
   add_custom_command(OUTPUT ${page_out}/${f}
                      COMMAND ${CMAKE_COMMAND} -E copy ${page_source}/${f} ${page_out}/${f}
                      DEPENDS ${page_source}/${f} VERBATIM)
@@ -33,12 +33,13 @@ add_custom_command(OUTPUT ${page_out}/icon-192.png ${page_out}/icon-512.png
                            ${page_out}/icon-512.png
                    DEPENDS kolvari_icon_tool ${icon_tool_dir}/bin/kolvari_icon VERBATIM)
 
-set(kept_files ${page_out}/index.html ${page_out}/suite_worker.js ${page_out}/manifest.webmanifest
+set(kept_files ${page_out}/index.html ${page_out}/studio.html ${page_out}/suite_worker.js
+               ${page_out}/manifest.webmanifest
                ${page_out}/icon-192.png ${page_out}/icon-512.png)
 add_custom_command(OUTPUT ${page_out}/sw.js
                    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${page_source}/sw.js -DOUT=${page_out}/sw.js
-                           "-DFILES=${kept_files};$<TARGET_FILE:kolvari_web>;${page_out}/kolvari.wasm"
+                           "-DFILES=${kept_files};$<TARGET_FILE:kolvari_web>;${page_out}/kolvari.wasm;$<TARGET_FILE:kolvari_studio>;${page_out}/studio.wasm"
                            -P ${page_source}/stamp_worker.cmake
                    DEPENDS ${page_source}/sw.js ${page_source}/stamp_worker.cmake ${kept_files}
-                           kolvari_web VERBATIM)
+                           kolvari_web kolvari_studio VERBATIM)
 add_custom_target(kolvari_page ALL DEPENDS ${kept_files} ${page_out}/sw.js)

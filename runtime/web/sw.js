@@ -4,7 +4,7 @@
 "use strict";
 const version = "kolvari-@KOLVARI_PAGE_VERSION@";
 const files = ["index.html", "suite_worker.js", "kolvari.js", "kolvari.wasm", "manifest.webmanifest",
-               "icon-192.png", "icon-512.png"];
+               "icon-192.png", "icon-512.png", "studio.html", "studio.js", "studio.wasm"];
 
 self.addEventListener("install", (event) => {
   // From the network, not the browser's HTTP cache, so that the files are this build's.
@@ -21,12 +21,13 @@ self.addEventListener("activate", (event) => {
 });
 
 // The kept files first: a weak connection costs nothing once they are here. The page's
-// URL parameters (?program=...) do not make another page.
+// URL parameters (?program=...) do not make another page; a page not kept is the suite's.
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   const page = request.mode === "navigate";
   event.respondWith(caches.open(version)
-    .then((cache) => cache.match(page ? "index.html" : request, { ignoreSearch: page }))
+    .then((cache) => cache.match(request, { ignoreSearch: page })
+      .then((kept) => kept || (page ? cache.match("index.html") : undefined)))
     .then((kept) => kept || fetch(request)));
 });

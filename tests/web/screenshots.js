@@ -1,6 +1,6 @@
 // The page's screenshots in docs/screenshots/: FOYER, CURTAIN1's sign 3 at its second hold,
 // that sign on a phone in landscape and on a tablet, with the page's keys, and FOYER on a
-// phone held upright with its text large under the picture.
+// phone held upright with its text large under the picture; the sign studio with DROP.
 // usage: node tests/web/screenshots.js [build/web]
 "use strict";
 const path = require("path");
@@ -43,6 +43,27 @@ const out = path.join(__dirname, "../../docs/screenshots");
     const p = await open_page(browser, server.url, { viewport, context: { hasTouch: true, isMobile: true, deviceScaleFactor: 2 } });
     await p.page.waitForFunction(() => kolvari_page.waits_for_key);
     await p.page.screenshot({ path: path.join(out, "web-large-text.png"), fullPage: true });
+    await p.close();
+  }
+  // The sign studio: DROP's second pose, made with the keyboard, its steps below.
+  {
+    const p = await open_page(browser, server.url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+    await p.page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready);
+    await p.page.fill("#word", "DROP");
+    await p.page.dispatchEvent("#word", "change");
+    for (const keys of [["Shift+ArrowUp", "Shift+ArrowUp"], ["Shift+ArrowRight", "Shift+ArrowRight",
+      "Shift+ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight", "Shift+ArrowRight",
+      "Shift+ArrowUp", "m"]]) {
+      await p.page.focus('#palette button[aria-label="LETTER A"]');
+      await p.page.keyboard.press("Enter");
+      await p.page.focus("#name");
+      await p.page.evaluate(() => document.activeElement.blur());
+      for (const k of keys) await p.page.keyboard.press(k);
+    }
+    for (const k of ["a", ".", "Shift+ArrowDown", "Shift+ArrowDown", "Shift+ArrowDown", ".", "Shift+ArrowDown",
+                     "Shift+ArrowDown", "Shift+ArrowDown", "r"])
+      await p.page.keyboard.press(k);
+    await p.page.screenshot({ path: path.join(out, "web-studio.png") });
     await p.close();
   }
   await browser.close();
