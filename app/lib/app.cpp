@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/lib/class_report_command.h"
 #include "app/lib/preview.h"
 #include "app/lib/version.h"
 #include "app/lib/window_module.h"
@@ -336,11 +337,12 @@ namespace {
 // `kolvari progress --csv`: every answer of the store, for a teacher's spreadsheet.
 int progress_command(const std::vector<std::string>& args) {
   bool csv = false;
-  std::string path;
+  std::string path, learner;
   CLI::App app("KOLVARI for Theater: progress", "kolvari progress");
   app.set_help_flag();
   app.add_flag("--csv", csv)->required();
   app.add_option("--progress", path);
+  app.add_option("--learner", learner);
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -361,7 +363,8 @@ int progress_command(const std::vector<std::string>& args) {
   if (auto why = kept.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
   // A line at a time, so that a store of years of answers is never held whole.
   progress::write_csv_header(std::cout);
-  kept.for_each_answer([](const progress::answer& a) { progress::write_csv_line(std::cout, a); });
+  kept.for_each_answer(
+      [&](const progress::answer& a) { progress::write_csv_line(std::cout, a, learner); });
   std::cout.flush();
   return std::cout ? 0 : output_status;
 }
@@ -376,6 +379,8 @@ bool is_progress_command(const std::vector<std::string>& args) {
 
 int run_app(const std::vector<std::string>& args) {
   if (is_progress_command(args)) return progress_command({args.begin() + 1, args.end()});
+  if (args.size() > 1 && args[0] == "class" && args[1] == "report")
+    return class_report_command({args.begin() + 2, args.end()}, std::cout, std::cerr);
   if (!args.empty() && args[0] == "export")
     return run_export_command({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "gallery")
