@@ -133,6 +133,8 @@ build_web() {
   background cmake --build --preset web
 }
 web_modules() { (cd tests/web && npm ci --no-audit --no-fund --loglevel=error); }
+# The Learning Record Store the class tests start (tests/lrs/lrs.js), and the validator.
+lrs_modules() { (cd tests/lrs && npm ci --no-audit --no-fund --loglevel=error); }
 # The package is made from the ci-gcc build, the one its tests ran against: a Release build
 # with the hardening flags, as play's.
 build_package() {
@@ -216,6 +218,7 @@ done
 after=ci-gcc phase window-xvfb window_on_x
 phase web-build build_web
 phase web-modules web_modules
+phase lrs-modules lrs_modules
 after=ci-gcc-build phase package-build build_package
 phase fsrs-oracle fsrs_oracle
 # The set-up's list holds what every build found, and would fail without SQLite's package.

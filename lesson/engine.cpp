@@ -178,6 +178,7 @@ void test_flow::ask_play_again() { kolvari::ask_play_again(rt_, yes_no, return_p
 void test_flow::run_games() {
   for (;;) {
     play_game();
+    if (on_finished) on_finished(static_cast<int>(score), questions);
     show_score();
     ask_play_again();
   }

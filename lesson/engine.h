@@ -68,6 +68,8 @@ class test_flow {
   // decided, the wrong tries before it, and whether it was right.
   std::function<void(const std::string& item, const key_text& typed, int wrong_tries, bool right)>
       on_answer;
+  // Told when a game's last question has its verdict, before the score screen.
+  std::function<void(int right, int questions)> on_finished;
 
   void play_right_tune();
   void play_wrong_sweep();

@@ -32,12 +32,17 @@ program_maker maker() {
 // Each question of a test is kept, when the run keeps progress.
 std::unique_ptr<program> recorded_engine(services& rt, const lesson_description& lesson) {
   auto made = std::make_unique<lesson_engine>(rt, lesson);
-  if (auto* kept = rt.handed.find<progress::session>())
+  if (auto* kept = rt.handed.find<progress::session>()) {
     made->on_answer = [kept, &rt, &lesson](const std::string& word, const key_text& typed,
                                            int wrong, bool right) {
       kept->record(progress::item::sign(lesson.name, word), typed,
-                   progress::outcome_of(wrong, right), rt.clock_seconds());
+                   progress::outcome_of(wrong, right), rt.clock_seconds(), 0,
+                   rt.take_waited_seconds());
     };
+    made->on_finished = [kept, &rt, &lesson](int right, int questions) {
+      kept->finished_test(lesson.name, right, questions, rt.clock_seconds());
+    };
+  }
   return made;
 }
 
@@ -48,12 +53,17 @@ program_maker recorded_lesson(lesson_accessor read) {
 program_maker recorded_quizabc() {
   return [](services& rt) -> std::unique_ptr<program> {
     auto made = std::make_unique<quizabc>(rt);
-    if (auto* kept = rt.handed.find<progress::session>())
+    if (auto* kept = rt.handed.find<progress::session>()) {
       made->on_answer = [kept, &rt](const std::string& letter, const key_text& typed, int wrong,
                                     bool right) {
         kept->record(progress::item::letter(letter.empty() ? '?' : letter[0]), typed,
-                     progress::outcome_of(wrong, right), rt.clock_seconds());
+                     progress::outcome_of(wrong, right), rt.clock_seconds(), 0,
+                     rt.take_waited_seconds());
       };
+      made->on_finished = [kept, &rt](int right, int questions) {
+        kept->finished_test("QUIZABC", right, questions, rt.clock_seconds());
+      };
+    }
     return made;
   };
 }
@@ -61,11 +71,16 @@ program_maker recorded_quizabc() {
 program_maker recorded_quizword() {
   return [](services& rt) -> std::unique_ptr<program> {
     auto made = std::make_unique<quizword>(rt);
-    if (auto* kept = rt.handed.find<progress::session>())
+    if (auto* kept = rt.handed.find<progress::session>()) {
       made->on_answer = [kept, &rt](const word_answer& a) {
-        kept->record(progress::item::word(a.word), a.typed, progress::outcome_of(a.wrong_tries, a.right),
-                     rt.clock_seconds(), a.speed);
+        kept->record(progress::item::word(a.word), a.typed,
+                     progress::outcome_of(a.wrong_tries, a.right), rt.clock_seconds(), a.speed,
+                     rt.take_waited_seconds());
       };
+      made->on_finished = [kept, &rt](int right, int questions) {
+        kept->finished_test("QUIZWORD", right, questions, rt.clock_seconds());
+      };
+    }
     return made;
   };
 }

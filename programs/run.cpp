@@ -240,6 +240,8 @@ run_result run_programs(frontend& front, run_request&& request) {
     out.shot(s);
     // A store that fails at an answer (locked, a full disk) says so once, at the next hold.
     if (auto why = answers.take_notice()) notify(*why);
+    if (request.more_notices)
+      if (auto line = request.more_notices()) notify(*line);
     if (request.on_hold) request.on_hold(rt);
     if (request.keep_at_every_hold) keep(rt.comforts_in_effect());
   };
@@ -257,6 +259,8 @@ run_result run_programs(frontend& front, run_request&& request) {
     result.status = e.status;
   }
   if (auto why = answers.take_notice()) notify(*why);
+  if (request.more_notices)
+    if (auto line = request.more_notices()) notify(*line);
   result.mode = rt.mode;
   result.seconds = front.now();
   result.final_screen = rt.current_screen();

@@ -89,6 +89,8 @@ struct run_request {
   std::function<void(services&, const std::function<void(const comforts&)>& keep)> on_start;
   // Reports a notice (one line) besides the result's list.
   std::function<void(const std::string&)> notify;
+  // A notice that arose beside the run (the class's sender), asked at every hold and at the end.
+  std::function<std::optional<std::string>()> more_notices;
 };
 
 struct run_result {

@@ -1,6 +1,4 @@
-// The libcurl the class's reports and sends call. Its own checks of setopt's argument types
-// are macros of the same names as the functions defined here, so they are left out of this
-// file; the callers keep them.
+// The libcurl the class's sender calls.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
@@ -11,59 +9,60 @@
 KOLVARI_ON_DEMAND_LIBRARY(KOLVARI_ON_DEMAND_SONAME)
 
 namespace {
-// setopt and getinfo take one argument after the option, of the type the option's number
-// says; it is read as that type and handed on as it came.
-using setopt_function = CURLcode (*)(CURL*, CURLoption, ...);
-using getinfo_function = CURLcode (*)(CURL*, CURLINFO, ...);
+// What an option's value is, by the range its number lies in (curl.h's CURLOPTTYPE_*).
+bool takes_long(int option) {
+  return option < CURLOPTTYPE_OBJECTPOINT;
+}
+bool takes_off_t(int option) {
+  return option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB;
+}
 }  // namespace
 
 extern "C" {
 
+CURLcode curl_global_init(long flags) {
+  return KOLVARI_CALL(curl_global_init)(flags);
+}
 CURL* curl_easy_init(void) {
   return KOLVARI_CALL(curl_easy_init)();
 }
-void curl_easy_cleanup(CURL* curl) {
-  if (curl) KOLVARI_CALL(curl_easy_cleanup)(curl);
+void curl_easy_cleanup(CURL* handle) {
+  KOLVARI_CALL(curl_easy_cleanup)(handle);
 }
-CURLcode curl_easy_perform(CURL* curl) {
-  return KOLVARI_CALL(curl_easy_perform)(curl);
+CURLcode curl_easy_perform(CURL* handle) {
+  return KOLVARI_CALL(curl_easy_perform)(handle);
 }
 const char* curl_easy_strerror(CURLcode code) {
   return KOLVARI_CALL(curl_easy_strerror)(code);
 }
-struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
+curl_slist* curl_slist_append(curl_slist* list, const char* text) {
   return KOLVARI_CALL(curl_slist_append)(list, text);
 }
-void curl_slist_free_all(struct curl_slist* list) {
-  if (list) KOLVARI_CALL(curl_slist_free_all)(list);
+void curl_slist_free_all(curl_slist* list) {
+  KOLVARI_CALL(curl_slist_free_all)(list);
 }
-
-CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
-  static const auto f = reinterpret_cast<setopt_function>(
-      ::kolvari::on_demand::symbol(library(), library_soname, "curl_easy_setopt"));
-  va_list arguments;
-  va_start(arguments, option);
-  CURLcode result;
-  if (option < CURLOPTTYPE_OBJECTPOINT) {
-    result = f(curl, option, va_arg(arguments, long));
-  } else if (option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB) {
-    result = f(curl, option, va_arg(arguments, curl_off_t));
-  } else {
-    // Objects, callbacks and blobs are all passed as pointers.
-    result = f(curl, option, va_arg(arguments, void*));
-  }
-  va_end(arguments);
-  return result;
+// Each option takes one value, of the type its number says.
+CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
+  std::va_list values;
+  va_start(values, option);
+  CURLcode rc;
+  const auto set = KOLVARI_CALL(curl_easy_setopt);
+  if (takes_long(option))
+    rc = set(handle, option, va_arg(values, long));
+  else if (takes_off_t(option))
+    rc = set(handle, option, va_arg(values, curl_off_t));
+  else
+    rc = set(handle, option, va_arg(values, void*));
+  va_end(values);
+  return rc;
 }
-
-CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
-  static const auto f = reinterpret_cast<getinfo_function>(
-      ::kolvari::on_demand::symbol(library(), library_soname, "curl_easy_getinfo"));
-  va_list arguments;
-  va_start(arguments, info);
-  const CURLcode result = f(curl, info, va_arg(arguments, void*));
-  va_end(arguments);
-  return result;
+// The sender asks only for numbers and pointers, each passed as a pointer.
+CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
+  std::va_list values;
+  va_start(values, info);
+  void* to = va_arg(values, void*);
+  va_end(values);
+  return KOLVARI_CALL(curl_easy_getinfo)(handle, info, to);
 }
 
 }  // extern "C"

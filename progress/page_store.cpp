@@ -61,6 +61,12 @@ void store::record(const answer& a) {
   keeper_.keep(kept);
 }
 
+// The page queues no statements yet: its class is not joined from the command line.
+void store::join(class_member who) {
+  member_ = std::move(who);
+}
+void store::record_test(const test_result&) {}
+
 namespace {
 // What a store moved from answers from: nothing asked, every candidate new.
 const answer_log& log_of(const std::unique_ptr<answer_log>& held) {

@@ -14,11 +14,22 @@ struct session {
   day today = 0;
 
   // `clock_seconds` is the run's time of day; a clock past midnight keeps the run's day.
-  void record(item asked, std::string typed, outcome result, double clock_seconds,
-              double speed = 0) {
+  // `took`: how long the question waited for the answer.
+  void record(item asked, std::string typed, outcome result, double clock_seconds, double speed = 0,
+              double took = 0) {
+    kept.record(
+        {std::move(asked), std::move(typed), result, speed, today, second_of(clock_seconds), took});
+  }
+  // A test of `questions` questions finished with `right` of them right.
+  void finished_test(std::string lesson, int right, int questions, double clock_seconds) {
+    kept.record_test({std::move(lesson), right, questions, today, second_of(clock_seconds)});
+  }
+
+ private:
+  static int second_of(double clock_seconds) {
     double s = std::fmod(clock_seconds, 86400.0);
     if (!(s >= 0)) s = 0;
-    kept.record({std::move(asked), std::move(typed), result, speed, today, static_cast<int>(s)});
+    return static_cast<int>(s);
   }
 };
 

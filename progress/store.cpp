@@ -22,6 +22,7 @@
 #include "progress/answer_log.h"
 #include "progress/codes.h"
 #include "progress/letters.h"
+#include "progress/xapi.h"
 
 namespace kolvari::progress {
 namespace {
@@ -83,6 +84,21 @@ constexpr migration migrations[] = {
          n INTEGER NOT NULL,
          PRIMARY KEY (shown, typed)) WITHOUT ROWID;)",
      fill_item_tables},
+    // 2 -> 3: the statements for a class's record store, each queued in its answer's
+    // transaction, and the record store's refusal of the credentials, kept until they change.
+    {R"(CREATE TABLE outbox(
+         id INTEGER PRIMARY KEY,
+         uuid TEXT NOT NULL UNIQUE,
+         lrs TEXT NOT NULL,
+         statement TEXT NOT NULL,
+         state TEXT NOT NULL DEFAULT 'queued' CHECK (state IN ('queued', 'sent', 'set-aside')),
+         answer INTEGER REFERENCES answers(id));
+       CREATE INDEX outbox_by_state ON outbox(lrs, state, id);
+       CREATE TABLE refusals(
+         lrs TEXT PRIMARY KEY,
+         credentials TEXT NOT NULL,
+         status INTEGER NOT NULL);)",
+     nullptr},
 };
 constexpr int schema_version = static_cast<int>(std::size(migrations));
 
@@ -435,6 +451,8 @@ store& store::operator=(store&& other) noexcept {
     notice_taken_ = other.notice_taken_;
     held_ = std::move(other.held_);
     keeper_ = std::move(other.keeper_);
+    member_ = std::move(other.member_);
+    on_queued = std::move(other.on_queued);
   }
   return *this;
 }
@@ -582,8 +600,12 @@ bool store::ensure_open_for_writing() {
     return false;
   }
   std::optional<std::string> earlier = std::move(notice_);
+  std::optional<class_member> member = std::move(member_);
+  std::function<void()> queued = std::move(on_queued);
   *this = open(path_);
   if (earlier) notice_ = std::move(earlier);
+  member_ = std::move(member);
+  on_queued = std::move(queued);
   // The store just made is written only once its check is done, as any other.
   return !damage_found(true) && keeping_;
 }
@@ -603,9 +625,10 @@ void store::record(const answer& a) {
           .bind(7, format_day(a.on))
           .bind(8, std::clamp(a.second, 0, 86399));
       insert.step();
+      const sqlite3_int64 answer_id = sqlite3_last_insert_rowid(db_);
       const std::vector<letter_pair> pairs = confusions_of(a);
       if (!pairs.empty()) {
-        const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+        const sqlite3_int64 id = answer_id;
         for (const letter_pair& p : pairs) {
           statement confused(
               db_, "INSERT INTO confusions(answer, position, shown, typed) VALUES (?, ?, ?, ?)");
@@ -641,6 +664,10 @@ void store::record(const answer& a) {
       speed_tally speed;
       tally_speed(speed, a);
       add_speeds(db_, speed);
+      if (member_) {
+        const std::string uuid = xapi::new_uuid();
+        queue_statement(uuid, xapi::answered_statement(*member_, a, uuid), answer_id);
+      }
       exec(db_, "COMMIT");
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -650,7 +677,42 @@ void store::record(const answer& a) {
     const bool busy = e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED;
     give_up(not_kept(path_, busy ? "is in use by another program"
                                  : std::string("could not be written (") + e.what() + ")"));
+    return;
   }
+  if (member_ && on_queued) on_queued();
+}
+
+void store::join(class_member who) {
+  member_ = std::move(who);
+}
+
+void store::queue_statement(const std::string& uuid, const std::string& text, long long answer_id) {
+  statement put(db_, "INSERT INTO outbox(uuid, lrs, statement, answer) VALUES (?, ?, ?, ?)",
+                kept_statements_);
+  put.bind(1, uuid).bind(2, member_->lrs).bind(3, text);
+  if (answer_id > 0) put.bind(4, static_cast<sqlite3_int64>(answer_id));
+  put.step();
+}
+
+void store::record_test(const test_result& t) {
+  if (!member_ || !ensure_open_for_writing()) return;
+  try {
+    exec(db_, "BEGIN IMMEDIATE");
+    try {
+      const std::string uuid = xapi::new_uuid();
+      queue_statement(uuid, xapi::test_statement(*member_, t, uuid), 0);
+      exec(db_, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (const sql_error& e) {
+    const bool busy = e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED;
+    give_up(not_kept(path_, busy ? "is in use by another program"
+                                 : std::string("could not be written (") + e.what() + ")"));
+    return;
+  }
+  if (on_queued) on_queued();
 }
 
 bool store::for_each_answer(const std::function<void(const answer&)>& each) const {

@@ -65,6 +65,8 @@ struct answer {
   double speed = 0;  // letters a second, spelled words only; 0 otherwise
   day on = 0;
   int second = 0;  // of the day, 0 to 86399
+  // How long the question waited for it, both tries: in its statement only, not kept.
+  double took = 0;
 };
 
 // A learner's memory of an item after all its answers.
@@ -96,6 +98,24 @@ struct confusion {
 };
 
 class answer_log;
+
+// A learner who joined a class: each answer kept from then on, and each finished test, is
+// queued as an xAPI statement for the class's record store (progress/xapi.h).
+struct class_member {
+  std::string lrs;       // the statements' endpoint, ending in '/'
+  std::string homepage;  // the school's address: the account's homePage
+  std::string name;      // the learner's name or number at the school
+  std::string version;   // the suite's, named in every statement
+};
+
+// A finished test of ten questions, or as many as it had.
+struct test_result {
+  std::string lesson;  // as the suite names it: CURTAIN1, QUIZABC, QUIZWORD
+  int right = 0;
+  int questions = 10;
+  day on = 0;
+  int second = 0;
+};
 
 // Statements a store prepared once, by their text.
 using prepared_statements = std::vector<std::pair<const char*, sqlite3_stmt*>>;
@@ -131,6 +151,16 @@ class store {
   // confused_letters() lines them up; committed before it returns (the page's store starts
   // keeping it and goes on). Nothing happens when the store is not keeping.
   void record(const answer& a);
+
+  // From now on each answer kept, and each finished test, queues its statement for `who`'s
+  // record store in the answer's own transaction: a statement is kept exactly when its
+  // answer is. The page's store queues none yet.
+  void join(class_member who);
+  const std::optional<class_member>& member() const { return member_; }
+  // A finished test: its statement queued, for a learner in a class; nothing otherwise.
+  void record_test(const test_result& t);
+  // Told after each statement queued, outside the transaction: the sender may go.
+  std::function<void()> on_queued;
 
   // Every answer, in the order they were given.
   std::vector<answer> answers() const;
@@ -183,6 +213,10 @@ class store {
   void take_failure();
   std::unique_ptr<answer_log> held_;
   answer_keeper keeper_;
+
+  std::optional<class_member> member_;
+  // Queues the statement inside the transaction running; `answer_id` 0 for none.
+  void queue_statement(const std::string& uuid, const std::string& text, long long answer_id);
 
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;

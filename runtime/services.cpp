@@ -69,7 +69,21 @@ void services::program_starting(std::string_view name) {
 void services::set_question_waits(bool waiting) {
   if (waiting == question_waits_) return;
   question_waits_ = waiting;
+  const double now = front_.now() - help_seconds_;
+  if (waiting) waiting_since_ = now;
+  else waited_ += now - waiting_since_;
   front_.question_waits(waiting);
+}
+
+double services::take_waited_seconds() {
+  double waited = waited_;
+  if (question_waits_) {
+    const double now = front_.now() - help_seconds_;
+    waited += now - waiting_since_;
+    waiting_since_ = now;
+  }
+  waited_ = 0;
+  return waited > 0 ? waited : 0;
 }
 
 void services::show_title() {

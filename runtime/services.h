@@ -142,6 +142,9 @@ class services {
   // While a test's question waits for its answer (told to the front end; no trace).
   void set_question_waits(bool waiting);
   bool question_waits() const { return question_waits_; }
+  // Seconds questions have waited for their answer since the last call: how long an
+  // answer took, both tries, without the feedback between them.
+  double take_waited_seconds();
 
   // What F1's help says the running program does, a line at a time; none unless given.
   std::function<std::vector<std::string>(std::string_view program)> describe;
@@ -218,6 +221,7 @@ class services {
   bool drawn_ = false;     // strokes were drawn since the screen was last cleared
   bool slow_replay_ = false;
   bool question_waits_ = false;
+  double waited_ = 0, waiting_since_ = 0;
 };
 
 // A question waiting for its answer for as long as it lives, however the wait ends.

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/lib/class_command.h"
 #include "app/lib/class_report_command.h"
 #include "app/lib/preview.h"
 #include "app/lib/version.h"
@@ -25,6 +26,7 @@
 #include "programs/registry.h"
 #include "programs/run.h"
 #include "programs/settings.h"
+#include "progress/class_settings.h"
 #include "progress/day.h"
 #include "progress/store.h"
 #include "runtime/headless/headless.h"
@@ -197,6 +199,7 @@ void add_run_options(CLI::App& app, run_options& o) {
   app.add_option("--lesson", o.lesson_path);
   app.add_option("--lessons", o.lessons_dir);
   app.add_option("--progress", o.progress_path);
+  app.add_option("--class", o.class_dir);
   app.add_option_function<std::string>("--date", [&o](const std::string& text) {
     const auto d = progress::parse_day(text);
     if (!d) {
@@ -281,7 +284,24 @@ run_result run_with_keys(const run_options& options, frontend& front,
                          std::vector<scripted_key> keys) {
   std::optional<settings_file> store;
   if (!options.settings_path.empty()) store.emplace(options.settings_path);
-  return run_programs(front, request_of(options, std::move(keys), store ? &*store : nullptr));
+  run_request request = request_of(options, std::move(keys), store ? &*store : nullptr);
+  std::string class_notice;
+  const std::unique_ptr<class_link> joined =
+      class_link::open(options.class_dir, options.progress_path, class_notice);
+  if (!class_notice.empty()) request.notify(class_notice);
+  if (joined) {
+    request.answers = &joined->store();
+    request.more_notices = [&joined] { return joined->sender().take_notice(); };
+  }
+  run_result result = run_programs(front, std::move(request));
+  if (joined) {
+    joined->sender().finish(run_end_sending);
+    if (auto line = joined->sender().take_notice()) {
+      std::fprintf(stderr, "kolvari: %s\n", line->c_str());
+      result.notices.push_back(*line);
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -359,6 +379,13 @@ int progress_command(const std::vector<std::string>& args) {
     }
     path = kept->string();
   }
+  // Without a name given, the name the learner joined their class with.
+  if (learner.empty()) {
+    if (const auto folder = progress::default_class_folder()) {
+      std::string ignored;
+      if (const auto joined = progress::load_class(*folder, ignored)) learner = joined->name;
+    }
+  }
   progress::store kept = progress::store::open(path);
   if (auto why = kept.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
   // A line at a time, so that a store of years of answers is never held whole.
@@ -380,7 +407,9 @@ bool is_progress_command(const std::vector<std::string>& args) {
 int run_app(const std::vector<std::string>& args) {
   if (is_progress_command(args)) return progress_command({args.begin() + 1, args.end()});
   if (args.size() > 1 && args[0] == "class" && args[1] == "report")
-    return class_report_command({args.begin() + 2, args.end()}, std::cout, std::cerr);
+    return class_report_command({args.begin() + 2, args.end()}, std::cin, std::cout, std::cerr);
+  if (!args.empty() && args[0] == "class")
+    return class_command({args.begin() + 1, args.end()}, std::cin, std::cout, std::cerr);
   if (!args.empty() && args[0] == "export")
     return run_export_command({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "gallery")
@@ -419,6 +448,8 @@ int run_app(const std::vector<std::string>& args) {
   if (options->settings_path.empty()) options->settings_path = default_settings_path();
   if (options->progress_path.empty())
     if (auto kept = progress::default_store_path()) options->progress_path = kept->string();
+  if (options->class_dir.empty())
+    if (auto kept = progress::default_class_folder()) options->class_dir = kept->string();
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;

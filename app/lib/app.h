@@ -52,6 +52,9 @@ struct run_options {
   std::vector<lesson_source> lessons;  // what run_app read of both
   // The progress store; "" for none. A window run without --progress uses the user's.
   std::string progress_path;
+  // The folder of the class joined (kolvari class join), whose record store gets a statement
+  // for each answer kept; "" for none. A window run without --class uses the user's.
+  std::string class_dir;
   std::optional<int> date;  // days since 1970-01-01
 };
 

@@ -11,12 +11,14 @@
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <istream>
 #include <optional>
 #include <ostream>
 
 #include "programs/run.h"
 #include "progress/class_report.h"
+#include "progress/class_settings.h"
 #include "progress/day.h"
 #include "progress/lrs_read.h"
 
@@ -35,7 +37,7 @@ constexpr std::uintmax_t largest_csv = 2ull * 1024 * 1024 * 1024;
 
 struct report_options {
   std::vector<std::string> from;
-  std::string lrs, key, secret_file;
+  std::string lrs, key, secret_file, class_folder;
   std::string since, until;
   bool csv = false, matrix = false;
   std::string html;
@@ -74,31 +76,25 @@ bool read_secret_file(const std::string& path, std::string& secret, std::string&
   return true;
 }
 
-// The secret typed at the terminal, not shown as it is typed.
-bool ask_secret(const std::string& key, std::string& secret, std::string& why) {
-  const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-  if (tty < 0) {
-    why = "no terminal to ask the secret at: give it with --secret-file F";
-    return false;
-  }
-  const std::string prompt = "Secret for " + key + ": ";
-  static_cast<void>(!write(tty, prompt.data(), prompt.size()));
+// The secret typed at a prompt, not shown where a person types; one line from a pipe.
+bool ask_secret(std::istream& in, std::ostream& err, std::string& secret, std::string& why) {
+  const bool typed = &in == &std::cin && isatty(STDIN_FILENO);
   termios before{};
-  const bool quiet = tcgetattr(tty, &before) == 0;
+  const bool quiet = typed && tcgetattr(STDIN_FILENO, &before) == 0;
+  if (typed) err << "Secret: " << std::flush;
   if (quiet) {
     termios hidden = before;
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(tty, TCSAFLUSH, &hidden);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
   }
   std::string line;
   char c = 0;
-  while (line.size() < 4096 && read(tty, &c, 1) == 1 && c != '\n') line += c;
-  if (quiet) tcsetattr(tty, TCSAFLUSH, &before);
-  static_cast<void>(!write(tty, "\n", 1));
-  close(tty);
+  while (line.size() < 4096 && in.get(c) && c != '\n') line += c;
+  if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+  if (typed) err << "\n";
   secret = first_line(line);
   if (secret.empty()) {
-    why = "no secret given";
+    why = "no secret was given";
     return false;
   }
   return true;
@@ -165,7 +161,7 @@ bool write_html(const std::string& dir, const std::string& page, std::string& wh
 
 }  // namespace
 
-int class_report_command(const std::vector<std::string>& args, std::ostream& out,
+int class_report_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err) {
   report_options o;
   CLI::App app("KOLVARI for Theater: class report", "kolvari class report");
@@ -174,7 +170,8 @@ int class_report_command(const std::vector<std::string>& args, std::ostream& out
   auto* lrs = app.add_option("--lrs", o.lrs);
   from->excludes(lrs);
   app.add_option("--key", o.key)->needs(lrs);
-  app.add_option("--secret-file", o.secret_file)->needs(lrs);
+  app.add_option("--secret-file", o.secret_file);
+  app.add_option("--class", o.class_folder);
   app.add_option("--since", o.since);
   app.add_option("--until", o.until);
   app.add_flag("--csv", o.csv);
@@ -190,7 +187,6 @@ int class_report_command(const std::vector<std::string>& args, std::ostream& out
   } catch (const CLI::ParseError& e) {
     return refuse(e.what());
   }
-  if (o.from.empty() && o.lrs.empty()) return refuse("--lrs URL or --from FILE... is needed");
   if (!o.csv && !o.matrix && o.html.empty())
     return refuse("--csv, --matrix or --html DIR is needed");
   progress::report_range range;
@@ -203,7 +199,18 @@ int class_report_command(const std::vector<std::string>& args, std::ostream& out
 
   progress::class_report report(range);
   int status = 0;
-  if (!o.lrs.empty()) {
+  if (o.from.empty()) {
+    // The class joined gives what the command line does not.
+    std::optional<progress::class_settings> joined;
+    std::filesystem::path folder = o.class_folder;
+    if (folder.empty()) folder = progress::default_class_folder().value_or(fs::path());
+    if (!folder.empty()) joined = progress::load_class(folder, why);
+    const bool as_joined = joined &&
+                           (o.lrs.empty() || progress::endpoint_of(o.lrs) == joined->lrs) &&
+                           (o.key.empty() || o.key == joined->key);
+    if (o.lrs.empty() && !as_joined)
+      return refuse("--lrs URL or --from FILE... is needed: no class is joined");
+    if (o.lrs.empty()) o.lrs = joined->lrs;
     if (!o.lrs.starts_with("http://") && !o.lrs.starts_with("https://"))
       return refuse("--lrs " + o.lrs + ": not an http:// or https:// address");
     // The secret never goes on the command line, nor in the address.
@@ -212,10 +219,18 @@ int class_report_command(const std::vector<std::string>& args, std::ostream& out
       return refuse(
           "--lrs: the address holds a name or secret: give them with --key and "
           "--secret-file");
-    if (o.key.empty()) return refuse("--key KEY is needed with --lrs");
-    progress::lrs_access access{o.lrs, o.key, {}};
-    const bool got = o.secret_file.empty() ? ask_secret(o.key, access.secret, why)
-                                           : read_secret_file(o.secret_file, access.secret, why);
+    if (o.key.empty() && !as_joined) return refuse("--key KEY is needed with --lrs");
+    progress::lrs_access access{o.lrs, o.key.empty() ? joined->key : o.key, {}};
+    bool got = false;
+    if (!o.secret_file.empty()) {
+      got = read_secret_file(o.secret_file, access.secret, why);
+    } else if (as_joined) {
+      const auto kept = progress::load_secret(folder, why);
+      if (kept) access.secret = *kept;
+      got = kept.has_value();
+    } else {
+      got = ask_secret(in, err, access.secret, why);
+    }
     if (!got) {
       err << "kolvari class report: " << why << "\n";
       return usage_status;

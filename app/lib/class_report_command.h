@@ -7,8 +7,9 @@
 
 namespace kolvari {
 
-// `args` are those after "class report"; the report goes to `out`, what is wrong to `err`.
-int class_report_command(const std::vector<std::string>& args, std::ostream& out,
+// `args` are those after "class report"; a secret asked for is read from `in`, the report
+// goes to `out`, what is wrong to `err`.
+int class_report_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err);
 
 }  // namespace kolvari

@@ -97,6 +97,7 @@ void quizword::run_practice() {
 void quizword::run_test() {
   for (;;) {
     play_game();
+    if (on_finished) on_finished(static_cast<int>(score), questions_per_game);
     show_score(rt_, score, missed);
     ask_play_again(rt_, yes_no, "ANNEX", [] { throw back_to_length{}; });
   }

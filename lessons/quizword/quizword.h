@@ -94,6 +94,8 @@ class quizword : public program {
   std::function<void(const missed_word&)> on_miss;
   // Told of every word when its verdict is given, right or missed.
   std::function<void(const word_answer&)> on_answer;
+  // Told when a test's last word has its verdict, before the score screen.
+  std::function<void(int right, int questions)> on_finished;
 
  private:
   enum class answer_end { typed, replay };

@@ -224,7 +224,8 @@ bool review::ask(const item& it) {
     }
     const bool right = names(it, *typed);
     if (right || tries_ == 1) {
-      session_->record(it, *typed, progress::outcome_of(tries_, right), rt_.clock_seconds(), speed);
+      session_->record(it, *typed, progress::outcome_of(tries_, right), rt_.clock_seconds(), speed,
+                       rt_.take_waited_seconds());
     }
     if (right) {
       verdict_ = "CORRECT!";
