@@ -29,7 +29,7 @@ bool class_report::add(const class_answer& a) {
   auto key = std::make_pair(a.learner, a.asked);
   auto at = rows_.find(key);
   if (at == rows_.end()) {
-    if (rows_.size() >= most_rows) return false;
+    if (rows_.size() >= at_most_) return false;
     at = rows_.emplace(std::move(key), tally{{a.result, a.on, a.second}, {}}).first;
   } else if (replaces(a, at->second.latest.on, at->second.latest.second,
                       at->second.latest.result)) {

@@ -53,8 +53,9 @@ class class_report {
   // More learner-and-item rows than a class of any size asks: past it, answers are refused.
   static constexpr std::size_t most_rows = 2'000'000;
 
-  explicit class_report(report_range range = {}) : range_(range) {}
-  // False when the answer would make a row past `most_rows` (it is not counted). An answer
+  explicit class_report(report_range range = {}, std::size_t at_most = most_rows)
+      : range_(range), at_most_(at_most) {}
+  // False when the answer would make a row past `at_most` (it is not counted). An answer
   // outside the range is passed over.
   bool add(const class_answer& a);
   // Sorted by learner, then by item.
@@ -71,6 +72,7 @@ class class_report {
     std::array<int, 3> counts{};
   };
   report_range range_;
+  std::size_t at_most_;
   std::map<std::pair<std::string, item>, tally> rows_;
 };
 

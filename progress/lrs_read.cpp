@@ -16,27 +16,6 @@ using json = nlohmann::json;
 constexpr std::string_view iri_prefix = "urn:kolvari:";
 constexpr const char* try_extension = "urn:kolvari:extension:try";
 
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-std::string percent_encoded(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (unreserved(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -136,13 +115,6 @@ std::string origin_of(const std::string& url) {
 }
 
 }  // namespace
-
-std::string activity_iri(const item& what) {
-  std::string out(iri_prefix);
-  out += kind_name(what.kind);
-  if (what.kind == item_kind::sign) out += ":" + percent_encoded(what.lesson);
-  return out + ":" + percent_encoded(what.name);
-}
 
 bool item_of_iri(std::string_view iri, item& what) {
   if (!iri.starts_with(iri_prefix)) return false;

@@ -38,9 +38,8 @@ bool read_statements_page(std::string_view body,
                           const std::function<bool(const class_answer&)>& each, std::string& more,
                           lrs_counts& counts, std::string& why, const lrs_limits& limits = {});
 
-// The activity id of an item, each part percent-encoded: urn:kolvari:sign:CURTAIN2:MAKE%20UP.
-std::string activity_iri(const item& what);
-// The item of an activity id; false for one that is none of ours.
+// The item of an activity id (urn:kolvari:sign:CURTAIN2:MAKE%20UP, each part
+// percent-encoded); false for one that is none of ours.
 bool item_of_iri(std::string_view iri, item& what);
 
 // The calendar day and second of an xAPI timestamp in the local time of this machine, the one
