@@ -83,7 +83,9 @@ build_first() {
   nice -n 4 cmake --build --preset "$1" "${@:2}"
 }
 # On the virtual clock, these yield the processor to the tests that keep real time beside them.
-unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^Window'; }
+unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^(Window|ClassLrs)'; }
+# The class's tests against a real record store on loopback (tests/lrs), each with its own.
+class_lrs() { ctest --preset "$1" --output-on-failure -j 4 -R '^ClassLrs'; }
 # The window's tests keep time in real time: a few at once, in a phase of their own.
 # `window_pass BUILD [COMMAND...]` runs them through COMMAND; ctest keeps its logs in a folder
 # of its own that includes the build's tests, apart from those of the passes beside it.
@@ -216,6 +218,8 @@ for preset in ci-gcc ci-clang asan; do
   after=$preset phase "window-$preset" window_tests "$preset"
 done
 after=ci-gcc phase window-xvfb window_on_x
+after="ci-gcc-build lrs-modules" phase class-lrs-ci-gcc class_lrs ci-gcc
+after="asan-build lrs-modules" phase class-lrs-asan class_lrs asan
 phase web-build build_web
 phase web-modules web_modules
 phase lrs-modules lrs_modules

@@ -165,7 +165,11 @@ int send(const std::filesystem::path& folder, const std::filesystem::path& store
   }
   progress::outbox box(store);
   const auto refused = box.refused(s->lrs);
-  if (refused && refused->joined != s->joined) box.forget_refusal(s->lrs);
+  if (refused && refused->joined == s->joined) {
+    err << "kolvari class send: " << progress::refused_line(*s, refused->status) << "\n";
+    return 1;
+  }
+  if (refused) box.forget_refusal(s->lrs);
   progress::lrs_client client(*s, *secret);
   const auto until = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -94,7 +94,7 @@ TEST(ProgressStore, MakesItsFolderAndFileAtTheFirstAnswerOnly) {
   s.record(sign_answer("THEATER", outcome::first_try, monday));
   EXPECT_TRUE(fs::is_regular_file(path));
   EXPECT_EQ(sqlite_says(path, "PRAGMA journal_mode"), "wal\n");
-  EXPECT_EQ(sqlite_says(path, "PRAGMA user_version"), "2\n");
+  EXPECT_EQ(sqlite_says(path, "PRAGMA user_version"), "3\n");
   EXPECT_EQ(sqlite_says(path, "PRAGMA integrity_check"), "ok\n");
   // Nothing of the making is left beside it.
   for (const auto& e : fs::directory_iterator(path.parent_path())) {
