@@ -39,6 +39,22 @@ bool class_report::add(const class_answer& a) {
   return true;
 }
 
+bool class_report::merge(const class_report& other) {
+  std::size_t added = 0;
+  for (const auto& entry : other.rows_) added += rows_.count(entry.first) == 0;
+  if (rows_.size() + added > at_most_) return false;
+  for (const auto& [key, t] : other.rows_) {
+    auto [at, made] = rows_.emplace(key, t);
+    if (made) continue;
+    tally& mine = at->second;
+    for (std::size_t k = 0; k < 3; ++k) mine.counts[k] += t.counts[k];
+    const class_answer latest{key.first, key.second, t.latest.result, t.latest.on, t.latest.second};
+    if (replaces(latest, mine.latest.on, mine.latest.second, mine.latest.result))
+      mine.latest = t.latest;
+  }
+  return true;
+}
+
 std::vector<report_row> class_report::rows() const {
   std::vector<report_row> out;
   out.reserve(rows_.size());
@@ -322,6 +338,7 @@ std::string shown(const std::string& value) {
 bool read_answers_csv(std::istream& in, const std::string& fallback_learner,
                       const std::function<bool(const class_answer&)>& each, std::string& why,
                       const csv_limits& limits) {
+  why.clear();
   // A spreadsheet that saved the file again may have put a byte-order mark before it.
   if (in.peek() == 0xEF) {
     char mark[3] = {};

@@ -58,6 +58,9 @@ class class_report {
   // False when the answer would make a row past `at_most` (it is not counted). An answer
   // outside the range is passed over.
   bool add(const class_answer& a);
+  // Adds what `other` counted (its range is not looked at again); false, adding nothing, when
+  // the rows would pass `at_most`.
+  bool merge(const class_report& other);
   // Sorted by learner, then by item.
   std::vector<report_row> rows() const;
 

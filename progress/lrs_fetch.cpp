@@ -1,7 +1,9 @@
 // GET /statements through libcurl, page by page.
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "progress/lrs_read.h"
 
@@ -87,10 +89,21 @@ lrs_reading read_lrs_answers(const lrs_access& access,
       why = "more than " + std::to_string(limits.most_pages) + " pages of statements";
       return lrs_reading::damaged;
     }
-    body.text.clear();
-    body.too_large = false;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    const CURLcode done = curl_easy_perform(c);
+    // A GET may be asked again: a network that drops a request, or an LRS busy for a moment,
+    // does not cost the teacher the report.
+    CURLcode done = CURLE_OK;
+    long status = 0;
+    for (int attempt = 0;; ++attempt) {
+      body.text.clear();
+      body.too_large = false;
+      done = curl_easy_perform(c);
+      status = 0;
+      if (done == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+      const bool again = (done != CURLE_OK && !body.too_large) || status >= 500;
+      if (!again || attempt + 1 >= limits.attempts) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250 << attempt));
+    }
     if (body.too_large) {
       why = "an answer of the LRS larger than " + std::to_string(limits.largest_page) + " bytes";
       return lrs_reading::damaged;
@@ -99,8 +112,6 @@ lrs_reading read_lrs_answers(const lrs_access& access,
       why = std::string("the LRS could not be read: ") + curl_easy_strerror(done);
       return lrs_reading::unreachable;
     }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status == 401 || status == 403) {
       why = "the LRS refused the key and secret (" + std::to_string(status) + ")";
       return lrs_reading::refused;

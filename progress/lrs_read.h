@@ -21,6 +21,7 @@ struct lrs_limits {
   std::size_t most_pages = 100'000;
   std::size_t most_statements = 5'000'000;
   long seconds_a_page = 120;
+  int attempts = 4;  // of a page that did not come, or came with a 5xx
 };
 
 struct lrs_counts {

@@ -357,12 +357,13 @@ namespace {
 // `kolvari progress --csv`: every answer of the store, for a teacher's spreadsheet.
 int progress_command(const std::vector<std::string>& args) {
   bool csv = false;
-  std::string path, learner;
+  std::string path, learner, class_folder;
   CLI::App app("KOLVARI for Theater: progress", "kolvari progress");
   app.set_help_flag();
   app.add_flag("--csv", csv)->required();
   app.add_option("--progress", path);
   app.add_option("--learner", learner);
+  app.add_option("--class", class_folder);
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -381,10 +382,11 @@ int progress_command(const std::vector<std::string>& args) {
   }
   // Without a name given, the name the learner joined their class with.
   if (learner.empty()) {
-    if (const auto folder = progress::default_class_folder()) {
-      std::string ignored;
+    const auto folder = class_folder.empty() ? progress::default_class_folder()
+                                             : std::optional<std::filesystem::path>(class_folder);
+    std::string ignored;
+    if (folder)
       if (const auto joined = progress::load_class(*folder, ignored)) learner = joined->name;
-    }
   }
   progress::store kept = progress::store::open(path);
   if (auto why = kept.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());

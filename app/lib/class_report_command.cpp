@@ -115,7 +115,8 @@ std::string learner_of_path(const std::string& path) {
   return stem;
 }
 
-bool read_csv_file(const std::string& path, progress::class_report& report, std::string& why) {
+bool read_csv_file(const std::string& path, const progress::report_range& range,
+                   progress::class_report& report, std::string& why) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     why = std::strerror(errno);
@@ -136,9 +137,17 @@ bool read_csv_file(const std::string& path, progress::class_report& report, std:
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in, 1 << 16);
   std::istream in(&buffer);
-  return progress::read_answers_csv(
-      in, learner_of_path(path), [&](const progress::class_answer& a) { return report.add(a); },
-      why);
+  // A file refused adds nothing, not even the answers before its fault.
+  progress::class_report own(range);
+  if (!progress::read_answers_csv(
+          in, learner_of_path(path), [&](const progress::class_answer& a) { return own.add(a); },
+          why))
+    return false;
+  if (!report.merge(own)) {
+    why = "more learners and items than a report holds";
+    return false;
+  }
+  return true;
 }
 
 bool write_html(const std::string& dir, const std::string& page, std::string& why) {
@@ -248,7 +257,7 @@ int class_report_command(const std::vector<std::string>& args, std::istream& in,
     }
   }
   for (const std::string& path : o.from) {
-    if (!read_csv_file(path, report, why)) {
+    if (!read_csv_file(path, range, report, why)) {
       // The others still make their report; the status says one was refused.
       err << "kolvari class report: " << path << ": " << why << "; the file is left out\n";
       status = data_status;

@@ -31,8 +31,7 @@ std::string report_of(const std::vector<class_answer>& answers, report_range ran
 }
 
 constexpr const char* header = "learner,kind,lesson,item,latest,day,first,second,missed\r\n";
-constexpr outcome first = outcome::first_try, again = outcome::second_try,
-                  missed = outcome::missed;
+constexpr outcome first = outcome::first_try, again = outcome::second_try, missed = outcome::missed;
 
 TEST(ClassReport, LatestOutcomeAndCountsByLearnerAndItemInTheRange) {
   struct report_case {
@@ -248,6 +247,34 @@ TEST(ClassReportCsv, ReadsFilesOfEveryVersionAndRefusesBrokenOnesWithTheLine) {
     EXPECT_EQ(read, !refused) << c.what << ": " << why;
     EXPECT_EQ(refused ? why : got, c.answers) << c.what;
   }
+}
+
+TEST(ClassReport, AReportMergedIsTheReportOfAllItsAnswers) {
+  const std::vector<class_answer> answers = {
+      sign_answer("ann", "STAGE", missed, "2026-12-20", 5),
+      sign_answer("ann", "STAGE", first, "2026-12-21", 1),
+      sign_answer("ann", "ACT", again, "2026-12-20", 1),
+      sign_answer("bo", "STAGE", first, "2026-12-20", 5),
+      sign_answer("ann", "STAGE", missed, "2026-12-21", 1),
+      sign_answer("ann", "ACT", first, "2026-12-19", 1),
+  };
+  class_report whole, part1, part2;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    whole.add(answers[i]);
+    (i % 2 ? part2 : part1).add(answers[i]);
+  }
+  ASSERT_TRUE(part1.merge(part2));
+  std::ostringstream merged, all;
+  write_report_csv(merged, part1.rows());
+  write_report_csv(all, whole.rows());
+  EXPECT_EQ(merged.str(), all.str());
+  EXPECT_NE(all.str().find("ann,sign,CURTAIN1,STAGE,missed,2026-12-21,1,0,2"), std::string::npos);
+  class_report small({}, 2), other;
+  small.add(answers[0]);
+  other.add(answers[2]);
+  other.add(answers[3]);
+  EXPECT_FALSE(small.merge(other));
+  EXPECT_EQ(small.rows().size(), 1u);
 }
 
 TEST(ClassReportCsv, AReportHoldsNoMoreRowsThanItsLimit) {
