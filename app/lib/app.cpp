@@ -45,7 +45,8 @@ constexpr exit_status exit_statuses[] = {
     {"2", "no display (use --headless)"},
     {"3", "time limit"},
     {"64", "wrong arguments"},
-    {"65", "a lesson file has faults (kolvari lesson check, --lesson)"},
+    {"65", "a lesson file has faults, or a class report left a file out"},
+    {"69", "the class's record store could not be read"},
     {"73", "output could not be written"},
     {"128+N", "ended by signal N"},
 };
