@@ -1,7 +1,8 @@
 // The progress store at a thousand answers and at a million: opening it, REVIEW's way to its
 // first item and PROGRESS's questions, one answer's record, and one full read of the answers
 // for comparison (goal: REVIEW and PROGRESS at 1 M within 2 x their time at 1 k, opening
-// within 2 x a bare open, one answer within 1.2 x a bare transaction of the same rows).
+// within 2 x a bare open, one answer within 1.2 x a bare transaction of the same rows, and so
+// in a class, its statement queued with it, against the same rows and the statement's).
 // bench/progress_scale.sh runs it and prints the ratios.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -201,6 +202,17 @@ void BM_Record(benchmark::State& state) {
 }
 BENCHMARK(BM_Record)->Apply(sizes);
 
+// The same for a learner in a class: the answer's statement is made and queued with it.
+void BM_RecordInAClass(benchmark::State& state) {
+  store s = store::open(store_of(state.range(0)));
+  s.join({"http://127.0.0.1:9/xAPI/", "https://school.example", "learner 17", "0.2.0"});
+  int i = 0;
+  for (auto _ : state)
+    s.record({item::sign("CURTAIN1", "THEATER"), "3",
+              i++ % 3 ? outcome::first_try : outcome::missed, 0, today, 100, 4.2});
+}
+BENCHMARK(BM_RecordInAClass)->Apply(sizes);
+
 void BM_BareTransaction(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(store_of(state.range(0)).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -217,6 +229,25 @@ void BM_BareTransaction(benchmark::State& state) {
   sqlite3_close_v2(db);
 }
 BENCHMARK(BM_BareTransaction)->Apply(sizes);
+
+// The bare transaction with the outbox's row of a statement as long as one of ours.
+void BM_BareTransactionWithStatement(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(store_of(state.range(0)).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sql(db, "PRAGMA synchronous = FULL");
+  const std::string insert =
+      "BEGIN IMMEDIATE;"
+      " INSERT INTO answers(kind, lesson, item, typed, outcome, speed, day, second)"
+      "  VALUES ('sign', 'CURTAIN1', 'THEATER', '3', 'first', NULL, '2027-01-04', 100);"
+      " INSERT OR REPLACE INTO items VALUES ('sign', 'CURTAIN1', 'THEATER', 3.1, 5.2, 20822, "
+      "20825, 'first', 7, 1);"
+      " INSERT INTO outbox(uuid, lrs, statement, answer) VALUES (lower(hex(randomblob(16))),"
+      " 'http://127.0.0.1:9/xAPI/', '" + std::string(900, 'x') + "', last_insert_rowid());"
+      " COMMIT";
+  for (auto _ : state) sql(db, insert.c_str());
+  sqlite3_close_v2(db);
+}
+BENCHMARK(BM_BareTransactionWithStatement)->Apply(sizes);
 
 }  // namespace
 

@@ -184,6 +184,17 @@ constexpr option_row run_rows[] = {
      "Headless runs keep progress only when given a store.\n"
      "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
      "without keeping."},
+    {"--class", "DIR",
+     "the class joined (kolvari class join): each answer kept\n"
+     "is sent to its record store; headless runs send none\n"
+     "unless given one",
+     ".BI \\-\\-class \" DIR\"\n"
+     "The folder of the class joined with\n"
+     ".BR \"kolvari class join\" ,\n"
+     "instead of the user's,\n"
+     ".IR $XDG_CONFIG_HOME/kolvari :\n"
+     "each answer kept is queued as a statement for the class's record store and sent beside the\n"
+     "run. Headless runs send statements only when given a folder."},
     {"--date", "YYYY-MM-DD", "the day answers are kept under (default today)",
      ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
      "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
@@ -367,89 +378,168 @@ constexpr option_row progress_rows[] = {
      .help = "the folder of the class joined (default the user's)",
      .manual = ".BI \\-\\-class \" DIR\"\n"
                "The folder of the class joined (default the user's).",
-     .commands = "progress class"},
+     .commands = "progress"},
+};
+
+// The class command's verbs and options.
+constexpr option_row class_rows[] = {
+    {.names = "join",
+     .help = "joins a class, with --lrs, --key, --homepage and --name;\n"
+             "the secret from a prompt or --secret-file, never the line",
+     .manual = ".B kolvari class join\n"
+               "Joins a class: statements go to the record store at\n"
+               ".BR \\-\\-lrs ,\n"
+               "with\n"
+               ".B \\-\\-key\n"
+               "and the secret, about the learner\n"
+               ".B \\-\\-name\n"
+               "of the school at\n"
+               ".BR \\-\\-homepage .\n"
+               "The secret is read from a prompt or from\n"
+               ".BR \\-\\-secret\\-file ,\n"
+               "never from the command line, and kept in\n"
+               ".I class.secret\n"
+               "beside the class, readable by its owner only.",
+     .commands = "class",
+     .usage = in_usage::required},
+    {.names = "status",
+     .help = "what is queued, sent, set aside and refused",
+     .manual =
+         ".B kolvari class status\n"
+         "What is queued, sent, set aside (refused one by one by the record store) and whether\n"
+         "the record store refused the key and secret.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+    {.names = "leave",
+     .help = "leaves the class; what is queued stays queued for it",
+     .manual =
+         ".B kolvari class leave\n"
+         "Leaves the class: no statement is made any more; those queued stay, for its record\n"
+         "store only.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+    {.names = "send",
+     .help = "sends what is queued and waits for it (--wait S, 30)",
+     .manual =
+         ".B kolvari class send\n"
+         "Sends what is queued and waits for it, trying again for up to\n"
+         ".B \\-\\-wait\n"
+         "seconds (30); status 75 when statements are still queued, 1 when the key and secret\n"
+         "were refused.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+    {.names = "--lrs",
+     .argument = "URL",
+     .help = "join, report: the record store's xAPI address",
+     .manual = ".BI \\-\\-lrs \" URL\"\n"
+               "For join and report: the record store's xAPI address, http or https.",
+     .commands = "class"},
+    {.names = "--key",
+     .argument = "KEY",
+     .help = "join, report: the key the record store gave the class",
+     .manual = ".BI \\-\\-key \" KEY\"\n"
+               "For join and report: the key the record store gave the class.",
+     .commands = "class"},
+    {.names = "--homepage",
+     .argument = "URL",
+     .help = "join: the school's address, naming its learners",
+     .manual = ".BI \\-\\-homepage \" URL\"\n"
+               "For join: the school's address, under which its learners are named.",
+     .commands = "class"},
+    {.names = "--name",
+     .argument = "LEARNER",
+     .help = "join: the learner's name or number at the school",
+     .manual = ".BI \\-\\-name \" LEARNER\"\n"
+               "For join: the learner's name or number at the school.",
+     .commands = "class"},
+    {.names = "--secret-file",
+     .argument = "F",
+     .help = "join, report: the secret, the first line of F",
+     .manual = ".BI \\-\\-secret\\-file \" F\"\n"
+               "For join and report: the secret is the first line of F.",
+     .commands = "class"},
+    {.names = "--class",
+     .argument = "DIR",
+     .help = "the class's folder (default the user's configuration folder)",
+     .manual = ".BI \\-\\-class \" DIR\"\n"
+               "The class's folder (default the user's configuration folder).",
+     .commands = "class"},
+    {.names = "--progress",
+     .argument = "F",
+     .help = "status, send: the store whose statements they are",
+     .manual = ".BI \\-\\-progress \" F\"\n"
+               "For status, leave and send: the progress store whose statements they are.",
+     .commands = "class"},
+    {.names = "--wait",
+     .argument = "S",
+     .help = "send: how long to keep trying, in seconds (30)",
+     .manual = ".BI \\-\\-wait \" S\"\n"
+               "For send: how long to keep trying, in seconds (30).",
+     .commands = "class"},
 };
 
 // The class report's verb and options.
 constexpr option_row class_report_rows[] = {
     {.names = "report",
-     .help = "each learner's latest outcome and counts for each item",
+     .help = "a teacher's report: each learner's latest outcome and\n"
+             "counts of each item, from --lrs (or the class joined's)",
      .manual =
          ".B kolvari class report\n"
          "Writes one row per learner and item: the learner, kind, lesson and item, the latest\n"
          "outcome (first, second or missed) and its day, and the counts of each outcome in the\n"
-         "range.",
+         "range, read from the record store at\n"
+         ".B \\-\\-lrs\n"
+         "with\n"
+         ".B \\-\\-key\n"
+         "and the secret (or the class joined's), following its\n"
+         ".I more\n"
+         "links; status 69 when it cannot be read.",
      .commands = "class",
-     .usage = in_usage::required},
-    {.names = "--lrs",
-     .argument = "URL",
-     .help = "the class's record store to read the answers from (default\n"
-             "the class joined's)",
-     .manual = ".BI \\-\\-lrs \" URL\"\n"
-               "The class's Learning Record Store (xAPI 1.0.3) to read every answer from, page by\n"
-               "page; the class joined gives it, its key and its secret when it is not given.",
-     .commands = "class",
-     .usage = in_usage::optional},
+     .usage = in_usage::or_previous},
     {.names = "--from",
      .argument = "FILE...",
-     .help = "or the learners' CSV files (progress --csv, the page's\n"
-             "Download my answers); a file without names is its learner's",
+     .help = "report: the learners' CSV files (progress --csv, the page's\n"
+             "Download my answers) instead of the record store's",
      .manual =
          ".BI \\-\\-from \" FILE\" ...\n"
-         "Or the learners' own CSV files, of\n"
+         "For report: the learners' own CSV files instead of the record store, of\n"
          ".B kolvari progress \\-\\-csv\n"
          "or the page's Download my answers, of any version; a file that names no learner is\n"
          "the learner of its name. A broken file is named with its first fault and left out\n"
          "whole, and the status is 65.",
-     .commands = "class",
-     .usage = in_usage::or_previous},
-    {.names = "--key",
-     .argument = "KEY",
-     .help = "the record store's key; the secret is asked for",
-     .manual = ".BI \\-\\-key \" KEY\"\n"
-               "The record store's key; the secret is asked for at a prompt (a line of standard\n"
-               "input), never taken from the command line.",
-     .commands = "class"},
-    {.names = "--secret-file",
-     .argument = "F",
-     .help = "the secret as the first line of F",
-     .manual = ".BI \\-\\-secret\\-file \" F\"\n"
-               "The secret as the first line of F.",
      .commands = "class"},
     {.names = "--since",
      .argument = "DAY",
-     .help = "answers from DAY (YYYY-MM-DD) on",
+     .help = "report: answers from DAY (YYYY-MM-DD) on",
      .manual = ".BI \\-\\-since \" DAY\"\n"
-               "Only answers given on DAY (YYYY\\-MM\\-DD) or later.",
+               "For report: only answers given on DAY (YYYY\\-MM\\-DD) or later.",
      .commands = "class"},
     {.names = "--until",
      .argument = "DAY",
-     .help = "answers until DAY, the day itself too",
+     .help = "report: answers until DAY, the day itself too",
      .manual = ".BI \\-\\-until \" DAY\"\n"
-               "Only answers given on DAY or before.",
+               "For report: only answers given on DAY or before.",
      .commands = "class"},
     {.names = "--csv",
-     .help = "the report as CSV on stdout; an empty one is its header",
+     .help = "report: as CSV on stdout; of no answers, its header alone",
      .manual = ".B \\-\\-csv\n"
-               "The report as CSV on standard output; a report of no answers is its header alone.",
-     .commands = "class",
-     .usage = in_usage::required},
+               "For report: the report as CSV on standard output; a report of no answers is its\n"
+               "header alone.",
+     .commands = "class"},
     {.names = "--matrix",
-     .help = "a row per learner, a column per item: 2 right at the first\n"
-             "try, 1 at the second, 0 missed, empty never asked",
-     .manual =
-         ".B \\-\\-matrix\n"
-         "The report as one row per learner and one column per item, by the latest answer: 2\n"
-         "right at the first try, 1 at the second, 0 missed, empty never asked.",
+     .help = "report: a row per learner, a column per item: 2 right at\n"
+             "the first try, 1 at the second, 0 missed, empty never asked",
+     .manual = ".B \\-\\-matrix\n"
+               "For report: one row per learner and one column per item, by the latest answer: 2\n"
+               "right at the first try, 1 at the second, 0 missed, empty never asked.",
      .commands = "class",
      .usage = in_usage::or_previous},
     {.names = "--html",
      .argument = "DIR",
-     .help = "DIR/index.html: a bar per learner and per lesson, to print",
-     .manual =
-         ".BI \\-\\-html \" DIR\"\n"
-         "Writes DIR/index.html, a page to print with a bar per learner and per lesson of the\n"
-         "latest outcomes of their items.",
+     .help = "report: DIR/index.html, a bar per learner and per lesson",
+     .manual = ".BI \\-\\-html \" DIR\"\n"
+               "For report: writes DIR/index.html, a page to print with a bar per learner and per\n"
+               "lesson of the latest outcomes of their items.",
      .commands = "class",
      .usage = in_usage::or_previous},
 };
@@ -463,6 +553,8 @@ constexpr option_block blocks[] = {
      ".\\\" LESSON FILES: from the table of options\n", lesson_rows},
     {"Progress (kolvari progress --csv [--progress F]):",
      ".\\\" PROGRESS: from the table of options\n", progress_rows},
+    {"A class's record store (kolvari class join|status|leave|send; docs/xapi.md):",
+     ".\\\" CLASS: from the table of options\n", class_rows},
     {"Class report (kolvari class report ..., a teacher's):",
      ".\\\" CLASS REPORT: from the table of options\n", class_report_rows},
 };

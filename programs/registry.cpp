@@ -73,9 +73,8 @@ program_maker recorded_quizword() {
     auto made = std::make_unique<quizword>(rt);
     if (auto* kept = rt.handed.find<progress::session>()) {
       made->on_answer = [kept, &rt](const word_answer& a) {
-        kept->record(progress::item::word(a.word), a.typed,
-                     progress::outcome_of(a.wrong_tries, a.right), rt.clock_seconds(), a.speed,
-                     rt.take_waited_seconds());
+        kept->record(progress::item::word(a.word), a.typed, progress::outcome_of(a.wrong_tries, a.right),
+                     rt.clock_seconds(), a.speed, rt.take_waited_seconds());
       };
       made->on_finished = [kept, &rt](int right, int questions) {
         kept->finished_test("QUIZWORD", right, questions, rt.clock_seconds());

@@ -18,6 +18,12 @@ bool takes_off_t(int option) {
 }
 }  // namespace
 
+// The header's own declarations end their named parameters with an enum, as libcurl's
+// definitions do; its values fit an int, so the variadic ones start after it alike.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {

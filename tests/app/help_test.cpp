@@ -386,7 +386,7 @@ TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
   const std::vector<std::string> pictures = part(readme, "## Pictures for teachers", "## "),
                                  lessons = part(readme, "## Lesson files for teachers", "## "),
                                  progress = part(readme, "## Progress that stays", "## "),
-                                 classes = part(readme, "## A class's answers", "## ");
+                                 klass = part(readme, "## A class's record store", "## ");
   auto mentions = [](const std::vector<std::string>& lines, const std::string& what) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.find(what) != std::string::npos; });
@@ -405,7 +405,8 @@ TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
         continue;
       }
       if (takes(r, "class")) {
-        EXPECT_TRUE(mentions(classes, "`" + name)) << name;
+        EXPECT_TRUE(mentions(klass, name.starts_with("--") ? "`" + name : "`kolvari class " + name))
+            << name;
         continue;
       }
       EXPECT_TRUE(mentions(pictures, "`" + std::string(r.label.empty() ? r.names : r.label)))

@@ -62,6 +62,13 @@ TEST(LoadedLibraries, RunsWithoutAWindowMapNoWindowLibrary) {
 // by no other.
 TEST(LoadedLibraries, FileLibrariesAreMappedOnlyByTheRunsThatUseThem) {
   temp_folder dir;
+  // A class whose record store is not there: the answer's statement is tried, and kept.
+  std::ofstream(dir.file("secret")) << "s\n";
+  ASSERT_EQ(run_traced({"class", "join", "--lrs", "http://127.0.0.1:9/xAPI/", "--key", "k",
+                        "--homepage", "https://school.example", "--name", "amy", "--secret-file",
+                        dir.file("secret"), "--class", dir.file("class")})
+                .status,
+            0);
   struct run_case {
     std::vector<std::string> args;
     std::vector<std::string> maps;
@@ -74,10 +81,17 @@ TEST(LoadedLibraries, FileLibrariesAreMappedOnlyByTheRunsThatUseThem) {
       {{"CURTAIN1", "--headless", "--mode", "2", "--keys", "1234567", "--progress",
         dir.file("p.db")},
        {"libsqlite3"}},
+      {{"CURTAIN1", "--headless", "--keys", "{ESC}", "--progress", dir.file("none.db"), "--class",
+        dir.file("class")},
+       {}},
+      {{"CURTAIN1", "--headless", "--mode", "2", "--keys", "1234567", "--progress",
+        dir.file("class.db"), "--class", dir.file("class")},
+       {"libsqlite3", "libcurl"}},
       {{"export", "LETTER:J", "--out", dir.file("j.gif")}, {"libgif"}},
       {{"export", "SHEET:MOODS", "--out", dir.file("moods.png")}, {"libpng16"}},
   };
-  const std::regex file_libraries(R"(calling init: \S*\b(libsqlite3|libpng16|libgif)\.so)");
+  const std::regex file_libraries(
+      R"(calling init: \S*\b(libsqlite3|libpng16|libgif|libcurl)\.so)");
   for (const run_case& c : runs) {
     const finished r = run_traced(c.args);
     std::string line;

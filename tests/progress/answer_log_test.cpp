@@ -155,7 +155,8 @@ TEST(AnswerLog, AnswersEveryQueryAsTheSqliteStoreDoes) {
   }
   // The store as the first schema left it: answers alone.
   sql(path,
-      "DROP TABLE items; DROP TABLE speeds; DROP TABLE confusion_counts;"
+      "DROP TABLE items; DROP TABLE speeds; DROP TABLE confusion_counts; DROP TABLE outbox;"
+      " DROP TABLE refusals;"
       " DROP INDEX answers_by_item; PRAGMA user_version = 1");
   const std::filesystem::path old_copy = path.string() + ".old";
   std::filesystem::copy_file(path, old_copy);
