@@ -10,16 +10,17 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "progress/page_record.h"
-#include "progress/store.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/run.h"
 #include "programs/settings.h"
 #include "programs/teacher_lessons.h"
+#include "progress/page_record.h"
+#include "progress/store.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 #include "runtime/web/web.h"
@@ -39,10 +40,14 @@ struct start {
 // the URL gave shown as an excerpt with its control bytes escaped.
 start read_page_parameters() {
   start s;
-  auto complain = [&s](const std::string& line) { s.complaint += (s.complaint.empty() ? "" : " ") + line; };
+  auto complain = [&s](const std::string& line) {
+    s.complaint += (s.complaint.empty() ? "" : " ") + line;
+  };
   if (const auto program = page_parameter(program_url_name)) {
-    if (known_program(*program)) s.program = upper_case(*program);
-    else complain("There is no program " + excerpt(*program) + " in the suite; FOYER starts instead.");
+    if (known_program(*program))
+      s.program = upper_case(*program);
+    else
+      complain("There is no program " + excerpt(*program) + " in the suite; FOYER starts instead.");
   }
   if (const auto mode = page_parameter(url_name("--mode"))) {
     const std::string problem = read_mode(*mode, s.mode);
@@ -71,7 +76,8 @@ std::string keys_taken(std::string_view program, key_reading how, const teacher_
   const std::string name = upper_case(program);
   const bool poll = how == key_reading::poll;
   if (name == "HANDSHOW" || name == "QUIZABC") return poll ? letters : "yn";
-  if (name == "QUIZWORD") return poll ? std::string(letters) + " {BS}+-" : std::string(digits) + "yn";
+  if (name == "QUIZWORD")
+    return poll ? std::string(letters) + " {BS}+-" : std::string(digits) + "yn";
   if (name == "WORDHAND") return std::string(digits) + letters + " {BS}";
   if (name == "FOYER" || name == "ANNEX" || name == your_lessons_program)
     return std::string(digits) + "ptyn";
@@ -209,6 +215,12 @@ void run_page() {
     s.complaint = link_problem + " FOYER starts instead.";
     page_forget_link();
   }
+  // The page's own answers, as the window's `progress --csv` writes them.
+  front.answers_wanted = [&answers] {
+    std::ostringstream csv;
+    progress::write_csv(csv, answers.answers());
+    return csv.str();
+  };
   for (;;) {
     page_message(s.complaint + (s.complaint.empty() || progress_notice.empty() ? "" : " ") +
                  progress_notice);

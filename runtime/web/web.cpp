@@ -35,6 +35,10 @@ EM_JS(void, js_show_sound, (int flash, double seconds), { kolvari_page.show_soun
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
+EM_JS(void, js_take_download, (), { kolvari_page.take_download(); });
+EM_JS(void, js_download, (const char* name, const char* text), {
+  kolvari_page.download(UTF8ToString(name), UTF8ToString(text));
+});
 // In the order of the page's boxes, as comforts_wanted reads their bits.
 EM_JS(void, js_show_comforts, (int left_handed, int slow, int high_contrast, int show_sounds, int show_again), {
   kolvari_page.show_comforts(left_handed, slow, high_contrast, show_sounds, show_again);
@@ -106,7 +110,9 @@ namespace kolvari {
 
 namespace {
 
-int rgb_number(rgb c) { return c.r << 16 | c.g << 8 | c.b; }
+int rgb_number(rgb c) {
+  return c.r << 16 | c.g << 8 | c.b;
+}
 
 // A text the page handed over with malloc.
 std::string taken(char* text) {
@@ -124,14 +130,19 @@ constexpr int repeated_key = 1024;
 constexpr int keys_waiting = 1;
 constexpr int comforts_toggled = 2;
 constexpr int lesson_waiting = 4;
+constexpr int download_asked = 8;
 
 }  // namespace
 
 web_frontend::web_frontend() : start_ms_(emscripten_get_now()), start_clock_(js_time_of_day()) {}
 
-double web_frontend::now() { return (emscripten_get_now() - start_ms_) / 1000.0; }
+double web_frontend::now() {
+  return (emscripten_get_now() - start_ms_) / 1000.0;
+}
 
-double web_frontend::frame_period() const { return js_frame_period(); }
+double web_frontend::frame_period() const {
+  return js_frame_period();
+}
 
 void web_frontend::present(const screen& s) {
   indexed_image img = screen_image(s);
@@ -166,7 +177,9 @@ void web_frontend::send_text(const screen& s) {
 }
 
 // Said with the next present, which comes before the question's picture and after its answer.
-void web_frontend::question_waits(bool waiting) { question_ = waiting; }
+void web_frontend::question_waits(bool waiting) {
+  question_ = waiting;
+}
 
 void web_frontend::show_sound(sound_seen how, double seconds) {
   js_show_sound(how == sound_seen::frame_flash ? 1 : 0, seconds);
@@ -180,11 +193,13 @@ void web_frontend::take_keys(key_buffer& keys) {
       if (!keys.empty()) continue;
       k &= ~repeated_key;
     }
-    keys.push(k < extended_key ? key_text(1, static_cast<char>(k)) : keys::extended(k - extended_key));
+    keys.push(k < extended_key ? key_text(1, static_cast<char>(k))
+                               : keys::extended(k - extended_key));
   }
 }
 
-std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& keys, bool wake_on_key) {
+std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& keys,
+                                                bool wake_on_key) {
   if (wake_on_key && key_awaited_ && text_unannounced_) js_announce();
   if (wake_on_key && key_awaited_) text_unannounced_ = false;
   key_awaited_ = false;
@@ -197,6 +212,10 @@ std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& key
     if (pending & lesson_waiting) {
       std::string source = taken(js_take_lesson(0)), text = taken(js_take_lesson(1));
       if (lesson_opened && lesson_opened(source, text)) return run_end{"lesson-opened", 0};
+    }
+    if (pending & download_asked) {
+      js_take_download();
+      if (answers_wanted) js_download("kolvari-answers.csv", answers_wanted().c_str());
     }
     if (pending & keys_waiting) take_keys(keys);
     if (wake_on_key && !keys.empty()) return std::nullopt;
@@ -258,7 +277,9 @@ void web_frontend::keys_read(std::string_view program, key_reading how) {
   js_offer_keys(offered.c_str());
 }
 
-void web_frontend::set_title(std::string_view title) { js_set_title(std::string(title).c_str()); }
+void web_frontend::set_title(std::string_view title) {
+  js_set_title(std::string(title).c_str());
+}
 
 std::optional<std::string> page_parameter(std::string_view name) {
   char* v = js_parameter(std::string(name).c_str());
@@ -268,20 +289,31 @@ std::optional<std::string> page_parameter(std::string_view name) {
   return out;
 }
 
-bool page_wishes(std::string_view name) { return js_wished(std::string(name).c_str()) != 0; }
+bool page_wishes(std::string_view name) {
+  return js_wished(std::string(name).c_str()) != 0;
+}
 
-void page_message(std::string_view text) { js_message(std::string(text).c_str()); }
+void page_message(std::string_view text) {
+  js_message(std::string(text).c_str());
+}
 
-void page_suite_ended() { js_suite_ended(); }
+void page_suite_ended() {
+  js_suite_ended();
+}
 
-std::string page_stored_settings() { return taken(js_stored_settings()); }
+std::string page_stored_settings() {
+  return taken(js_stored_settings());
+}
 
-void page_store_settings(std::string_view text) { js_store_settings(std::string(text).c_str()); }
+void page_store_settings(std::string_view text) {
+  js_store_settings(std::string(text).c_str());
+}
 
 std::vector<page_lesson> page_kept_lessons() {
   std::vector<page_lesson> out;
   const int n = js_kept_lesson_count();
-  for (int i = 0; i < n; ++i) out.push_back({taken(js_kept_lesson(i, 0)), taken(js_kept_lesson(i, 1))});
+  for (int i = 0; i < n; ++i)
+    out.push_back({taken(js_kept_lesson(i, 0)), taken(js_kept_lesson(i, 1))});
   return out;
 }
 
@@ -301,9 +333,13 @@ std::optional<page_lesson> page_link_lesson(std::string& problem) {
   }
 }
 
-void page_forget_link() { js_forget_link(); }
+void page_forget_link() {
+  js_forget_link();
+}
 
-void page_show_faults(std::string_view lines) { js_show_faults(std::string(lines).c_str()); }
+void page_show_faults(std::string_view lines) {
+  js_show_faults(std::string(lines).c_str());
+}
 
 page_progress page_read_progress(const std::vector<page_field>& fields) {
   std::string names, numbers;
@@ -326,8 +362,10 @@ page_progress page_read_progress(const std::vector<page_field>& fields) {
       if (!v) break;
       values.push_back(taken(v));
     }
-    if (values.size() == fields.size()) read.records.emplace_back(std::move(values));
-    else read.records.emplace_back(std::nullopt);
+    if (values.size() == fields.size())
+      read.records.emplace_back(std::move(values));
+    else
+      read.records.emplace_back(std::nullopt);
   }
   js_progress_forget();
   return read;
