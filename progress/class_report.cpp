@@ -165,7 +165,11 @@ std::string bar_table(const char* heading, const char* first_column,
                       const std::map<std::string, bar_counts>& bars) {
   std::string out = std::string("<h2>") + heading + "</h2>\n";
   if (bars.empty()) return out + "<p>No answers in this range.</p>\n";
-  out += std::string("<table>\n<thead><tr><th scope=\"col\">") + first_column +
+  out += std::string(
+             "<table>\n<colgroup><col class=\"name\"><col><col class=\"n\"><col "
+             "class=\"n\"><col class=\"n\"><col class=\"n\"></colgroup>\n"
+             "<thead><tr><th scope=\"col\">") +
+         first_column +
          "</th><th scope=\"col\">Latest answers</th><th scope=\"col\">First try</th>"
          "<th scope=\"col\">Second try</th><th scope=\"col\">Missed</th>"
          "<th scope=\"col\">Items</th></tr></thead>\n<tbody>\n";
@@ -181,23 +185,24 @@ std::string report_html(const std::vector<report_row>& rows, const report_range&
     ++learners[r.learner].latest[index_of(r.latest)];
     ++lessons[lesson_of(r.what)].latest[index_of(r.latest)];
   }
-  std::string days = "every day";
+  std::string days = "Every day";
   if (range.since && range.until)
     days = format_day(*range.since) + " to " + format_day(*range.until);
   else if (range.since)
-    days = "from " + format_day(*range.since);
+    days = "From " + format_day(*range.since);
   else if (range.until)
-    days = "until " + format_day(*range.until);
+    days = "Until " + format_day(*range.until);
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>KOLVARI for Theater: class report</title>\n<style>\n"
       "body { font-family: sans-serif; margin: 2em; color: #000; background: #fff; }\n"
       "h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; }\n"
-      "table { border-collapse: collapse; width: 100%; }\n"
+      "table { border-collapse: collapse; width: 100%; table-layout: fixed; }\n"
+      "col.name { width: 12em; } col.n { width: 5.5em; }\n"
       "th, td { padding: 0.2em 0.5em; border-bottom: 1px solid #ccc; text-align: left; }\n"
       "th[scope=row] { font-weight: normal; max-width: 14em; overflow-wrap: anywhere; }\n"
-      "td.n { text-align: right; width: 4.5em; font-variant-numeric: tabular-nums; }\n"
+      "td.n { text-align: right; font-variant-numeric: tabular-nums; }\n"
       ".bar { display: flex; width: 100%; min-width: 10em; height: 1em; border: 1px solid #000; }\n"
       ".bar span { display: block; height: 100%; }\n"
       ".first { background: #1a7f37; } .second { background: #d4a72c; }\n"
