@@ -290,21 +290,24 @@ struct class_at_lrs {
 TEST(ClassReportLrs, TheSameReportFromTheRecordStoreAsFromTheLearnersFiles) {
   class_at_lrs c;
   ASSERT_TRUE(c.lrs.up());
-  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> runs = {
+  struct learner_run {
+    std::string name, program, keys, date;
+  };
+  const std::vector<learner_run> runs = {
       {"amy", "CURTAIN1", curtain_test('1', '2'), "2026-12-20"},
       {"amy", "CURTAIN1", curtain_test('3', '4'), "2026-12-21"},
       {"bo, \"the 2nd\"", "CURTAIN1", curtain_test('5', '6'), "2026-12-21"},
       {"=cy", "QUIZABC", letters_test(), "2026-12-22"},
   };
-  for (const auto& [name, program, keys, date] : runs) {
+  for (const learner_run& r : runs) {
     auto at = std::find_if(c.learners.begin(), c.learners.end(),
-                           [&](const auto& l) { return l->name == name; });
+                           [&](const auto& l) { return l->name == r.name; });
     if (at == c.learners.end()) {
-      c.learners.push_back(std::make_unique<learner>(name));
+      c.learners.push_back(std::make_unique<learner>(r.name));
       ASSERT_EQ(c.learners.back()->join(c.lrs.endpoint).status, 0);
       at = c.learners.end() - 1;
     }
-    const finished run = (*at)->run(program, keys, date);
+    const finished run = (*at)->run(r.program, r.keys, r.date);
     ASSERT_EQ(run.status, 0) << run.err;
   }
   for (const auto& l : c.learners) {
