@@ -227,7 +227,7 @@ after=ci-gcc-build phase package-build build_package
 phase fsrs-oracle fsrs_oracle
 # The set-up's list holds what every build found, and would fail without SQLite's package.
 phase needs tests/scripts/needs_test.py --expect-missing window:libsqlite3-dev
-after="ci-gcc-kolvari web-build web-modules" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
+after="ci-gcc-kolvari web-build web-modules lrs-modules" phase web node tests/web/page_test.js --kolvari build/ci-gcc/kolvari --page build/web
 # The gallery's print check drives Chromium through the page's node_modules.
 after="ci-gcc-kolvari web-modules" phase print node tests/export/print_gallery.js --kolvari build/ci-gcc/kolvari
 after=package-build phase package check_package

@@ -140,7 +140,10 @@ progress::store page_answers() {
     notice = "Only the first " + std::to_string(read.records.size()) +
              " answers kept on this page count; the later ones are kept but not read.";
   progress::answer_keeper keeper;
-  keeper.keep = [](const progress::answer& a) { page_keep_progress(progress::record_of(a)); };
+  keeper.keep = [](const progress::answer& a, const std::string& statement) {
+    page_keep_progress(progress::record_of(a), statement);
+  };
+  keeper.queue = [](const std::string& statement) { page_queue_statement(statement); };
   keeper.failure = []() -> std::optional<std::string> {
     auto why = page_progress_failure();
     if (!why) return std::nullopt;
@@ -148,7 +151,12 @@ progress::store page_answers() {
     page_message(line);
     return line;
   };
-  return progress::store::held(std::move(kept), std::move(keeper), std::move(notice));
+  progress::store held =
+      progress::store::held(std::move(kept), std::move(keeper), std::move(notice));
+  // Launched into a class: each answer's statement is kept with it, and the page sends them.
+  if (auto joined = page_joined_class())
+    held.join({joined->lrs, joined->homepage, joined->name, KOLVARI_VERSION});
+  return held;
 }
 
 std::vector<lesson_source> kept_lessons() {
@@ -215,10 +223,12 @@ void run_page() {
     s.complaint = link_problem + " FOYER starts instead.";
     page_forget_link();
   }
-  // The page's own answers, as the window's `progress --csv` writes them.
+  // The page's own answers, as the window's `progress --csv` writes them: the learner is the
+  // one the page was launched into a class as.
   front.answers_wanted = [&answers] {
     std::ostringstream csv;
-    progress::write_csv(csv, answers.answers());
+    const auto joined = page_joined_class();
+    progress::write_csv(csv, answers.answers(), joined ? joined->name : "");
     return csv.str();
   };
   for (;;) {

@@ -7,6 +7,7 @@
 #include "progress/answer_log.h"
 #include "progress/page_record.h"
 #include "progress/store.h"
+#include "progress/xapi.h"
 
 namespace kolvari::progress {
 
@@ -58,14 +59,23 @@ void store::record(const answer& a) {
   if (!ensure_open_for_writing() || !held_) return;
   const answer kept = as_kept(a);
   held_->add(kept);
-  keeper_.keep(kept);
+  std::string statement;
+  if (member_) {
+    const std::string uuid = xapi::new_uuid();
+    statement = xapi::answered_statement(*member_, a, uuid);
+  }
+  keeper_.keep(kept, statement);
 }
 
-// The page queues no statements yet: its class is not joined from the command line.
 void store::join(class_member who) {
   member_ = std::move(who);
 }
-void store::record_test(const test_result&) {}
+
+void store::record_test(const test_result& t) {
+  take_failure();
+  if (!member_ || !ensure_open_for_writing() || !keeper_.queue) return;
+  keeper_.queue(xapi::test_statement(*member_, t, xapi::new_uuid()));
+}
 
 namespace {
 // What a store moved from answers from: nothing asked, every candidate new.

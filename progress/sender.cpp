@@ -26,6 +26,16 @@ std::size_t keep_bounded(char* data, std::size_t size, std::size_t count, void* 
   return n;
 }
 
+long long steady_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch())
+      .count();
+}
+
+int past_cut_off(void* at, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cut = static_cast<const std::atomic<long long>*>(at);
+  return cut && steady_nanoseconds() > cut->load() ? 1 : 0;
+}
+
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -141,6 +151,9 @@ post_answer lrs_client::post(const std::string& body, std::chrono::milliseconds 
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &keep_bounded);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer_);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "KOLVARI for Theater");
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &past_cut_off);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<long long>*>(cut_off_));
   }
   CURL* c = handle_;
   answer_.clear();
@@ -194,6 +207,7 @@ background_sender::~background_sender() {
     if (!finishing_) {
       finishing_ = true;
       finish_by_ = clock_type::now();
+      cut_off_ = steady_nanoseconds();
     }
   }
   wake_.notify_all();
@@ -214,6 +228,8 @@ void background_sender::finish(std::chrono::milliseconds seconds) {
     if (!finishing_) {
       finishing_ = true;
       finish_by_ = clock_type::now() + seconds;
+      cut_off_ = std::chrono::duration_cast<std::chrono::nanoseconds>(finish_by_.time_since_epoch())
+                     .count();
       poked_ = true;
     }
   }
@@ -259,7 +275,10 @@ void background_sender::run() {
     }
     if (refused) box.forget_refusal(settings_.lrs);
     if (!box.queued(settings_.lrs, 1).empty()) {
-      if (!client) client.emplace(settings_, secret_);
+      if (!client) {
+        client.emplace(settings_, secret_);
+        client->cut_off_at(&cut_off_);
+      }
       const send_outcome out = send_queued(box, *client, settings_, until);
       if (out.refused) {
         std::lock_guard lock(mutex_);

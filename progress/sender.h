@@ -5,9 +5,11 @@
 // never sent again; 401 or 403 keeps everything and sends nothing more until the class is
 // joined again. Whatever the record store answers is read to a bound and used only for its
 // status.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,8 +37,12 @@ class lrs_client {
   lrs_client& operator=(const lrs_client&) = delete;
   // POSTs `body` (a JSON array of statements) to the statements resource.
   post_answer post(const std::string& body, std::chrono::milliseconds timeout);
+  // A transfer still going at this time (steady clock, nanoseconds; read as it goes, from
+  // another thread too) is cut off there.
+  void cut_off_at(const std::atomic<long long>* at) { cut_off_ = at; }
 
  private:
+  const std::atomic<long long>* cut_off_ = nullptr;
   void* handle_ = nullptr;
   void* headers_ = nullptr;
   std::string url_, key_, secret_, answer_;
@@ -81,6 +87,8 @@ class background_sender {
   bool poked_ = true;
   bool finishing_ = false;
   std::chrono::steady_clock::time_point finish_by_{};
+  // The run's end cuts off a post still going then: finish_by_, once it is set.
+  std::atomic<long long> cut_off_{std::numeric_limits<long long>::max()};
   std::optional<std::string> notice_;
   bool notice_given_ = false;
   std::thread thread_;

@@ -86,15 +86,16 @@ constexpr migration migrations[] = {
      fill_item_tables},
     // 2 -> 3: the statements for a class's record store, each queued in its answer's
     // transaction, and the record store's refusal of the credentials, kept until they change.
-    {R"(CREATE TABLE outbox(
+    // A store whose version was set back by hand over them keeps them.
+    {R"(CREATE TABLE IF NOT EXISTS outbox(
          id INTEGER PRIMARY KEY,
          uuid TEXT NOT NULL UNIQUE,
          lrs TEXT NOT NULL,
          statement TEXT NOT NULL,
          state TEXT NOT NULL DEFAULT 'queued' CHECK (state IN ('queued', 'sent', 'set-aside')),
          answer INTEGER REFERENCES answers(id));
-       CREATE INDEX outbox_by_state ON outbox(lrs, state, id);
-       CREATE TABLE refusals(
+       CREATE INDEX IF NOT EXISTS outbox_by_state ON outbox(lrs, state, id);
+       CREATE TABLE IF NOT EXISTS refusals(
          lrs TEXT PRIMARY KEY,
          credentials TEXT NOT NULL,
          status INTEGER NOT NULL);)",

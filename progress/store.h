@@ -123,7 +123,11 @@ using prepared_statements = std::vector<std::pair<const char*, sqlite3_stmt*>>;
 // Where the page's store keeps each new answer: `keep` starts keeping it and does not wait
 // for it; `failure` says, once, why one of them could not be kept.
 struct answer_keeper {
-  std::function<void(const answer&)> keep;
+  // With the answer's statement for the class, "" when no class is joined: both are kept
+  // together or neither.
+  std::function<void(const answer&, const std::string& statement)> keep;
+  // A finished test's statement, alone.
+  std::function<void(const std::string& statement)> queue;
   std::function<std::optional<std::string>()> failure;
 };
 

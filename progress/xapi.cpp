@@ -1,6 +1,6 @@
 #include "progress/xapi.h"
 
-#include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,15 +124,8 @@ std::string timestamp(day on, int second) {
 
 std::string new_uuid() {
   unsigned char b[16];
-  std::size_t got = 0;
-  while (got < sizeof b) {
-    const ssize_t n = getrandom(b + got, sizeof b - got, 0);
-    if (n > 0)
-      got += static_cast<std::size_t>(n);
-    else if (errno != EINTR)
-      break;
-  }
-  if (got < sizeof b) {
+  // The system's random source, on the page the browser's.
+  if (getentropy(b, sizeof b) != 0) {
     std::random_device rd;
     for (auto& c : b) c = static_cast<unsigned char>(rd());
   }

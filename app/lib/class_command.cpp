@@ -69,6 +69,26 @@ void say_counts(std::ostream& out, const progress::outbox_counts& c) {
       << " set aside\n";
 }
 
+// Basic credentials over plain http can be read on the way, except to this machine.
+bool on_this_machine_or_encrypted(const std::string& lrs) {
+  if (lrs.rfind("https://", 0) == 0) return true;
+  const std::string rest = lrs.substr(std::string("http://").size());
+  std::string host = rest.substr(0, rest.find('/'));
+  if (host.rfind("[::1]", 0) == 0) return true;
+  host = host.substr(0, host.find(':'));
+  if (host == "localhost") return true;
+  // 127.0.0.0/8, written as four numbers.
+  if (host.rfind("127.", 0) != 0) return false;
+  int dots = 0;
+  for (const char c : host) {
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
+  }
+  return dots == 3;
+}
+
 int join(const progress::class_settings& given, const std::string& secret_file,
          const std::filesystem::path& folder, std::istream& in, std::ostream& out,
          std::ostream& err) {
@@ -96,6 +116,9 @@ int join(const progress::class_settings& given, const std::string& secret_file,
   }
   out << "Joined the class of " << s.homepage << " as " << s.name << "; statements go to " << s.lrs
       << ". The secret is kept in " << (folder / "class.secret").string() << ".\n";
+  if (!on_this_machine_or_encrypted(s.lrs))
+    err << "kolvari class join: the key and secret go to " << s.lrs
+        << " unencrypted (http); ask the school for its https address.\n";
   return 0;
 }
 

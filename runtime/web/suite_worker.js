@@ -66,6 +66,8 @@ let period = 1 / 60, rate = 0, failure = "", failure_told = false;
 let link = { state: 0, parts: ["", ""] };
 let kept = [];
 let progress = { records: [], cut: 0, problem: "" };
+// The class the page was launched into: [statements address, school, learner], or null.
+let joined = null;
 let taking = null;
 
 // What the suite calls (runtime/web/web.cpp); the names are the page's.
@@ -136,6 +138,9 @@ self.kolvari_page = {
   progress_forget: () => { progress.records = []; },
   progress_problem: () => progress.problem,
   progress_keep: tell("progress_keep"),
+  queue_statement: tell("queue_statement"),
+  class_read: async () => { joined = await ask("joined_class"); return joined ? 1 : 0; },
+  class_part: (i) => joined[i],
   // Told once, at the suite's first look after the page found it.
   progress_failure: () => {
     if (!failure || failure_told) return "";

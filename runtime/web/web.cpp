@@ -98,11 +98,16 @@ EM_JS(char*, js_progress_field, (int i, int k), {
 });
 EM_JS(void, js_progress_forget, (), { kolvari_page.progress_forget(); });
 EM_JS(char*, js_progress_problem, (), { return allocateUTF8(kolvari_page.progress_problem()); });
-EM_JS(void, js_progress_keep, (const char* const* values, int count), {
+EM_JS(void, js_progress_keep, (const char* const* values, int count, const char* statement), {
   const v = [];
   for (let i = 0; i < count; ++i) v.push(UTF8ToString(HEAPU32[(values >> 2) + i]));
-  kolvari_page.progress_keep(v);
+  kolvari_page.progress_keep(v, UTF8ToString(statement));
 });
+EM_JS(void, js_queue_statement, (const char* statement), {
+  kolvari_page.queue_statement(UTF8ToString(statement));
+});
+EM_ASYNC_JS(int, js_class_read, (), { return await kolvari_page.class_read(); });
+EM_JS(char*, js_class_part, (int i), { return allocateUTF8(kolvari_page.class_part(i)); });
 EM_JS(char*, js_progress_failure, (), { return allocateUTF8(kolvari_page.progress_failure()); });
 // clang-format on
 
@@ -371,10 +376,21 @@ page_progress page_read_progress(const std::vector<page_field>& fields) {
   return read;
 }
 
-void page_keep_progress(const std::vector<std::string>& values) {
+void page_keep_progress(const std::vector<std::string>& values, const std::string& statement) {
   std::vector<const char*> texts;
   for (const std::string& v : values) texts.push_back(v.c_str());
-  js_progress_keep(texts.data(), static_cast<int>(texts.size()));
+  js_progress_keep(texts.data(), static_cast<int>(texts.size()), statement.c_str());
+}
+
+void page_queue_statement(const std::string& statement) { js_queue_statement(statement.c_str()); }
+
+std::optional<page_class> page_joined_class() {
+  if (!js_class_read()) return std::nullopt;
+  page_class c;
+  c.lrs = taken(js_class_part(0));
+  c.homepage = taken(js_class_part(1));
+  c.name = taken(js_class_part(2));
+  return c;
 }
 
 std::optional<std::string> page_progress_failure() {

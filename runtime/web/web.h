@@ -129,8 +129,17 @@ struct page_progress {
   bool cut = false;
 };
 page_progress page_read_progress(const std::vector<page_field>& fields);
-// Adds one record, in its own transaction, strict where the browser can; not waited for.
-void page_keep_progress(const std::vector<std::string>& values);
+// Adds one record, in its own transaction, strict where the browser can, and in the same
+// transaction the class's statement of it unless `statement` is empty; not waited for.
+void page_keep_progress(const std::vector<std::string>& values, const std::string& statement = "");
+// A finished test's statement, queued for the class's record store alone.
+void page_queue_statement(const std::string& statement);
+// The class the page was launched into, as the page kept it: the record store's statements
+// address, the school's address and the learner's name; nothing when it has none.
+struct page_class {
+  std::string lrs, homepage, name;
+};
+std::optional<page_class> page_joined_class();
 // Why a record could not be kept, once; nothing otherwise.
 std::optional<std::string> page_progress_failure();
 

@@ -110,24 +110,41 @@ TEST(ClassLrs, EveryProgramsStatementsReachTheRecordStoreAndPassTheValidator) {
   for (int i = 0; i < 22; ++i) abc += "{WAIT 3}A";
   for (int i = 0; i < 22; ++i) word += "{WAIT 9}ABC{ENTER}";
   for (int i = 0; i < 30; ++i) review += "{WAIT 5}ABC{ENTER}";
+  // A teacher's lesson too, whose name and words need escaping in their activities' ids.
+  const std::string own = amy.dir.file("my.toml");
+  ASSERT_EQ(output_of(std::string(KOLVARI_BINARY) + " lesson dump CURTAIN2 --as MY_CURTAIN-2 > " +
+                      sq(own) + "; echo $?"),
+            "0\n");
   for (const auto& [program, keys] :
        std::vector<std::pair<std::string, std::string>>{{"CURTAIN1", curtain_test()},
+                                                        {"CURTAIN2", curtain_test()},
+                                                        {"CURTAIN3", curtain_test()},
+                                                        {"MOODS", curtain_test()},
+                                                        {"HEARTS", curtain_test()},
+                                                        {"--lesson", curtain_test()},
                                                         {"QUIZABC", abc + "{WAIT 3}N"},
                                                         {"QUIZWORD", word + "{WAIT 3}N"},
                                                         {"REVIEW", review}}) {
-    const finished run = amy.run(program, keys);
+    const finished run = program == "--lesson"
+                             ? run_kolvari({"--lesson", own, "--headless", "--keys", keys,
+                                            "--progress", amy.store(), "--class", amy.classes()})
+                             : amy.run(program, keys);
     EXPECT_EQ(run.status, 0) << program << run.err;
   }
-  // Every kind: a sign, a letter and a word answered, and a finished test.
+  EXPECT_NE(amy.sql("SELECT count(*) FROM outbox WHERE"
+                    " instr(statement, '\"urn:kolvari:sign:MY_CURTAIN-2:MAKE%20UP\"') > 0"),
+            "0\n");
+  // Every kind: a sign, a letter and a word answered, and a finished test of each.
   EXPECT_EQ(amy.sql("SELECT count(DISTINCT kind) FROM answers"), "3\n");
   const int tests = std::stoi(amy.sql("SELECT count(*) FROM outbox WHERE answer IS NULL"));
-  EXPECT_GE(tests, 3);
+  EXPECT_EQ(tests, 8);
   EXPECT_EQ(static_cast<int>(amy.uuids().size()), amy.answers() + tests);
   expect_exactly_kept(lrs, {&amy});
   const std::string verdict = lrs.get("validate");
   EXPECT_NE(verdict.find("\"count\":" + std::to_string(amy.uuids().size())), std::string::npos)
       << verdict;
   EXPECT_NE(verdict.find("\"problems\":[]"), std::string::npos) << verdict;
+  RecordProperty("statements_validated", static_cast<int>(amy.uuids().size()));
 }
 
 TEST(ClassLrs, TheSecretIsKeptForItsOwnerOnlyAndNeverShownOrTraced) {
@@ -149,8 +166,9 @@ TEST(ClassLrs, TheSecretIsKeptForItsOwnerOnlyAndNeverShownOrTraced) {
   const finished run = amy.run("CURTAIN1", curtain_test());
   const finished status = amy.status();
   const finished send = amy.send();
-  for (const std::string& said : {joined, run.out, run.err, status.out, status.err, send.out,
-                                  send.err, read_file(amy.dir.file("trace"))})
+  for (const std::string& said :
+       {joined, run.out, run.err, status.out, status.err, send.out, send.err,
+        read_file(amy.dir.file("trace")), read_file(amy.store())})
     EXPECT_EQ(said.find(secret), std::string::npos) << said;
   EXPECT_NE(status.out.find("0 queued, 11 sent, 0 set aside"), std::string::npos) << status.out;
 
@@ -178,6 +196,21 @@ TEST(ClassLrs, BadSettingsAreRefusedBeforeAnythingIsKept) {
     EXPECT_EQ(run_kolvari(args).status, 64) << wrong[1] << wrong[3];
   }
   EXPECT_FALSE(std::filesystem::exists(amy.classes()));
+  // Credentials over plain http are said to travel unencrypted, except to this machine.
+  std::ofstream(amy.dir.file("secret")) << "s\n";
+  for (const auto& [lrs, warned] :
+       std::vector<std::pair<std::string, bool>>{{"http://lrs.school.example/xAPI/", true},
+                                                 {"http://127.0.0.1.school.example/xAPI/", true},
+                                                 {"http://localhost.school.example/xAPI/", true},
+                                                 {"http://127.0.0.1:8080/xAPI/", false},
+                                                 {"http://localhost/xAPI/", false},
+                                                 {"https://lrs.school.example/xAPI/", false}}) {
+    const finished joined = run_kolvari({"class", "join", "--lrs", lrs, "--key", "k", "--homepage",
+                                         "https://s.example", "--name", "amy", "--secret-file",
+                                         amy.dir.file("secret"), "--class", amy.classes()});
+    EXPECT_EQ(joined.status, 0) << lrs;
+    EXPECT_EQ(joined.err.find("unencrypted") != std::string::npos, warned) << lrs << joined.err;
+  }
 }
 
 // Each fault leaves the answers queued; once it is over, `class send` delivers each once.
@@ -189,7 +222,8 @@ TEST(ClassLrs, FaultsLoseNothingAndSendNothingTwice) {
   };
   for (const fault f : {fault{"down at the start", "stop", "start"},
                         fault{"answering 500", "fault/500", "fault/none"},
-                        fault{"stopped in the middle of a batch", "fault/stop-mid", "start"}}) {
+                        fault{"stopped in the middle of a batch", "fault/stop-mid", "start"},
+                        fault{"answering a minute late", "fault/hang", "fault/none"}}) {
     SCOPED_TRACE(f.name);
     test_lrs lrs;
     ASSERT_TRUE(lrs.up());
@@ -199,8 +233,8 @@ TEST(ClassLrs, FaultsLoseNothingAndSendNothingTwice) {
     const auto start = std::chrono::steady_clock::now();
     const finished run = amy.run("CURTAIN1", curtain_test());
     EXPECT_EQ(run.status, 0) << run.err;
-    // The run's end waits a few seconds at most for a record store that is away.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // The run's end waits a few seconds at most (3) for a record store that is away or slow.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(amy.uuids("queued").size(), 11u);
     lrs.post(f.after);
     const finished send = amy.send();
@@ -305,6 +339,9 @@ TEST(ClassLrs, ThirtyLearnersAnsweringAtOnceAreAllDelivered) {
                                  l->store(), "--class", l->classes()}));
   for (auto& r : runs) EXPECT_EQ(r->wait(120).status, 0);
   std::vector<const learner*> all;
+  int sent_by_their_runs = 0;
+  for (const auto& l : learners) sent_by_their_runs += l->uuids("queued").empty() ? 1 : 0;
+  RecordProperty("learners_whose_run_sent_all", sent_by_their_runs);
   for (const auto& l : learners) {
     // What a busy machine kept a run's end from sending, the next send takes.
     if (!l->uuids("queued").empty()) {

@@ -11,6 +11,7 @@
 // control (all answer JSON):
 //   POST /fault/none | /fault/500 | /fault/401   how the endpoint answers from now on
 //   POST /fault/slow       each statements POST is stored at once and answered 3 s later
+//   POST /fault/hang       each statements POST is stored at once and answered a minute later
 //   POST /fault/stop-mid   the next statements POST is stored, then its connection is cut and
 //                          the endpoint stops listening until POST /start
 //   POST /stop | /start    the endpoint stops listening (open connections cut) or starts again
@@ -132,10 +133,10 @@ async function main() {
     }
     if (fault === '500') { res.status(500).json({ message: 'made to fail' }); return; }
     if (fault === '401') { res.status(401).json({ message: 'credentials refused' }); return; }
-    if (fault === 'slow' && req.method === 'POST') {
-      // Stored at once, answered three seconds later.
+    if ((fault === 'slow' || fault === 'hang') && req.method === 'POST') {
+      // Stored at once, answered later.
       const end = res.end.bind(res);
-      res.end = (...a) => { setTimeout(() => end(...a), 3000); return res; };
+      res.end = (...a) => { setTimeout(() => end(...a), fault === 'slow' ? 3000 : 60000); return res; };
     }
     if (fault === 'stop-mid' && req.method === 'POST') {
       fault = 'none';
@@ -226,7 +227,7 @@ async function main() {
       await readBody(req);
       if (req.method === 'POST' && route.startsWith('/fault/')) {
         const mode = route.slice('/fault/'.length);
-        if (!['none', '500', '401', 'stop-mid', 'slow'].includes(mode)) return answer(404, { error: mode });
+        if (!['none', '500', '401', 'stop-mid', 'slow', 'hang'].includes(mode)) return answer(404, { error: mode });
         fault = mode;
         return answer(200, { fault });
       }

@@ -1033,7 +1033,7 @@ long_test("progress: a browser that cannot keep it says so once, and the suite r
         const open = indexedDB.open("kolvari-progress");
         open.onsuccess = () => { resolve([open.result.version, [...open.result.objectStoreNames]]); open.result.close(); };
       }));
-      assert.deepEqual(names, [9, ["answers", "later"]], `${c.what}: left as it was`);
+      assert.deepEqual(names, [9, ["answers", "later", "outbox"]], `${c.what}: left as it was`);
     }
     assert.deepEqual(p.errors, [], c.what);
     await p.close();
@@ -1509,6 +1509,74 @@ long_test("LARGE TEXT: a phone held upright shows every 80-column screen's text 
   await settled(q.page, "FOYER");
   assert.equal(await q.page.evaluate(() => kolvari_page.large_text()), true, "kept");
   await q.close();
+});
+
+// --- A class's record store: a real one on loopback (tests/lrs), on a port of its own, so
+// that its answers to the page are cross-origin as at a school.
+function start_lrs() {
+  const child = child_process.spawn("node", [path.join(root, "tests/lrs/lrs.js")], { stdio: ["pipe", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      if (!out.includes("\n")) return;
+      const urls = JSON.parse(out.split("\n")[0]);
+      resolve({ ...urls, stop: () => child.stdin.end() });
+    });
+    child.on("exit", (code) => reject(new Error(`the record store ended (${code}): ${out}`)));
+  });
+}
+const lrs_get = async (lrs, what) => (await fetch(lrs.control + what)).json();
+
+long_test("class: a teacher's link is kept and leaves the address bar; answers given offline are delivered once each online", async (browser, url) => {
+  const lrs = await start_lrs();
+  try {
+    const signs = practice_signs("CURTAIN1", 7);
+    const actor = { objectType: "Agent", account: { homePage: "https://school.example/drama", name: "learner 3" } };
+    const launch = `?program=CURTAIN1&mode=2&date=${progress_day}&endpoint=${encodeURIComponent(lrs.endpoint)}` +
+                   `&auth=${encodeURIComponent("Basic " + Buffer.from("teacher:secret").toString("base64"))}` +
+                   `&actor=${encodeURIComponent(JSON.stringify(actor))}`;
+    const p = await open_page(browser, url + "?program=FOYER");
+    await settled(p.page, "FOYER");
+    const { page, lines } = await open_traced(p.context, url + launch);
+    await settled(page, "CURTAIN1");
+    const search = await page.evaluate(() => location.search);
+    assert.doesNotMatch(search, /endpoint|auth|actor|secret/, "out of the address bar");
+    assert.match(search, /program=CURTAIN1/, "the rest stays");
+    const kept = JSON.parse(await page.evaluate(() => localStorage.getItem("kolvari-class")));
+    assert.equal(kept.lrs, lrs.endpoint);
+    assert.deepEqual([kept.homepage, kept.name], ["https://school.example/drama", "learner 3"]);
+
+    // Offline: three answers kept, each with its statement, none sent.
+    await p.context.setOffline(true);
+    await play_test(page, lines, signs, [2], 3);
+    let outbox = [];
+    for (let t = 0; outbox.length < 3 && t < 100; ++t) {
+      outbox = await page.evaluate(() => kolvari_page.lrs.outbox());
+      if (outbox.length < 3) await page.waitForTimeout(50);
+    }
+    assert.equal(outbox.length, 3, "a statement an answer");
+    assert.ok(outbox.every((r) => r.state === "queued"), "kept while offline");
+    assert.equal((await page_records(page)).length, 3);
+    assert.equal((await lrs_get(lrs, "statements")).length, 0, "nothing arrived while offline");
+
+    // Online again: each delivered once, as the validator wants it.
+    await p.context.setOffline(false);
+    for (let t = 0; outbox.some((r) => r.state !== "sent") && t < 400; ++t) {
+      await page.waitForTimeout(50);
+      outbox = await page.evaluate(() => kolvari_page.lrs.outbox());
+    }
+    assert.ok(outbox.every((r) => r.state === "sent"), JSON.stringify(outbox.map((r) => r.state)));
+    const at_lrs = await lrs_get(lrs, "statements");
+    assert.deepEqual(at_lrs.map((s) => s.id).sort(), outbox.map((r) => r.id).sort(), "each once");
+    assert.ok(at_lrs.every((s) => s.actor.account.name === "learner 3" && s.object.id.startsWith("urn:kolvari:sign:CURTAIN1:")));
+    const verdict = await lrs_get(lrs, "validate");
+    assert.deepEqual(verdict, { count: 3, problems: [] });
+    assert.deepEqual(p.errors.filter((e) => !/ERR_INTERNET_DISCONNECTED|Failed to fetch/.test(e)), []);
+    await p.close();
+  } finally {
+    lrs.stop();
+  }
 });
 
 // The tests run in worker processes, each with its own server and browser, a test at a time:
