@@ -958,6 +958,21 @@ test("progress: Download my answers gives the page's answers as progress --csv w
     assert.equal(report.status, 0, report.stderr);
     assert.ok(report.stdout.includes("\r\namy,word,,CUE,second," + progress_day + ",0,1,0\r\n"), report.stdout);
     assert.ok(report.stdout.includes("\r\namy,sign,\"MY, \"\"LESSON\"\"\",STAGE,missed,"), report.stdout);
+
+    // Launched into a class, the file names the learner as the class does.
+    const actor = { objectType: "Agent", account: { homePage: "https://school.example/drama", name: "=learner 3" } };
+    await page.goto(url + `?program=FOYER&date=${progress_day}&endpoint=${encodeURIComponent("http://127.0.0.1:9/xAPI/")}` +
+                    `&auth=${encodeURIComponent("Basic dDpz")}&actor=${encodeURIComponent(JSON.stringify(actor))}`);
+    await settled(page, "FOYER");
+    const [named] = await Promise.all([page.waitForEvent("download"), page.click("#download-answers")]);
+    const named_file = path.join(dir, "kolvari-answers.csv");
+    await named.saveAs(named_file);
+    const lines = fs.readFileSync(named_file, "utf8").split("\r\n");
+    assert.equal(lines.length, good.length + 2);
+    assert.ok(lines.slice(1, -1).every((l) => l.endsWith(",'=learner 3")), lines.join("\n"));
+    const named_report = child_process.spawnSync(kolvari, ["class", "report", "--from", named_file, "--matrix"], { encoding: "utf8" });
+    assert.equal(named_report.status, 0, named_report.stderr);
+    assert.equal(named_report.stdout.split("\r\n")[1], "'=learner 3,2,0,0,1", named_report.stdout);
   } finally {
     store.remove();
     fs.rmSync(dir, { recursive: true, force: true });
