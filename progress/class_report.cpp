@@ -410,6 +410,9 @@ bool read_answers_csv(std::istream& in, const std::string& fallback_learner,
     if ((a.asked.kind == item_kind::sign) == a.asked.lesson.empty())
       return refuse(a.asked.kind == item_kind::sign ? "a sign without its lesson"
                                                     : "a lesson given for a letter or word");
+    // As the report will write them: a spreadsheet's own encoding is not UTF-8.
+    for (std::string* name : {&a.learner, &a.asked.lesson, &a.asked.name})
+      *name = readable_text(*name);
     for (const std::string* name : {&a.learner, &a.asked.lesson, &a.asked.name})
       if (name->size() > limits.longest_name)
         return refuse("a name longer than " + std::to_string(limits.longest_name) + " bytes");
