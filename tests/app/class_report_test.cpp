@@ -423,199 +423,26 @@ TEST(ClassReportLrs, EveryPageIsReadAndWhatIsNotAnAnswerOfOursIsPassedOverOrCoun
     answers += std::stoi(f[6]) + std::stoi(f[7]) + std::stoi(f[8]);
   }
   EXPECT_EQ(answers, 1200);
-  // The same answers as the learners' files of before the learner column, each named by its
+  // The same answers in the learners' files of before the learner column, each named by its
   // learner, give the same report (the days in UTC both ways).
-  {
-    scoped_env utc("TZ", "UTC0");
-    std::vector<std::string> files;
-    for (int l = 0; l < 7; ++l) {
-      std::string text = "day,time,kind,lesson,item,typed,outcome,speed\r\n";
-      for (int i = 0; i < 1200; ++i) {
-        if (i % 7 != l) continue;
-        text += "2026-12-2" + std::to_string(i % 3) + ",10:00:" + std::to_string(10 + i % 50) +
-                ",word,,W" + std::to_string(i % 11) + ",X," + (i < 600 ? "first try" : "missed") +
-                ",1.5\r\n";
-      }
-      files.push_back(dir.file("learner" + std::to_string(l) + ".csv"));
-      write_file(files.back(), text);
-    }
-    std::vector<std::string> args = {"class", "report", "--from"};
-    for (const auto& l : learners) args.push_back(l->csv_file());
-    args.insert(args.end(), what.begin(), what.end());
-    return run_kolvari(args, 120);
+  scoped_env utc("TZ", "UTC0");
+  std::vector<std::string> args = {"class", "report", "--from"};
+  for (int l = 0; l < 7; ++l) {
+    std::string text = "day,time,kind,lesson,item,typed,outcome,speed\r\n";
+    for (int i = l; i < 1200; i += 7)
+      text += "2026-12-2" + std::to_string(i % 3) + ",10:00:" + std::to_string(10 + i % 50) +
+              ",word,,W" + std::to_string(i % 11) + ",X," + (i < 600 ? "first try" : "missed") +
+              ",1.5\r\n";
+    args.push_back(dir.file("learner" + std::to_string(l) + ".csv"));
+    write_file(args.back(), text);
   }
-};
-
-TEST(ClassReportLrs, TheSameReportFromTheRecordStoreAsFromTheLearnersFiles) {
-  class_at_lrs c;
-  ASSERT_TRUE(c.lrs.up());
-  struct learner_run {
-    std::string name, program, keys, date;
-  };
-  const std::vector<learner_run> runs = {
-      {"amy", "CURTAIN1", curtain_test('1', '2'), "2026-12-20"},
-      {"amy", "CURTAIN1", curtain_test('3', '4'), "2026-12-21"},
-      {"bo, \"the 2nd\"", "CURTAIN1", curtain_test('5', '6'), "2026-12-21"},
-      {"=cy", "QUIZABC", letters_test(), "2026-12-22"},
-  };
-  for (const learner_run& r : runs) {
-    auto at = std::find_if(c.learners.begin(), c.learners.end(),
-                           [&](const auto& l) { return l->name == r.name; });
-    if (at == c.learners.end()) {
-      c.learners.push_back(std::make_unique<learner>(r.name));
-      ASSERT_EQ(c.learners.back()->join(c.lrs.endpoint).status, 0);
-      at = c.learners.end() - 1;
-    }
-    const finished run = (*at)->run(r.program, r.keys, r.date);
-    ASSERT_EQ(run.status, 0) << run.err;
-  }
-  for (const auto& l : c.learners) {
-    const finished sent =
-        run_kolvari({"class", "send", "--class", l->classes(), "--progress", l->store()}, 120);
-    EXPECT_EQ(sent.status, 0) << sent.err;
-  }
-  for (const std::vector<std::string>& what :
-       std::vector<std::vector<std::string>>{{"--csv"},
-                                             {"--matrix"},
-                                             {"--since", "2026-12-21", "--csv"},
-                                             {"--until", "2026-12-20", "--matrix"}}) {
-    const finished from_lrs = c.report(what);
-    const finished from_files = c.report_from_files(what);
-    EXPECT_EQ(from_lrs.status, 0) << from_lrs.err;
-    EXPECT_EQ(from_files.status, 0) << from_files.err;
-    EXPECT_EQ(from_lrs.err, "");
-    EXPECT_EQ(from_lrs.out, from_files.out) << what.front();
-    EXPECT_GT(lines_of(from_lrs.out), 1u) << from_lrs.out;
-    EXPECT_EQ(from_lrs.out.find(secret), std::string::npos);
-  }
-  const std::string all = c.report({"--csv"}).out;
-  EXPECT_NE(all.find("\r\n\"bo, \"\"the 2nd\"\"\",sign,CURTAIN1,"), std::string::npos) << all;
-  EXPECT_NE(all.find("\r\n'=cy,letter,,"), std::string::npos) << all;
-  // The page from both is the same too.
-  const finished page_lrs = c.report({"--html", c.teacher.file("lrs")});
-  const finished page_files = c.report_from_files({"--html", c.teacher.file("files")});
-  EXPECT_EQ(page_lrs.status, 0) << page_lrs.err;
-  EXPECT_EQ(read_file(c.teacher.file("lrs/index.html")),
-            read_file(c.teacher.file("files/index.html")));
-  // Through a proxy that drops one request in five, asked again: the same report.
-  const finished dropped = c.report({"--csv"}, c.lrs.proxy);
-  EXPECT_EQ(dropped.status, 0) << dropped.err;
-  EXPECT_EQ(dropped.out, all);
-  // The class joined gives the address, key and secret.
-  const finished joined =
-      run_kolvari({"class", "report", "--class", c.learners.front()->classes(), "--csv"}, 120);
-  EXPECT_EQ(joined.status, 0) << joined.err;
-  EXPECT_EQ(joined.out, all);
-}
-
-// Statements posted as another program of the school would, and broken ones of ours.
-std::string statements_json(int from, int count, const std::string& verb, const std::string& object,
-                            const std::string& result) {
-  std::string out = "[";
-  for (int i = from; i < from + count; ++i) {
-    char id[40];
-    std::snprintf(id, sizeof id, "6f1c2d3e-4b5a-4c6d-8e7f-%012d", i);
-    if (i > from) out += ",";
-    out += std::string(R"({"id":")") + id +
-           R"(","actor":{"objectType":"Agent","account":{"homePage":"https://school.example",)"
-           R"("name":"learner)" +
-           std::to_string(i % 7) + R"("}},"verb":{"id":")" + verb +
-           R"(","display":{"en-US":"answered"}},"object":{"objectType":"Activity","id":")" +
-           object + std::to_string(i % 11) + R"("},"result":)" + result +
-           R"(,"timestamp":"2026-12-2)" + std::to_string(i % 3) + R"(T10:00:)" +
-           std::to_string(10 + i % 50) + R"(Z"})";
-  }
-  return out + "]";
-}
-
-TEST(ClassReportLrs, EveryPageIsReadAndWhatIsNotAnAnswerOfOursIsPassedOverOrCounted) {
-  test_lrs lrs;
-  ASSERT_TRUE(lrs.up());
-  temp_folder dir;
-  const std::string answered = "http://adlnet.gov/expapi/verbs/answered";
-  struct batch {
-    int from, count;
-    std::string verb, object, result;
-  };
-  const std::vector<batch> batches = {
-      // 1200 answers: more than one page of the LRS's.
-      {0, 600, answered, "urn:kolvari:word:W",
-       R"({"success":true,"extensions":{"urn:kolvari:extension:try":1}})"},
-      {600, 600, answered, "urn:kolvari:word:W",
-       R"({"success":false,"extensions":{"urn:kolvari:extension:try":2}})"},
-      // Another program's answers, and another verb of ours (not even asked for): passed over.
-      {1200, 50, answered, "https://quiz.example/question/",
-       R"({"success":true,"extensions":{"urn:kolvari:extension:try":1}})"},
-      {1250, 50, "http://adlnet.gov/expapi/verbs/passed", "urn:kolvari:word:W",
-       R"({"success":true,"extensions":{"urn:kolvari:extension:try":1}})"},
-      // Ours, but with no try: left out and counted.
-      {1300, 30, answered, "urn:kolvari:word:W", R"({"success":true})"},
-  };
-  for (const batch& b : batches) {
-    write_file(dir.file("batch.json"),
-               statements_json(b.from, b.count, b.verb, b.object, b.result));
-    const std::string posted = output_of(
-        "curl -s -o /dev/null -w '%{http_code}' -u teacher:x -H 'X-Experience-API-Version: 1.0.3' "
-        "-H 'Content-Type: application/json' --data-binary @" +
-        sq(dir.file("batch.json")) + " " + lrs.endpoint + "statements");
-    ASSERT_EQ(posted, "200") << b.from;
-  }
-  write_file(dir.file("secret"), "x\n");
-  const finished r = run_kolvari({"class", "report", "--lrs", lrs.endpoint, "--key", "teacher",
-                                  "--secret-file", dir.file("secret"), "--csv"},
-                                 120);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
-            "kolvari class report: 30 of 1280 statements left out: their activity is ours but not "
-            "as an answer is written\n");
-  // 7 learners and 11 words: 77 rows, whose counts add up to the 1200 answers.
-  EXPECT_EQ(lines_of(r.out), 78u);
-  std::istringstream rows(r.out);
-  std::string line;
-  std::getline(rows, line);
-  int answers = 0;
-  while (std::getline(rows, line)) {
-    std::istringstream fields(line);
-    std::vector<std::string> f;
-    for (std::string v; std::getline(fields, v, ',');) f.push_back(v);
-    ASSERT_EQ(f.size(), 9u) << line;
-    answers += std::stoi(f[6]) + std::stoi(f[7]) + std::stoi(f[8]);
-  }
-  EXPECT_EQ(answers, 1200);
-  // The same answers as the learners' files of before the learner column, each named by its
-  // learner, give the same report (the days in UTC both ways).
-  {
-    scoped_env utc("TZ", "UTC0");
-    std::vector<std::string> files;
-    for (int l = 0; l < 7; ++l) {
-      std::string text = "day,time,kind,lesson,item,typed,outcome,speed\r\n";
-      for (int i = 0; i < 1200; ++i) {
-        if (i % 7 != l) continue;
-        text += "2026-12-2" + std::to_string(i % 3) + ",10:00:" + std::to_string(10 + i % 50) +
-                ",word,,W" + std::to_string(i % 11) + ",X," + (i < 600 ? "first try" : "missed") +
-                ",1.5\r\n";
-      }
-      files.push_back(dir.file("learner" + std::to_string(l) + ".csv"));
-      write_file(files.back(), text);
-    }
-    // The record store's second batch was missed at the second try, the files' at the second
-    // try right: the files say so, to differ in nothing else.
-    for (const std::string& f : files) {
-      std::string text = read_file(f);
-      for (std::size_t at; (at = text.find("second try")) != std::string::npos;)
-        text.replace(at, 10, "missed");
-      write_file(f, text);
-    }
-    std::vector<std::string> args = {"class", "report", "--from"};
-    args.insert(args.end(), files.begin(), files.end());
-    args.push_back("--csv");
-    const finished from_files = run_kolvari(args);
-    const finished from_lrs = run_kolvari({"class", "report", "--lrs", lrs.endpoint, "--key",
-                                           "teacher", "--secret-file", dir.file("secret"), "--csv"},
-                                          120);
-    EXPECT_EQ(from_files.status, 0) << from_files.err;
-    EXPECT_EQ(from_lrs.out, from_files.out);
-  }
+  args.push_back("--csv");
+  const finished from_files = run_kolvari(args);
+  const finished from_lrs = run_kolvari({"class", "report", "--lrs", lrs.endpoint, "--key",
+                                         "teacher", "--secret-file", dir.file("secret"), "--csv"},
+                                        120);
+  EXPECT_EQ(from_files.status, 0) << from_files.err;
+  EXPECT_EQ(from_lrs.out, from_files.out);
 }
 
 TEST(ClassReportLrs, ARecordStoreThatRefusesFailsOrIsAwayIsSaidAndTheSecretNeverShown) {
