@@ -973,6 +973,17 @@ test("progress: Download my answers gives the page's answers as progress --csv w
     const named_report = child_process.spawnSync(kolvari, ["class", "report", "--from", named_file, "--matrix"], { encoding: "utf8" });
     assert.equal(named_report.status, 0, named_report.stderr);
     assert.equal(named_report.stdout.split("\r\n")[1], "'=learner 3,2,0,0,1", named_report.stdout);
+
+    // Once the suite has ended, the button starts it again and the file still comes.
+    await page.keyboard.press("7");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => kolvari_page.ended, null, { timeout: 10000 });
+    const [after_end] = await Promise.all([page.waitForEvent("download", { timeout: 20000 }),
+                                           page.click("#download-answers")]);
+    const after_end_file = path.join(dir, "after-end.csv");
+    await after_end.saveAs(after_end_file);
+    assert.equal(fs.readFileSync(after_end_file, "utf8"), fs.readFileSync(named_file, "utf8"));
+    await settled(page, "FOYER");
   } finally {
     store.remove();
     fs.rmSync(dir, { recursive: true, force: true });
