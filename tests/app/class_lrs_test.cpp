@@ -323,6 +323,38 @@ TEST(ClassLrs, ASendKilledMidwayLosesNothingAndSendsNothingTwice) {
   expect_exactly_kept(lrs, {&amy});
 }
 
+TEST(ClassLrs, AClassLeftMakesNoMoreAndWhatItQueuedGoesToNoOtherClass) {
+  test_lrs first, second;
+  ASSERT_TRUE(first.up() && second.up());
+  learner amy;
+  ASSERT_EQ(amy.join(first.endpoint).status, 0);
+  first.post("stop");
+  amy.run("CURTAIN1", curtain_test());
+  const finished left =
+      run_kolvari({"class", "leave", "--class", amy.classes(), "--progress", amy.store()});
+  EXPECT_EQ(left.status, 0);
+  EXPECT_NE(left.out.find("11 statements not yet sent stay queued for " + first.endpoint),
+            std::string::npos)
+      << left.out;
+  const finished status = amy.status();
+  EXPECT_NE(status.out.find("Not in a class"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("Queued for " + first.endpoint + ", a class left: 11"),
+            std::string::npos)
+      << status.out;
+  // Answers are still kept, with no statement.
+  amy.run("CURTAIN1", curtain_test());
+  EXPECT_EQ(amy.answers(), 20);
+  EXPECT_EQ(amy.uuids().size(), 11u);
+  // Another class's record store gets its own statements only.
+  ASSERT_EQ(amy.join(second.endpoint).status, 0);
+  amy.run("CURTAIN1", curtain_test());
+  EXPECT_EQ(amy.send().status, 0);
+  EXPECT_EQ(second.ids().size(), 11u);
+  EXPECT_EQ(amy.uuids("queued").size(), 11u);
+  first.post("start");
+  EXPECT_EQ(first.ids().size(), 0u);
+}
+
 TEST(ClassLrs, ThirtyLearnersAnsweringAtOnceAreAllDelivered) {
   test_lrs lrs;
   ASSERT_TRUE(lrs.up());

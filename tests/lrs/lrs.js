@@ -131,6 +131,13 @@ async function main() {
     if (req.method === 'POST' && req.path.startsWith(routes.statementsRoute)) {
       counts.posts += 1;
     }
+    // A page's preflight is answered as ever, and a fault as the LRS would, readable across
+    // origins.
+    if (req.method === 'OPTIONS') { next(); return; }
+    if (fault === '500' || fault === '401') {
+      res.set('Access-Control-Allow-Origin', req.headers.origin || '*');
+      res.set('Access-Control-Allow-Credentials', 'true');
+    }
     if (fault === '500') { res.status(500).json({ message: 'made to fail' }); return; }
     if (fault === '401') { res.status(401).json({ message: 'credentials refused' }); return; }
     if ((fault === 'slow' || fault === 'hang') && req.method === 'POST') {

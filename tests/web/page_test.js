@@ -1605,6 +1605,57 @@ long_test("class: a teacher's link is kept and leaves the address bar; answers g
   }
 });
 
+long_test("class: credentials the record store refuses keep every answer, are said once, and wait for the link again", async (browser, url) => {
+  const lrs = await start_lrs();
+  try {
+    const signs = practice_signs("CURTAIN1", 7);
+    const actor = { objectType: "Agent", account: { homePage: "https://school.example", name: "learner 4" } };
+    const launch = `?program=CURTAIN1&mode=2&date=${progress_day}&endpoint=${encodeURIComponent(lrs.endpoint)}` +
+                   `&auth=${encodeURIComponent("Basic " + Buffer.from("teacher:wrong").toString("base64"))}` +
+                   `&actor=${encodeURIComponent(JSON.stringify(actor))}`;
+    await fetch(lrs.control + "fault/401", { method: "POST" });
+    const p = await open_page(browser, url + "?program=FOYER");
+    await settled(p.page, "FOYER");
+    const first = await open_traced(p.context, url + launch);
+    await settled(first.page, "CURTAIN1");
+    await play_test(first.page, first.lines, signs, [], 1);
+    await first.page.waitForFunction(() => /refused the page's credentials \(401\)/.test(
+      document.getElementById("message").textContent), null, { timeout: 20000 });
+    // Refused stays refused, in a later visit too: its answer is kept and not sent, whatever
+    // the record store would say now, and nothing more is said.
+    await fetch(lrs.control + "fault/none", { method: "POST" });
+    const posts = await lrs_get(lrs, "counts");
+    const later = await open_traced(p.context, url + `?program=CURTAIN1&mode=2&date=${progress_day}`);
+    await settled(later.page, "CURTAIN1");
+    await play_test(later.page, later.lines, signs, [], 1);
+    let outbox = [];
+    for (let t = 0; outbox.length < 2 && t < 100; ++t) {
+      outbox = await later.page.evaluate(() => kolvari_page.lrs.outbox());
+      if (outbox.length < 2) await later.page.waitForTimeout(50);
+    }
+    await later.page.waitForTimeout(1500);
+    assert.deepEqual(await lrs_get(lrs, "counts"), posts, "nothing tried again");
+    assert.equal(await later.page.textContent("#message"), "", "said once");
+    outbox = await later.page.evaluate(() => kolvari_page.lrs.outbox());
+    assert.deepEqual(outbox.map((r) => r.state), ["queued", "queued"]);
+    // The class's link again: everything goes.
+    const again = await open_traced(p.context, url + launch.replace(/wrong/, "right").replace(
+      encodeURIComponent("Basic " + Buffer.from("teacher:wrong").toString("base64")),
+      encodeURIComponent("Basic " + Buffer.from("teacher:right").toString("base64"))));
+    await settled(again.page, "CURTAIN1");
+    for (let t = 0; outbox.some((r) => r.state !== "sent") && t < 400; ++t) {
+      await again.page.waitForTimeout(50);
+      outbox = await again.page.evaluate(() => kolvari_page.lrs.outbox());
+    }
+    assert.deepEqual(outbox.map((r) => r.state), ["sent", "sent"]);
+    assert.deepEqual((await lrs_get(lrs, "statements")).map((s) => s.id).sort(), outbox.map((r) => r.id).sort());
+    assert.deepEqual(p.errors.filter((e) => !/401|Failed to load resource/.test(e)), []);
+    await p.close();
+  } finally {
+    lrs.stop();
+  }
+});
+
 // The tests run in worker processes, each with its own server and browser, a test at a time:
 // the reference runs of the suite block a process while they last, and a test that reads a
 // hold while it lasts must not wait for another's. What a test prints is kept with it and
