@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,9 @@ struct start {
 // the URL gave shown as an excerpt with its control bytes escaped.
 start read_page_parameters() {
   start s;
-  auto complain = [&s](const std::string& line) { s.complaint += (s.complaint.empty() ? "" : " ") + line; };
+  auto complain = [&s](const std::string& line) {
+    s.complaint += (s.complaint.empty() ? "" : " ") + line;
+  };
   if (const auto program = page_parameter(program_url_name)) {
     if (suite_has(*program))
       s.program = upper_case(*program);
@@ -77,7 +80,8 @@ std::string keys_taken(std::string_view program, key_reading how, const teacher_
   const std::string name = upper_case(program);
   const bool poll = how == key_reading::poll;
   if (name == "HANDSHOW" || name == "QUIZABC") return poll ? letters : "yn";
-  if (name == "QUIZWORD") return poll ? std::string(letters) + " {BS}+-" : std::string(digits) + "yn";
+  if (name == "QUIZWORD")
+    return poll ? std::string(letters) + " {BS}+-" : std::string(digits) + "yn";
   if (name == "WORDHAND") return std::string(digits) + letters + " {BS}";
   if (name == "FOYER" || name == "ANNEX" || name == your_lessons_program)
     return std::string(digits) + "ptyn";
@@ -273,6 +277,18 @@ void run_page() {
     s.complaint = link_problem + " FOYER starts instead.";
     page_forget_link();
   }
+  // The page's own answers, as the window's `progress --csv` writes them: the learner is the
+  // one the page was launched into a class as.
+  // Read from the page's database when asked: a visit reads what the answers left, not them.
+  front.answers_wanted = [] {
+    int cut = 0;
+    std::size_t damaged = 0;
+    const std::vector<progress::answer> kept = answers_of(page_read_answers(cut), damaged);
+    std::ostringstream csv;
+    const auto joined = page_joined_class();
+    progress::write_csv(csv, kept, joined ? joined->name : "");
+    return csv.str();
+  };
   for (;;) {
     page_message(s.complaint + (s.complaint.empty() || progress_notice.empty() ? "" : " ") +
                  progress_notice);

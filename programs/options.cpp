@@ -34,17 +34,20 @@ constexpr option_row run_rows[] = {
      "Keys typed ahead; see\n"
      ".B KEY SCRIPTS\n"
      "below.\n"
-     "Headless, the run ends (status 0, \\fBend keys\\-exhausted\\fR) when the keys are used up and\n"
+     "Headless, the run ends (status 0, \\fBend keys\\-exhausted\\fR) when the keys are used up "
+     "and\n"
      "a program wants another."},
-    {"--keys-file", "F",
+    {"--keys-file",
+     "F",
      "keys typed ahead, read from the file F (not with --keys)",
      ".BI \\-\\-keys\\-file \" F\"\n"
      "Keys typed ahead, read from the file\n"
      ".IR F ;\n"
      "a line end at its end is not a key.",
-     {}, {}, in_usage::or_previous},
-    {"--trace", "F",
-     "every event of the run, one a line (- for stdout)",
+     {},
+     {},
+     in_usage::or_previous},
+    {"--trace", "F", "every event of the run, one a line (- for stdout)",
      ".BI \\-\\-trace \" F\"\n"
      "Every event of the run, one a line,\n"
      ".RI < t >\n"
@@ -52,36 +55,29 @@ constexpr option_row run_rows[] = {
      ".RI < args >\n"
      ".RB ( \\- \" for standard output).\"",
      "trace"},
-    {"--shots", "DIR",
-     "a PNG of the screen at the start of every pause and hold",
+    {"--shots", "DIR", "a PNG of the screen at the start of every pause and hold",
      ".BI \\-\\-shots \" DIR\"\n"
      "A PNG of the screen at the start of every pause and hold (0001.png, 0002.png, ...)."},
-    {"--screen", "F",
-     "a PNG of the screen when the run ends",
+    {"--screen", "F", "a PNG of the screen when the run ends",
      ".BI \\-\\-screen \" F\"\n"
      "A PNG of the screen when the run ends."},
-    {"--clock", "HH:MM:SS[.ff]",
-     "the time of day at which the clock starts",
+    {"--clock", "HH:MM:SS[.ff]", "the time of day at which the clock starts",
      ".BI \\-\\-clock \" HH:MM:SS\\fR[\\fI.ff\\fR]\"\n"
      "The time of day at which the clock starts (headless default 00:00:00; the window uses the\n"
      "real time unless given)."},
-    {"--max-seconds", "S",
-     "ends a headless run after S virtual seconds (default 3600)",
+    {"--max-seconds", "S", "ends a headless run after S virtual seconds (default 3600)",
      ".BI \\-\\-max\\-seconds \" S\"\n"
      "Ends a runaway headless run after\n"
      ".I S\n"
      "virtual seconds (default 3600, status 3)."},
-    {"--mute", "",
-     "no sound in the window",
+    {"--mute", "", "no sound in the window",
      ".B \\-\\-mute\n"
      "No sound in the window.",
      "mute"},
-    {"--fullscreen", "",
-     "start in fullscreen",
+    {"--fullscreen", "", "start in fullscreen",
      ".B \\-\\-fullscreen\n"
      "Start in fullscreen."},
-    {"--integer-scale", "",
-     "the screen blown up by whole factors only",
+    {"--integer-scale", "", "the screen blown up by whole factors only",
      ".B \\-\\-integer\\-scale\n"
      "The screen blown up by whole factors only, the height factor the one nearest 4:3; the rest\n"
      "of the window in the border colour.\n"
@@ -139,7 +135,8 @@ constexpr option_row run_rows[] = {
      "sweep, the screen's edge is marked for tunes and beeps (F7\n"
      "in the window)",
      ".B \\-\\-show\\-sounds\n"
-     "Every sound is seen in the frame it starts: the wrong\\-answer sweep flashes the frame around\n"
+     "Every sound is seen in the frame it starts: the wrong\\-answer sweep flashes the frame "
+     "around\n"
      "the picture, a tune or a beep marks the screen's edge. The screen's own pixels stay as they\n"
      "are; the trace gives a\n"
      ".B seen\n"
@@ -162,7 +159,8 @@ constexpr option_row run_rows[] = {
      ".I FILE\n"
      "(see\n"
      ".BR \"kolvari lesson check\" ),\n"
-     "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at its\n"
+     "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at "
+     "its\n"
      "end. A file with faults ends the run with status 65 and the checker's lines."},
     {"--lessons", "DIR",
      "the folder of your own lessons, listed in ANNEX under\n"
@@ -199,18 +197,15 @@ constexpr option_row run_rows[] = {
      ".IR $XDG_CONFIG_HOME/kolvari :\n"
      "each answer kept is queued as a statement for the class's record store and sent beside the\n"
      "run. Headless runs send statements only when given a folder."},
-    {"--date", "YYYY-MM-DD",
-     "the day answers are kept under (default today)",
+    {"--date", "YYYY-MM-DD", "the day answers are kept under (default today)",
      ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
      "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
      "today), so that a headless run can stand for any day.",
      "date"},
-    {"--help, -h", "",
-     "this help",
+    {"--help, -h", "", "this help",
      ".BR \\-h \", \" \\-\\-help\n"
      "The usage, the programs, the options and the exit statuses, on standard output."},
-    {"--version", "",
-     "the version and the git commit",
+    {"--version", "", "the version and the git commit",
      ".B \\-\\-version\n"
      "The version and the git commit it was built from."},
 };
@@ -230,16 +225,18 @@ constexpr option_row picture_rows[] = {
              "or the sheet, to print at 300 dpi\n"
              "(the figure and its word under it, without the program's\n"
              "texts)",
-     .manual = ".BI \\-\\-out \" FILE\"\n"
-               "A\n"
-               ".B .gif\n"
-               "file: the sign from its first whole picture to its end, looping, each picture as long as\n"
-               "it stood (2/100 s for a position passed without a stop).\n"
-               "A\n"
-               ".B .png\n"
-               "file: the pictures at each pause and hold side by side, in rows when one row would pass\n"
-               "16384 pixels; or the sheet at 300 dpi, its tiles filling the printable width, a moving\n"
-               "sign's positions lighter to darker in one tile.",
+     .manual =
+         ".BI \\-\\-out \" FILE\"\n"
+         "A\n"
+         ".B .gif\n"
+         "file: the sign from its first whole picture to its end, looping, each picture as long "
+         "as\n"
+         "it stood (2/100 s for a position passed without a stop).\n"
+         "A\n"
+         ".B .png\n"
+         "file: the pictures at each pause and hold side by side, in rows when one row would pass\n"
+         "16384 pixels; or the sheet at 300 dpi, its tiles filling the printable width, a moving\n"
+         "sign's positions lighter to darker in one tile.",
      .commands = "export",
      .usage = in_usage::required},
     {.names = "--screen-text",
@@ -251,16 +248,18 @@ constexpr option_row picture_rows[] = {
      .argument = "C",
      .help = "print: dark lines on white (sheets' default); screen: the\n"
              "suite's colours (signs' default)",
-     .manual = ".BI \\-\\-colours \" print|screen\"\n"
-               "Dark lines on white in black and two greys, the default for sheets, or the suite's\n"
-               "colours, the default for signs.",
+     .manual =
+         ".BI \\-\\-colours \" print|screen\"\n"
+         "Dark lines on white in black and two greys, the default for sheets, or the suite's\n"
+         "colours, the default for signs.",
      .commands = "export",
      .usage_argument = "print|screen"},
     {.names = "--paper",
      .argument = "P",
      .help = "a sheet's paper: a4 (default) or letter",
      .manual = ".BI \\-\\-paper \" a4|letter\"\n"
-               "A sheet's paper, 2480 \\(mu 3508 or 2550 \\(mu 3300 pixels with 10 mm margins (default a4).",
+               "A sheet's paper, 2480 \\(mu 3508 or 2550 \\(mu 3300 pixels with 10 mm margins "
+               "(default a4).",
      .commands = "export gallery",
      .usage_argument = "a4|letter"},
     {.names = "--scale",
@@ -307,7 +306,8 @@ constexpr option_row lesson_rows[] = {
      .argument = "FILE",
      .help = "writes a lesson file of one sign to start from",
      .manual = ".BI \"kolvari lesson new \" FILE\n"
-               "Writes a commented lesson of one sign to start from, named as the file; never over a file\n"
+               "Writes a commented lesson of one sign to start from, named as the file; never over "
+               "a file\n"
                "that is there.",
      .commands = "lesson",
      .usage = in_usage::required},
@@ -315,13 +315,15 @@ constexpr option_row lesson_rows[] = {
      .argument = "FILE...",
      .help = "every fault of each file as FILE:LINE:COLUMN: what is wrong;\n"
              "status 65 when a file has faults",
-     .manual = ".BI \"kolvari lesson check \" FILE ...\n"
-               "Prints every fault of each file, one a line, as\n"
-               ".IB FILE : LINE : COLUMN :\n"
-               "what is wrong, and what is expected; status 65 when a file has faults.\n"
-               "A file holds at most 1 MB and 9 signs; a sign at most 200 steps, draw texts of 1000\n"
-               "characters, repeats of 10 passes, and, repeats followed, 10000 steps, 200000 characters of\n"
-               "drawing and 60 seconds of pauses.",
+     .manual =
+         ".BI \"kolvari lesson check \" FILE ...\n"
+         "Prints every fault of each file, one a line, as\n"
+         ".IB FILE : LINE : COLUMN :\n"
+         "what is wrong, and what is expected; status 65 when a file has faults.\n"
+         "A file holds at most 1 MB and 9 signs; a sign at most 200 steps, draw texts of 1000\n"
+         "characters, repeats of 10 passes, and, repeats followed, 10000 steps, 200000 characters "
+         "of\n"
+         "drawing and 60 seconds of pauses.",
      .commands = "lesson",
      .usage = in_usage::or_previous},
     {.names = "dump",
@@ -338,11 +340,12 @@ constexpr option_row lesson_rows[] = {
      .argument = "FILE [WORD]",
      .help = "the lesson's sign (or its practice) in the window,\n"
              "played again whenever the file is saved",
-     .manual = ".BI \"kolvari lesson preview \" FILE \" \\fR[\\fIWORD\\fR]\"\n"
-               "Opens the window on the sign\n"
-               ".I WORD\n"
-               "of the lesson file (or its practice) and plays it again whenever the file is saved; a\n"
-               "file with faults shows its first fault on the screen and keeps the last good picture.",
+     .manual =
+         ".BI \"kolvari lesson preview \" FILE \" \\fR[\\fIWORD\\fR]\"\n"
+         "Opens the window on the sign\n"
+         ".I WORD\n"
+         "of the lesson file (or its practice) and plays it again whenever the file is saved; a\n"
+         "file with faults shows its first fault on the screen and keeps the last good picture.",
      .commands = "lesson",
      .usage = in_usage::or_previous},
 };
@@ -351,8 +354,9 @@ constexpr option_row lesson_rows[] = {
 constexpr option_row progress_rows[] = {
     {.names = "--csv",
      .help = "every answer kept, as CSV on stdout, for a spreadsheet",
-     .manual = ".B \\-\\-csv\n"
-               "Every answer kept, one a line as CSV on standard output, for a teacher's spreadsheet.",
+     .manual =
+         ".B \\-\\-csv\n"
+         "Every answer kept, one a line as CSV on standard output, for a teacher's spreadsheet.",
      .commands = "progress",
      .usage = in_usage::required},
     {.names = "--progress",
@@ -360,6 +364,22 @@ constexpr option_row progress_rows[] = {
      .help = "the store to read (default the user's)",
      .manual = ".BI \\-\\-progress \" F\"\n"
                "The store to read (default the user's).",
+     .commands = "progress"},
+    {.names = "--learner",
+     .argument = "NAME",
+     .help = "the learner column's name (default the one the class was\n"
+             "joined with)",
+     .manual = ".BI \\-\\-learner \" NAME\"\n"
+               "The name in each line's last column,\n"
+               ".BR learner ,\n"
+               "for the teacher's class report (default the name the class was joined with; none\n"
+               "without a class).",
+     .commands = "progress"},
+    {.names = "--class",
+     .argument = "DIR",
+     .help = "the folder of the class joined (default the user's)",
+     .manual = ".BI \\-\\-class \" DIR\"\n"
+               "The folder of the class joined (default the user's).",
      .commands = "progress"},
 };
 
@@ -412,15 +432,15 @@ constexpr option_row class_rows[] = {
      .usage = in_usage::or_previous},
     {.names = "--lrs",
      .argument = "URL",
-     .help = "join: the record store's xAPI address",
+     .help = "join, report: the record store's xAPI address",
      .manual = ".BI \\-\\-lrs \" URL\"\n"
-               "For join: the record store's xAPI address, http or https.",
+               "For join and report: the record store's xAPI address, http or https.",
      .commands = "class"},
     {.names = "--key",
      .argument = "KEY",
-     .help = "join: the key the record store gave the class",
+     .help = "join, report: the key the record store gave the class",
      .manual = ".BI \\-\\-key \" KEY\"\n"
-               "For join: the key the record store gave the class.",
+               "For join and report: the key the record store gave the class.",
      .commands = "class"},
     {.names = "--homepage",
      .argument = "URL",
@@ -436,9 +456,9 @@ constexpr option_row class_rows[] = {
      .commands = "class"},
     {.names = "--secret-file",
      .argument = "F",
-     .help = "join: the secret, the first line of F",
+     .help = "join, report: the secret, the first line of F",
      .manual = ".BI \\-\\-secret\\-file \" F\"\n"
-               "For join: the secret is the first line of F.",
+               "For join and report: the secret is the first line of F.",
      .commands = "class"},
     {.names = "--class",
      .argument = "DIR",
@@ -460,6 +480,72 @@ constexpr option_row class_rows[] = {
      .commands = "class"},
 };
 
+// The class report's verb and options.
+constexpr option_row class_report_rows[] = {
+    {.names = "report",
+     .help = "a teacher's report: each learner's latest outcome and\n"
+             "counts of each item, from --lrs (or the class joined's)",
+     .manual =
+         ".B kolvari class report\n"
+         "Writes one row per learner and item: the learner, kind, lesson and item, the latest\n"
+         "outcome (first, second or missed) and its day, and the counts of each outcome in the\n"
+         "range, read from the record store at\n"
+         ".B \\-\\-lrs\n"
+         "with\n"
+         ".B \\-\\-key\n"
+         "and the secret (or the class joined's), following its\n"
+         ".I more\n"
+         "links; status 69 when it cannot be read.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+    {.names = "--from",
+     .argument = "FILE...",
+     .help = "report: the learners' CSV files (progress --csv, the page's\n"
+             "Download my answers) instead of the record store's",
+     .manual =
+         ".BI \\-\\-from \" FILE\" ...\n"
+         "For report: the learners' own CSV files instead of the record store, of\n"
+         ".B kolvari progress \\-\\-csv\n"
+         "or the page's Download my answers, of any version; a file that names no learner is\n"
+         "the learner of its name. A broken file is named with its first fault and left out\n"
+         "whole, and the status is 65.",
+     .commands = "class"},
+    {.names = "--since",
+     .argument = "DAY",
+     .help = "report: answers from DAY (YYYY-MM-DD) on",
+     .manual = ".BI \\-\\-since \" DAY\"\n"
+               "For report: only answers given on DAY (YYYY\\-MM\\-DD) or later.",
+     .commands = "class"},
+    {.names = "--until",
+     .argument = "DAY",
+     .help = "report: answers until DAY, the day itself too",
+     .manual = ".BI \\-\\-until \" DAY\"\n"
+               "For report: only answers given on DAY or before.",
+     .commands = "class"},
+    {.names = "--csv",
+     .help = "report: as CSV on stdout; of no answers, its header alone",
+     .manual = ".B \\-\\-csv\n"
+               "For report: the report as CSV on standard output; a report of no answers is its\n"
+               "header alone.",
+     .commands = "class"},
+    {.names = "--matrix",
+     .help = "report: a row per learner, a column per item: 2 right at\n"
+             "the first try, 1 at the second, 0 missed, empty never asked",
+     .manual = ".B \\-\\-matrix\n"
+               "For report: one row per learner and one column per item, by the latest answer: 2\n"
+               "right at the first try, 1 at the second, 0 missed, empty never asked.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+    {.names = "--html",
+     .argument = "DIR",
+     .help = "report: DIR/index.html, a bar per learner and per lesson",
+     .manual = ".BI \\-\\-html \" DIR\"\n"
+               "For report: writes DIR/index.html, a page to print with a bar per learner and per\n"
+               "lesson of the latest outcomes of their items.",
+     .commands = "class",
+     .usage = in_usage::or_previous},
+};
+
 // In the order --help and the manual page give them.
 constexpr option_block blocks[] = {
     {"Options:", ".\\\" OPTIONS: from the table of options\n", run_rows},
@@ -471,6 +557,8 @@ constexpr option_block blocks[] = {
      ".\\\" PROGRESS: from the table of options\n", progress_rows},
     {"A class's record store (kolvari class join|status|leave|send; docs/xapi.md):",
      ".\\\" CLASS: from the table of options\n", class_rows},
+    {"Class report (kolvari class report ..., a teacher's):",
+     ".\\\" CLASS REPORT: from the table of options\n", class_report_rows},
 };
 
 constexpr std::size_t help_column = 20;
@@ -519,8 +607,10 @@ std::vector<std::vector<const option_row*>> usage_groups(std::string_view comman
     for (const option_row& r : b.rows) {
       if (!takes(r, command)) continue;
       auto& to = is_option(r) ? options : words;
-      if (r.usage == in_usage::or_previous && !to.empty()) to.back().push_back(&r);
-      else to.push_back({&r});
+      if (r.usage == in_usage::or_previous && !to.empty())
+        to.back().push_back(&r);
+      else
+        to.push_back({&r});
     }
   words.insert(words.end(), options.begin(), options.end());
   return words;
@@ -584,14 +674,17 @@ std::string roff_argument(std::string_view argument, std::string_view close) {
   bool roman = false;
   for (std::size_t i = 0; i < argument.size();) {
     const bool dots = argument.substr(i, 3) == "...";
-    const bool is_roman = dots || std::string_view("[]|").find(argument[i]) != std::string_view::npos;
+    const bool is_roman =
+        dots || std::string_view("[]|").find(argument[i]) != std::string_view::npos;
     if (parts.empty() && is_roman) parts.emplace_back();
     if (parts.empty() || is_roman != roman) parts.emplace_back();
     roman = is_roman;
     const std::size_t n = dots ? 3 : 1;
     // "..." would end a sentence, and roff would set two blanks after it.
     // A blank inside an argument would split roff's arguments: an unpaddable space keeps it.
-    parts.back() += dots ? "...\\&" : argument[i] == ' ' ? "\\ " : roff_escaped(argument.substr(i, n));
+    parts.back() += dots                 ? "...\\&"
+                    : argument[i] == ' ' ? "\\ "
+                                         : roff_escaped(argument.substr(i, n));
     i += n;
   }
   if (!close.empty()) {
@@ -624,9 +717,13 @@ std::string roff_synopsis() {
         const char font = is_operand(r) ? 'I' : 'B';
         const std::string_view argument = usage_argument(r);
         const std::string after = argument.empty() ? close : "";
-        if (open.empty() && after.empty()) out += std::string(".") + font + " " + name + "\n";
-        else if (open.empty()) out += std::string(".") + font + "R " + name + " " + after + "\n";
-        else out += std::string(".R") + font + " " + open + " " + name + (after.empty() ? "" : " " + after) + "\n";
+        if (open.empty() && after.empty())
+          out += std::string(".") + font + " " + name + "\n";
+        else if (open.empty())
+          out += std::string(".") + font + "R " + name + " " + after + "\n";
+        else
+          out += std::string(".R") + font + " " + open + " " + name +
+                 (after.empty() ? "" : " " + after) + "\n";
         if (!argument.empty()) out += roff_argument(argument, close);
       }
     }
@@ -639,14 +736,19 @@ std::string block_help(const option_block& b) {
   for (const option_row& r : b.rows) {
     if (r.help.empty()) continue;
     std::string label = "  ";
-    if (!r.label.empty()) label += r.label;
-    else label += std::string(r.names) + (r.argument.empty() ? "" : " " + std::string(r.argument));
+    if (!r.label.empty())
+      label += r.label;
+    else
+      label += std::string(r.names) + (r.argument.empty() ? "" : " " + std::string(r.argument));
     // A label too long for its column stands on a line of its own.
-    if (label.size() + 1 > help_column) label += "\n" + std::string(help_column, ' ');
-    else label.append(help_column - label.size(), ' ');
+    if (label.size() + 1 > help_column)
+      label += "\n" + std::string(help_column, ' ');
+    else
+      label.append(help_column - label.size(), ' ');
     out += label;
     std::string_view text = r.help;
-    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1)) {
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
+         text.remove_prefix(end + 1)) {
       out += text.substr(0, end);
       out += "\n" + std::string(help_column, ' ');
     }
@@ -715,7 +817,8 @@ std::string blocks_help_text() {
 std::string command_help_text(std::string_view command) {
   std::string out = usage_text(command);
   for (const option_block& b : blocks)
-    if (std::any_of(b.rows.begin(), b.rows.end(), [&](const option_row& r) { return takes(r, command); }))
+    if (std::any_of(b.rows.begin(), b.rows.end(),
+                    [&](const option_row& r) { return takes(r, command); }))
       out += "\n" + block_help(b);
   return out;
 }
@@ -724,8 +827,10 @@ std::string with_option_tables(std::string_view page, std::string* missing) {
   std::string out(page);
   auto fill = [&](std::string_view marker, const std::string& text) {
     const std::size_t at = out.find(marker);
-    if (at != std::string::npos) out.replace(at, marker.size(), text);
-    else if (missing && missing->empty()) *missing = std::string(marker);
+    if (at != std::string::npos)
+      out.replace(at, marker.size(), text);
+    else if (missing && missing->empty())
+      *missing = std::string(marker);
   };
   fill(synopsis_marker, roff_synopsis());
   for (const option_block& b : blocks) fill(b.marker, block_manual(b));

@@ -2,14 +2,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "progress/class_report.h"
 #include "progress/store.h"
 
 namespace kolvari::progress {
-namespace {
 
 // Text as UTF-8 that a spreadsheet reads as it is: a byte that is no part of a character is
 // U+FFFD, and a NUL, which ends a text in many programs, is written \x00.
-std::string readable(const std::string& text) {
+std::string readable_text(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -43,8 +43,8 @@ std::string readable(const std::string& text) {
 
 // A field that a spreadsheet would read as a formula is written as text, with a leading
 // apostrophe, as the usual guidance for CSV exports has it.
-std::string field(const std::string& text) {
-  std::string value = readable(text);
+std::string csv_field(const std::string& text) {
+  std::string value = readable_text(text);
   if (!value.empty() &&
       std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos) {
     value = "'" + value;
@@ -58,6 +58,8 @@ std::string field(const std::string& text) {
   return quoted + '"';
 }
 
+namespace {
+
 std::string time_of_day(int second) {
   second = std::clamp(second, 0, 86399);
   char text[16];
@@ -67,22 +69,23 @@ std::string time_of_day(int second) {
 
 }  // namespace
 
+// The learner comes last, so that what read the columns before it reads them as ever.
 void write_csv_header(std::ostream& out) {
-  out << "day,time,kind,lesson,item,typed,outcome,speed\r\n";
+  out << "day,time,kind,lesson,item,typed,outcome,speed,learner\r\n";
 }
 
-void write_csv_line(std::ostream& out, const answer& a) {
+void write_csv_line(std::ostream& out, const answer& a, const std::string& learner) {
   char speed[32] = "";
   if (a.asked.kind == item_kind::word && std::isfinite(a.speed) && a.speed > 0)
     std::snprintf(speed, sizeof speed, "%g", a.speed);
   out << format_day(a.on) << ',' << time_of_day(a.second) << ',' << kind_name(a.asked.kind) << ','
-      << field(a.asked.lesson) << ',' << field(a.asked.name) << ',' << field(a.typed) << ','
-      << outcome_name(a.result) << ',' << speed << "\r\n";
+      << csv_field(a.asked.lesson) << ',' << csv_field(a.asked.name) << ',' << csv_field(a.typed)
+      << ',' << outcome_name(a.result) << ',' << speed << ',' << csv_field(learner) << "\r\n";
 }
 
-void write_csv(std::ostream& out, const std::vector<answer>& answers) {
+void write_csv(std::ostream& out, const std::vector<answer>& answers, const std::string& learner) {
   write_csv_header(out);
-  for (const answer& a : answers) write_csv_line(out, a);
+  for (const answer& a : answers) write_csv_line(out, a, learner);
 }
 
 }  // namespace kolvari::progress

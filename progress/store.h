@@ -236,11 +236,13 @@ class store {
 // ~/.local/share/kolvari/progress.sqlite; nothing without either.
 std::optional<std::filesystem::path> default_store_path();
 
-// Every answer as CSV for a spreadsheet: RFC 4180, CRLF line ends, a header line.
-void write_csv(std::ostream& out, const std::vector<answer>& answers);
+// Every answer as CSV for a spreadsheet: RFC 4180, CRLF line ends, a header line; each line
+// names `learner` (empty when the store's learner has no name).
+void write_csv(std::ostream& out, const std::vector<answer>& answers,
+               const std::string& learner = {});
 // The same a line at a time: the header, then each answer's line.
 void write_csv_header(std::ostream& out);
-void write_csv_line(std::ostream& out, const answer& a);
+void write_csv_line(std::ostream& out, const answer& a, const std::string& learner = {});
 
 std::string kind_name(item_kind k);
 std::string outcome_name(outcome o);

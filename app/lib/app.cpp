@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/lib/class_command.h"
+#include "app/lib/class_report_command.h"
 #include "app/lib/preview.h"
 #include "app/lib/version.h"
 #include "app/lib/window_module.h"
@@ -44,7 +45,8 @@ constexpr exit_status exit_statuses[] = {
     {"2", "no display (use --headless)"},
     {"3", "time limit"},
     {"64", "wrong arguments"},
-    {"65", "a lesson file has faults (kolvari lesson check, --lesson)"},
+    {"65", "a lesson file has faults, or a class report left a file out"},
+    {"69", "the class's record store could not be read"},
     {"73", "output could not be written"},
     {"128+N", "ended by signal N"},
 };
@@ -357,11 +359,13 @@ namespace {
 // `kolvari progress --csv`: every answer of the store, for a teacher's spreadsheet.
 int progress_command(const std::vector<std::string>& args) {
   bool csv = false;
-  std::string path;
+  std::string path, learner, class_folder;
   CLI::App app("KOLVARI for Theater: progress", "kolvari progress");
   app.set_help_flag();
   app.add_flag("--csv", csv)->required();
   app.add_option("--progress", path);
+  app.add_option("--learner", learner);
+  app.add_option("--class", class_folder);
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -378,11 +382,20 @@ int progress_command(const std::vector<std::string>& args) {
     }
     path = kept->string();
   }
+  // Without a name given, the name the learner joined their class with.
+  if (learner.empty()) {
+    const auto folder = class_folder.empty() ? progress::default_class_folder()
+                                             : std::optional<std::filesystem::path>(class_folder);
+    std::string ignored;
+    if (folder)
+      if (const auto joined = progress::load_class(*folder, ignored)) learner = joined->name;
+  }
   progress::store kept = progress::store::open(path);
   if (auto why = kept.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
   // A line at a time, so that a store of years of answers is never held whole.
   progress::write_csv_header(std::cout);
-  kept.for_each_answer([](const progress::answer& a) { progress::write_csv_line(std::cout, a); });
+  kept.for_each_answer(
+      [&](const progress::answer& a) { progress::write_csv_line(std::cout, a, learner); });
   std::cout.flush();
   return std::cout ? 0 : output_status;
 }
@@ -397,6 +410,8 @@ bool is_progress_command(const std::vector<std::string>& args) {
 
 int run_app(const std::vector<std::string>& args) {
   if (is_progress_command(args)) return progress_command({args.begin() + 1, args.end()});
+  if (args.size() > 1 && args[0] == "class" && args[1] == "report")
+    return class_report_command({args.begin() + 2, args.end()}, std::cin, std::cout, std::cerr);
   if (!args.empty() && args[0] == "class")
     return class_command({args.begin() + 1, args.end()}, std::cin, std::cout, std::cerr);
   if (!args.empty() && args[0] == "export")

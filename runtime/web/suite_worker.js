@@ -17,6 +17,7 @@ let seen = 0;
 let keys = [];
 let flips = 0;
 const opened = [];
+let download_asked = false;
 let waiting = false;
 
 function flush() {
@@ -87,15 +88,17 @@ self.kolvari_page = {
   announce: tell("announce"),
   show_sound: tell("show_sound"),
   take_key: () => (keys.length ? keys.shift() : -1),
-  pending: () => (keys.length ? 1 : 0) | (flips ? 2 : 0) | (opened.length ? 4 : 0),
+  pending: () => (keys.length ? 1 : 0) | (flips ? 2 : 0) | (opened.length ? 4 : 0) | (download_asked ? 8 : 0),
   take_comforts: () => { const f = flips; flips = 0; return f; },
+  take_download: () => { download_asked = false; },
+  download: tell("download"),
   show_comforts: tell("show_comforts"),
   offer_keys: tell("offer_keys"),
   stored_settings: () => ask("stored_settings"),
   store_settings: tell("store_settings"),
   sleep: (ms, wake_up) => {
     sleeper = wake_up;
-    if (keys.length || flips) { wake_sleeper(); return; }
+    if (keys.length || flips || download_asked) { wake_sleeper(); return; }
     if (ms >= 0) timer = setTimeout(() => { timer = 0; wake_sleeper(); }, Math.ceil(ms));
     else waiting = true;
   },
@@ -171,6 +174,7 @@ const from_page = {
   esc: () => { if (keys.length) keys[keys.length - 1] = 27; else keys.push(27); wake(); },
   flip: (bits) => { flips ^= bits; wake(); },
   lesson: (source, text) => { opened.push([source, text]); wake(); },
+  download: () => { download_asked = true; wake(); },
   rate: (r) => { rate = r; },
   period: (p) => { period = p; },
   failure: (why) => { failure = failure || why; },

@@ -35,6 +35,10 @@ EM_JS(void, js_show_sound, (int flash, double seconds), { kolvari_page.show_soun
 EM_JS(int, js_take_key, (), { return kolvari_page.take_key(); });
 EM_JS(int, js_pending, (), { return kolvari_page.pending(); });
 EM_JS(int, js_take_comforts, (), { return kolvari_page.take_comforts(); });
+EM_JS(void, js_take_download, (), { kolvari_page.take_download(); });
+EM_JS(void, js_download, (const char* name, const char* text), {
+  kolvari_page.download(UTF8ToString(name), UTF8ToString(text));
+});
 // In the order of the page's boxes, as comforts_wanted reads their bits.
 EM_JS(void, js_show_comforts, (int left_handed, int slow, int high_contrast, int show_sounds, int show_again), {
   kolvari_page.show_comforts(left_handed, slow, high_contrast, show_sounds, show_again);
@@ -147,6 +151,7 @@ constexpr int repeated_key = 1024;
 constexpr int keys_waiting = 1;
 constexpr int comforts_toggled = 2;
 constexpr int lesson_waiting = 4;
+constexpr int download_asked = 8;
 
 }  // namespace
 
@@ -220,6 +225,10 @@ std::optional<run_end> web_frontend::wait_until(double deadline, key_buffer& key
     if (pending & lesson_waiting) {
       std::string source = taken(js_take_lesson(0)), text = taken(js_take_lesson(1));
       if (lesson_opened && lesson_opened(source, text)) return run_end{"lesson-opened", 0};
+    }
+    if (pending & download_asked) {
+      js_take_download();
+      if (answers_wanted) js_download("kolvari-answers.csv", answers_wanted().c_str());
     }
     if (pending & keys_waiting) take_keys(keys);
     if (wake_on_key && !keys.empty()) return std::nullopt;

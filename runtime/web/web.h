@@ -53,6 +53,10 @@ class web_frontend final : public frontend {
   // true ends the run (the page starts again with it), false goes on waiting.
   std::function<bool(const std::string& source, const std::string& text)> lesson_opened;
 
+  // The learner asked to download their answers: the CSV text to hand them, made at the next
+  // wait.
+  std::function<std::string()> answers_wanted;
+
  private:
   void take_keys(key_buffer& keys);
 

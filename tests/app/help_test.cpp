@@ -58,15 +58,18 @@ std::vector<std::string> section(const std::string& text, const std::string& hea
   std::vector<std::string> out;
   bool in = false;
   for (const std::string& l : lines_of(text)) {
-    if (!in && l.rfind(heading, 0) == 0) in = true;
-    else if (in && l.empty()) break;
+    if (!in && l.rfind(heading, 0) == 0)
+      in = true;
+    else if (in && l.empty())
+      break;
     if (in) out.push_back(l);
   }
   return out;
 }
 
 // The lines after the line starting with `heading`, up to the next line starting with `next`.
-std::vector<std::string> part(const std::string& text, const std::string& heading, const std::string& next) {
+std::vector<std::string> part(const std::string& text, const std::string& heading,
+                              const std::string& next) {
   std::vector<std::string> out;
   bool in = false;
   for (const std::string& l : lines_of(text)) {
@@ -93,7 +96,8 @@ std::vector<std::string> readme_exit_statuses() {
 
 // The options of the README's usage block.
 std::vector<std::string> readme_options() {
-  return matches(section(read_source("README.md"), "    kolvari ["), std::regex(R"(--[a-z][a-z-]*)"));
+  return matches(section(read_source("README.md"), "    kolvari ["),
+                 std::regex(R"(--[a-z][a-z-]*)"));
 }
 
 // The key names of the README's key scripts, such as {ENTER} and {WAIT s}.
@@ -163,8 +167,9 @@ TEST(Help, ProgramsAreTheRegistrysInItsOrderAndEveryLineFitsEightyColumns) {
   const std::string help = help_text(program_summaries());
   for (const std::string& l : lines_of(help)) EXPECT_LE(l.size(), 80u) << l;
   const std::vector<program_summary> long_one = {
-      {"A", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
-            "fifteen sixteen seventeen eighteen nineteen twenty"},
+      {"A",
+       "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+       "fifteen sixteen seventeen eighteen nineteen twenty"},
       {"LONGER", "x"}};
   const std::vector<std::string> programs = section(help_text(long_one), "Programs");
   ASSERT_EQ(programs.size(), 4u) << help_text(long_one);
@@ -180,18 +185,21 @@ TEST(Help, ProgramsAreTheRegistrysInItsOrderAndEveryLineFitsEightyColumns) {
 TEST(Version, IsTheProjectsVersionAndTheCommit) {
   std::smatch m;
   const std::string cmake = read_source("CMakeLists.txt");
-  ASSERT_TRUE(std::regex_search(cmake, m, std::regex(R"(project\(kolvari VERSION (\d+\.\d+\.\d+))")));
+  ASSERT_TRUE(
+      std::regex_search(cmake, m, std::regex(R"(project\(kolvari VERSION (\d+\.\d+\.\d+))")));
   const std::string project_version = m[1];
   const command_output v = run_kolvari("--version");
   EXPECT_EQ(v.status, 0);
   EXPECT_TRUE(std::regex_match(
-      v.out, std::regex("kolvari " + std::regex_replace(project_version, std::regex(R"(\.)"), R"(\.)") +
-                        R"( \(commit ([0-9a-f]{7,}|unknown)\)\n)")))
+      v.out,
+      std::regex("kolvari " + std::regex_replace(project_version, std::regex(R"(\.)"), R"(\.)") +
+                 R"( \(commit ([0-9a-f]{7,}|unknown)\)\n)")))
       << v.out;
 }
 
 TEST(Help, WrongArgumentsStillGiveStatus64AndNoHelpOnStdout) {
-  const std::vector<std::string> cases = {"--no-such-option", "--mode", "--mode x", "FOYER HANDSHOW"};
+  const std::vector<std::string> cases = {"--no-such-option", "--mode", "--mode x",
+                                          "FOYER HANDSHOW"};
   for (const std::string& args : cases) {
     const command_output r = run_kolvari(args);
     EXPECT_EQ(r.status, 64) << args;
@@ -232,7 +240,8 @@ TEST(ManualPage, HasEveryOptionKeyProgramAndExitStatus) {
       man_statuses.insert(exit_section[i + 1].substr(3));
   for (const std::string& l : section(help_text(program_summaries()), "Exit status:"))
     if (l.rfind("  ", 0) == 0) help_statuses.insert(l.substr(2, l.find(' ', 2) - 2));
-  for (const std::string& code : readme_exit_statuses()) EXPECT_TRUE(man_statuses.count(code)) << code;
+  for (const std::string& code : readme_exit_statuses())
+    EXPECT_TRUE(man_statuses.count(code)) << code;
   EXPECT_EQ(man_statuses, help_statuses);
 }
 
@@ -290,8 +299,10 @@ std::vector<std::string> usage_commands(const std::string& usage) {
   std::istringstream in(usage);
   for (std::string word; in >> word;) {
     if (word == "usage:") continue;
-    if (word == "kolvari") out.emplace_back("kolvari");
-    else out.back() += " " + word;
+    if (word == "kolvari")
+      out.emplace_back("kolvari");
+    else
+      out.back() += " " + word;
   }
   return out;
 }
@@ -308,12 +319,14 @@ TEST(Options, TheManualPagesSynopsisIsTheUsage) {
     }
     const std::string macro = l.substr(0, l.find(' '));
     std::string text = l.substr(macro.size() + 1);
-    ASSERT_TRUE(macro == ".B" || macro == ".I" || macro == ".IR" || macro == ".RI" || macro == ".RB" ||
-                macro == ".BR")
+    ASSERT_TRUE(macro == ".B" || macro == ".I" || macro == ".IR" || macro == ".RI" ||
+                macro == ".RB" || macro == ".BR")
         << l;
     // Alternating fonts join their arguments without a blank; "\ " is a blank all the same.
     text = std::regex_replace(text, std::regex(R"(\\ )"), "\x01");
-    if (macro.size() == 3) text = std::regex_replace(std::regex_replace(text, std::regex(" "), ""), std::regex("\"\""), "");
+    if (macro.size() == 3)
+      text =
+          std::regex_replace(std::regex_replace(text, std::regex(" "), ""), std::regex("\"\""), "");
     text = std::regex_replace(text, std::regex("\x01"), " ");
     text = std::regex_replace(text, std::regex(R"(\\[&%])"), "");
     words += " " + std::regex_replace(text, std::regex(R"(\\-)"), "-");
@@ -379,7 +392,8 @@ TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
                                  progress = part(readme, "## Progress that stays", "## "),
                                  klass = part(readme, "## A class's record store", "## ");
   auto mentions = [](const std::vector<std::string>& lines, const std::string& what) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(what) != std::string::npos; });
   };
   int rows = 0;
   for (const option_block& b : option_blocks().subspan(1))
@@ -399,10 +413,11 @@ TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
             << name;
         continue;
       }
-      EXPECT_TRUE(mentions(pictures, "`" + std::string(r.label.empty() ? r.names : r.label))) << name;
+      EXPECT_TRUE(mentions(pictures, "`" + std::string(r.label.empty() ? r.names : r.label)))
+          << name;
       if (!name.starts_with("--")) continue;
       // A value each takes, so that only an option the parser does not know fails there.
-      const std::string value = r.argument.empty() ? ""
+      const std::string value = r.argument.empty()    ? ""
                                 : name == "--colours" ? " print"
                                 : name == "--paper"   ? " a4"
                                                       : " 1";
@@ -413,7 +428,8 @@ TEST(Options, TheOtherCommandsTakeAndTheReadmeTellsTheirRows) {
                                                         : "export NO:SUCH --out x.gif";
         const command_output out = run_kolvari(before + " " + name + value, " 2>&1");
         EXPECT_EQ(out.status, 64) << command << " " << name;
-        EXPECT_EQ(out.out.find(name), std::string::npos) << command << " " << name << ": " << out.out;
+        EXPECT_EQ(out.out.find(name), std::string::npos)
+            << command << " " << name << ": " << out.out;
       }
     }
   EXPECT_GT(rows, 0);

@@ -607,8 +607,8 @@ TEST(ProgressFlow, TheCsvListsEveryAnswer) {
   for (std::size_t at = 0, end; (end = done.out.find("\r\n", at)) != std::string::npos; at = end + 2)
     lines.push_back(done.out.substr(at, end - at));
   ASSERT_EQ(lines.size(), 11u);
-  EXPECT_EQ(lines[0], "day,time,kind,lesson,item,typed,outcome,speed");
-  EXPECT_EQ(lines[3], "2026-12-20,00:00:17,sign,CURTAIN1,STAGE,2,missed,");
+  EXPECT_EQ(lines[0], "day,time,kind,lesson,item,typed,outcome,speed,learner");
+  EXPECT_EQ(lines[3], "2026-12-20,00:00:17,sign,CURTAIN1,STAGE,2,missed,,");
 }
 
 TEST(ProgressFlow, ABadStoreGivesOneNoticeAndTheRunGoesOn) {

@@ -517,13 +517,13 @@ TEST(ProgressCsv, QuotesWhatNeedsItAndDisarmsFormulas) {
   std::ostringstream out;
   write_csv(out, answers);
   EXPECT_EQ(out.str(),
-            "day,time,kind,lesson,item,typed,outcome,speed\r\n"
-            "2026-03-02,01:02:03,sign,CURTAIN1,THEATER,3,first try,\r\n"
+            "day,time,kind,lesson,item,typed,outcome,speed,learner\r\n"
+            "2026-03-02,01:02:03,sign,CURTAIN1,THEATER,3,first try,,\r\n"
             "2026-03-02,00:00:00,sign,\"MY, LESSON\",\"SAY "
-            "\"\"HI\"\"\",\"'=HYPERLINK(\"\"x\"\")\",second try,\r\n"
-            "2026-03-03,23:59:59,word,,CUE,\"'+CUE\r\nX\",missed,2.5\r\n"
-            "2026-03-02,00:01:00,letter,,A,'@,missed,\r\n"
-            "2026-03-02,00:00:00,word,,'-1,,first try,0.5\r\n");
+            "\"\"HI\"\"\",\"'=HYPERLINK(\"\"x\"\")\",second try,,\r\n"
+            "2026-03-03,23:59:59,word,,CUE,\"'+CUE\r\nX\",missed,2.5,\r\n"
+            "2026-03-02,00:01:00,letter,,A,'@,missed,,\r\n"
+            "2026-03-02,00:00:00,word,,'-1,,first try,0.5,\r\n");
 }
 
 // What another program stored in forms the suite never writes: times out of the day, a speed
@@ -544,12 +544,12 @@ TEST(ProgressCsv, WritesOddlyStoredAnswersWithinItsFormat) {
   std::ostringstream out;
   write_csv(out, store::open(path).answers());
   EXPECT_EQ(out.str(),
-            "day,time,kind,lesson,item,typed,outcome,speed\r\n"
-            "2026-03-02,00:00:00,word,,CUE,A\\x00B,first try,\r\n"
+            "day,time,kind,lesson,item,typed,outcome,speed,learner\r\n"
+            "2026-03-02,00:00:00,word,,CUE,A\\x00B,first try,,\r\n"
             "1970-01-01,23:59:59,sign,CURTAIN1,\xEF\xBF\xBD"
-            "A\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x82\xAC,x,second try,\r\n"
-            "2026-03-02,00:00:12,word,,CUE,CUP,missed,\r\n"
-            "2026-03-02,23:59:59,letter,,A,,missed,\r\n");
+            "A\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x82\xAC,x,second try,,\r\n"
+            "2026-03-02,00:00:12,word,,CUE,CUP,missed,,\r\n"
+            "2026-03-02,23:59:59,letter,,A,,missed,,\r\n");
 }
 
 TEST(ProgressDay, ReadsAndWritesCalendarDays) {

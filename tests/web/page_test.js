@@ -758,7 +758,8 @@ function sqlite_store_of(records) {
   // from them when it opens the store.
   const sql = "DELETE FROM confusions; DELETE FROM answers;" +
     (rows.length ? `INSERT INTO answers(kind, lesson, item, typed, outcome, speed, day, second) VALUES ${rows.join(", ")};` : "") +
-    "DROP TABLE items; DROP TABLE speeds; DROP TABLE confusion_counts; DROP INDEX answers_by_item; PRAGMA user_version = 1;";
+    "DROP TABLE items; DROP TABLE speeds; DROP TABLE confusion_counts; DROP INDEX answers_by_item;" +
+    " DROP TABLE IF EXISTS outbox; DROP TABLE IF EXISTS refusals; PRAGMA user_version = 1;";
   const run = child_process.spawnSync("sqlite3", [file, sql], { encoding: "utf8" });
   if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
   return { file, dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
@@ -920,6 +921,73 @@ test("progress: damaged records are left out with one notice, the rest counted a
   assert.equal(await page.textContent("#message"),
                `${damaged.length} answers kept on this page cannot be read and are left out; the rest count.`);
   assert.equal((await page_records(page)).length, good.length + damaged.length, "nothing is deleted");
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test("progress: Download my answers gives the page's answers as progress --csv writes them, for the class report", async (browser, url) => {
+  const p = await open_page(browser, url);
+  const { page } = p;
+  await settled(page, "FOYER");
+  // Texts a spreadsheet must read as texts, a spelled word's speed, a letter, and a damaged
+  // record that is left out of the file as it is of the store.
+  const good = [
+    sign_record("THEATER", "first", "3", 3723),
+    { ...sign_record("STAGE", "missed", "=1+1", 100), lesson: "MY, \"LESSON\"" },
+    { version: 1, kind: "word", lesson: "", item: "CUE", typed: "C,U \"E\"", outcome: "second", speed: 2.5, day: progress_day, second: 86399 },
+    { version: 1, kind: "letter", lesson: "", item: "A", typed: "-", outcome: "missed", speed: 0, day: next_day, second: 0 },
+  ];
+  await put_records(page, [good[0], good[1], { ...good[2], outcome: "won" }, good[2], good[3]]);
+  await page.goto(url + `?program=FOYER&date=${progress_day}`);
+  await settled(page, "FOYER");
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-answers")]);
+  assert.equal(download.suggestedFilename(), "kolvari-answers.csv");
+  const dir = fs.mkdtempSync(path.join(require("os").tmpdir(), "kolvari-web-download-"));
+  const store = sqlite_store_of(good);
+  try {
+    const file = path.join(dir, "amy.csv");
+    await download.saveAs(file);
+    const downloaded = fs.readFileSync(file, "utf8");
+    const native = child_process.spawnSync(kolvari, ["progress", "--csv", "--progress", store.file, "--class", path.join(dir, "none")],
+                                           { encoding: "utf8" });
+    assert.equal(native.status, 0, native.stderr);
+    assert.equal(JSON.stringify(downloaded), JSON.stringify(native.stdout), "the page's file is the window's");
+    assert.equal(downloaded.split("\r\n").length, good.length + 2, "a header, a line an answer and the last line end");
+    // The teacher's report reads it as the window's, its learner named by the file.
+    const report = child_process.spawnSync(kolvari, ["class", "report", "--from", file, "--csv"], { encoding: "utf8" });
+    assert.equal(report.status, 0, report.stderr);
+    assert.ok(report.stdout.includes("\r\namy,word,,CUE,second," + progress_day + ",0,1,0\r\n"), report.stdout);
+    assert.ok(report.stdout.includes("\r\namy,sign,\"MY, \"\"LESSON\"\"\",STAGE,missed,"), report.stdout);
+
+    // Launched into a class, the file names the learner as the class does.
+    const actor = { objectType: "Agent", account: { homePage: "https://school.example/drama", name: "=learner 3" } };
+    await page.goto(url + `?program=FOYER&date=${progress_day}&endpoint=${encodeURIComponent("http://127.0.0.1:9/xAPI/")}` +
+                    `&auth=${encodeURIComponent("Basic dDpz")}&actor=${encodeURIComponent(JSON.stringify(actor))}`);
+    await settled(page, "FOYER");
+    const [named] = await Promise.all([page.waitForEvent("download"), page.click("#download-answers")]);
+    const named_file = path.join(dir, "kolvari-answers.csv");
+    await named.saveAs(named_file);
+    const lines = fs.readFileSync(named_file, "utf8").split("\r\n");
+    assert.equal(lines.length, good.length + 2);
+    assert.ok(lines.slice(1, -1).every((l) => l.endsWith(",'=learner 3")), lines.join("\n"));
+    const named_report = child_process.spawnSync(kolvari, ["class", "report", "--from", named_file, "--matrix"], { encoding: "utf8" });
+    assert.equal(named_report.status, 0, named_report.stderr);
+    assert.equal(named_report.stdout.split("\r\n")[1], "'=learner 3,2,0,0,1", named_report.stdout);
+
+    // Once the suite has ended, the button starts it again and the file still comes.
+    await page.keyboard.press("7");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => kolvari_page.ended, null, { timeout: 10000 });
+    const [after_end] = await Promise.all([page.waitForEvent("download", { timeout: 20000 }),
+                                           page.click("#download-answers")]);
+    const after_end_file = path.join(dir, "after-end.csv");
+    await after_end.saveAs(after_end_file);
+    assert.equal(fs.readFileSync(after_end_file, "utf8"), fs.readFileSync(named_file, "utf8"));
+    await settled(page, "FOYER");
+  } finally {
+    store.remove();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
   assert.deepEqual(p.errors, []);
   await p.close();
 });
