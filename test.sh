@@ -83,9 +83,9 @@ build_first() {
   nice -n 4 cmake --build --preset "$1" "${@:2}"
 }
 # On the virtual clock, these yield the processor to the tests that keep real time beside them.
-unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^(Window|ClassLrs)'; }
+unit_tests() { background ctest --preset "$1" -j "$(nproc)" -E '^(Window|ClassLrs|ClassReportLrs)'; }
 # The class's tests against a real record store on loopback (tests/lrs), each with its own.
-class_lrs() { ctest --preset "$1" --output-on-failure -j 4 -R '^ClassLrs'; }
+class_lrs() { ctest --preset "$1" --output-on-failure -j 4 -R '^(ClassLrs|ClassReportLrs)'; }
 # The window's tests keep time in real time: a few at once, in a phase of their own.
 # `window_pass BUILD [COMMAND...]` runs them through COMMAND; ctest keeps its logs in a folder
 # of its own that includes the build's tests, apart from those of the passes beside it.
