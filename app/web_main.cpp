@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "progress/page_record.h"
-#include "progress/store.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/run.h"
 #include "programs/settings.h"
 #include "programs/teacher_lessons.h"
+#include "progress/page_record.h"
+#include "progress/store.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
 #include "runtime/web/web.h"
@@ -28,7 +28,7 @@ namespace kolvari {
 namespace {
 
 struct start {
-  std::string program = "FOYER";
+  std::string program{first_program()};
   float mode = 0;
   comforts comfort;
   std::string complaint;  // what was wrong with the URL, for the page
@@ -39,10 +39,15 @@ struct start {
 // the URL gave shown as an excerpt with its control bytes escaped.
 start read_page_parameters() {
   start s;
-  auto complain = [&s](const std::string& line) { s.complaint += (s.complaint.empty() ? "" : " ") + line; };
+  auto complain = [&s](const std::string& line) {
+    s.complaint += (s.complaint.empty() ? "" : " ") + line;
+  };
   if (const auto program = page_parameter(program_url_name)) {
-    if (known_program(*program)) s.program = upper_case(*program);
-    else complain("There is no program " + excerpt(*program) + " in the suite; FOYER starts instead.");
+    if (known_program(*program))
+      s.program = upper_case(*program);
+    else
+      complain("There is no program " + excerpt(*program) + " in the suite; " + s.program +
+               " starts instead.");
   }
   if (const auto mode = page_parameter(url_name("--mode"))) {
     const std::string problem = read_mode(*mode, s.mode);
@@ -60,27 +65,6 @@ start read_page_parameters() {
   s.comfort.show_sounds = page_parameter(url_name("--show-sounds")).has_value();
   s.comfort.show_again = page_parameter(url_name("--show-again")).has_value();
   return s;
-}
-
-// The keys each program takes, for the page's on-screen keys: the core says whether a program
-// polls keys or reads a line, and only the program knows which keys mean something there.
-// Enter and Esc are offered always.
-std::string keys_taken(std::string_view program, key_reading how, const teacher_lessons& teachers) {
-  constexpr const char* digits = "1234567890";
-  constexpr const char* letters = "qwertyuiopasdfghjklzxcvbnm";
-  const std::string name = upper_case(program);
-  const bool poll = how == key_reading::poll;
-  if (name == "HANDSHOW" || name == "QUIZABC") return poll ? letters : "yn";
-  if (name == "QUIZWORD") return poll ? std::string(letters) + " {BS}+-" : std::string(digits) + "yn";
-  if (name == "WORDHAND") return std::string(digits) + letters + " {BS}";
-  if (name == "FOYER" || name == "ANNEX" || name == your_lessons_program)
-    return std::string(digits) + "ptyn";
-  for (const program_entry& e : registry())
-    if (e.lesson && name == e.name) return poll ? digits : "yn";
-  for (const lesson_description* l : teachers.lessons())
-    if (name == l->name) return poll ? digits : "yn";
-  // A program this table does not know gets every key it might take.
-  return std::string(digits) + letters + " {BS}+-";
 }
 
 // What the page keeps, in the settings file's words; what it cannot read counts as nothing.
@@ -196,7 +180,7 @@ void run_page() {
     const std::string name = take_lesson(link->source, link->text, message);
     if (name.empty()) {
       s = {};
-      s.complaint = "The lesson of this share link has faults; FOYER starts instead.";
+      s.complaint = "The lesson of this share link has faults; " + s.program + " starts instead.";
     } else {
       s.program = name;
       s.mode = 3;
@@ -206,7 +190,7 @@ void run_page() {
     page_forget_link();
   } else if (!link_problem.empty()) {
     s = {};
-    s.complaint = link_problem + " FOYER starts instead.";
+    s.complaint = link_problem + " " + s.program + " starts instead.";
     page_forget_link();
   }
   for (;;) {
@@ -234,11 +218,8 @@ void run_page() {
     // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
     r.keep_at_every_hold = true;
     r.on_hold = [&front](services&) { front.hold_starts(); };
-    r.on_start = [&front, &listed](services& rt, const std::function<void(const comforts&)>& keep) {
+    r.on_start = [&front](services& rt, const std::function<void(const comforts&)>& keep) {
       front.comforts_changed = [&keep](const comforts& toggled) { keep(toggled); };
-      front.keys_taken = [&listed](std::string_view program, key_reading how) {
-        return keys_taken(program, how, listed);
-      };
       front.show_comforts(rt.comforts_in_effect());
     };
     // A lesson opened now starts the suite again, with it, in practice.
@@ -255,7 +236,6 @@ void run_page() {
     run_programs(front, std::move(r));
     front.comforts_changed = nullptr;
     front.lesson_opened = nullptr;
-    front.keys_taken = nullptr;
     if (next) {
       s = *next;
       continue;

@@ -63,8 +63,8 @@ program_maker recorded_quizword() {
     auto made = std::make_unique<quizword>(rt);
     if (auto* kept = rt.handed.find<progress::session>())
       made->on_answer = [kept, &rt](const word_answer& a) {
-        kept->record(progress::item::word(a.word), a.typed, progress::outcome_of(a.wrong_tries, a.right),
-                     rt.clock_seconds(), a.speed);
+        kept->record(progress::item::word(a.word), a.typed,
+                     progress::outcome_of(a.wrong_tries, a.right), rt.clock_seconds(), a.speed);
       };
     return made;
   };
@@ -81,22 +81,43 @@ lessons_maker over_lessons() {
 // when its program is.
 program_entry lesson_program(const char* name, lesson_accessor lesson, const char* teaches,
                              std::optional<annex_choice> in_annex = std::nullopt) {
-  return {name, teaches, recorded_lesson(lesson), lesson, std::move(in_annex)};
+  return {.name = name,
+          .teaches = teaches,
+          .make = recorded_lesson(lesson),
+          .lesson = lesson,
+          .in_annex = std::move(in_annex),
+          .keys = lesson_keys};
 }
+
+// A menu's choices by number, and the answers to its questions.
+constexpr program_keys menu_keys = {"1234567890ptyn", "1234567890ptyn"};
+constexpr program_keys letter_keys = {"qwertyuiopasdfghjklzxcvbnm", "yn"};
 
 const std::vector<program_entry>& entries() {
   static const std::vector<program_entry> table = {
-      {"FOYER", "the main menu", maker<foyer>()},
-      {"HANDSHOW", "the hand of any letter you press", maker<handshow>()},
-      {"QUIZABC", "a test of the manual alphabet", recorded_quizabc()},
+      {.name = "FOYER", .teaches = "the main menu", .make = maker<foyer>(), .keys = menu_keys},
+      {.name = "HANDSHOW",
+       .teaches = "the hand of any letter you press",
+       .make = maker<handshow>(),
+       .keys = letter_keys},
+      {.name = "QUIZABC",
+       .teaches = "a test of the manual alphabet",
+       .make = recorded_quizabc(),
+       .keys = letter_keys},
       lesson_program("CURTAIN1", curtain1_lesson,
                      "produce, direct, theater, stage, manage, performance, performer"),
       lesson_program("CURTAIN2", curtain2_lesson,
                      "improvise, scene, role, script, costume, make-up, rehearse"),
       lesson_program("CURTAIN3", curtain3_lesson,
                      "act, drama, comedy, tragedy, program, audience, ballet"),
-      {"WORDHAND", "fingerspells the words you type", maker<wordhand>()},
-      {"ANNEX", "more choices: describing words, feelings, emotions, reading fingerspelling", {}},
+      {.name = "WORDHAND",
+       .teaches = "fingerspells the words you type",
+       .make = maker<wordhand>(),
+       .keys = {"1234567890qwertyuiopasdfghjklzxcvbnm {BS}",
+                "1234567890qwertyuiopasdfghjklzxcvbnm {BS}"}},
+      {.name = "ANNEX",
+       .teaches = "more choices: describing words, feelings, emotions, reading fingerspelling",
+       .keys = menu_keys},
       lesson_program("TRAITS", traits_lesson,
                      "brighter, darker, faster, slower, louder, little, big, quieter",
                      annex_choice{.title = "Traits",
@@ -118,7 +139,8 @@ const std::vector<program_entry>& entries() {
        .make = recorded_quizword(),
        .in_annex = annex_choice{.title = "Spelling",
                                 .lines = {"-Read fingerspelling: watch a word, then type it"}},
-       .keeps = quizword::kept_keys},
+       .keeps = quizword::kept_keys,
+       .keys = {"qwertyuiopasdfghjklzxcvbnm {BS}+-", "1234567890yn"}},
       {.name = "REVIEW",
        .teaches = "what your progress says is due: signs, letters and spelled words",
        .in_annex = annex_choice{.title = "Review",
@@ -139,6 +161,10 @@ const std::vector<program_entry>& entries() {
 
 std::span<const program_entry> registry() {
   return entries();
+}
+
+std::string_view first_program() {
+  return entries().front().name;
 }
 
 std::vector<const lesson_description*> built_in_lessons() {
@@ -187,18 +213,23 @@ void add_programs(suite& s, const teacher_lessons* extra) {
     const std::vector<annex_choice>& listed = extra->choices();
     choice_menu_form form = your_lessons_form();
     if (extra->unread() > 0) form.footnote = extra->unread_line();
-    s.add(your_lessons_program,
-          [listed, form](services& rt) { return std::make_unique<annex>(rt, listed, form); });
+    s.add(
+        your_lessons_program,
+        [listed, form](services& rt) { return std::make_unique<annex>(rt, listed, form); },
+        menu_keys);
     for (const lesson_description* l : extra->lessons())
-      s.add(l->name, [l](services& rt) { return recorded_engine(rt, *l); });
+      s.add(
+          l->name, [l](services& rt) { return recorded_engine(rt, *l); }, lesson_keys);
   }
   for (const program_entry& e : registry()) {
     if (e.make)
-      s.add(e.name, e.make);
+      s.add(e.name, e.make, e.keys);
     else if (e.make_over)
-      s.add(e.name, [all, make = e.make_over](services& rt) { return make(rt, all); });
+      s.add(
+          e.name, [all, make = e.make_over](services& rt) { return make(rt, all); }, e.keys);
     else
-      s.add(e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); });
+      s.add(
+          e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); }, e.keys);
   }
 }
 

@@ -29,10 +29,17 @@ struct program_entry {
   std::optional<annex_choice> in_annex = std::nullopt;  // its program is the entry's name
   std::span<const kept_key> keeps = {};                 // what it keeps for the learner
   lessons_maker make_over = {};                         // in place of make, for REVIEW and PROGRESS
+  program_keys keys = any_keys;                         // the keys it takes, as it reads them
 };
+
+// What a lesson's program takes: the number of a word, and Y or N at its questions.
+inline constexpr program_keys lesson_keys = {"1234567890", "yn"};
 
 // In the order FOYER lists what it offers, then ANNEX and its lessons in its order.
 std::span<const program_entry> registry();
+
+// The program a run starts with unless it is told another.
+std::string_view first_program();
 
 // The lessons of the registry, in its order, each read from its file if it was not yet.
 std::vector<const lesson_description*> built_in_lessons();

@@ -123,7 +123,8 @@ class services {
   handles handed;    // what the run gives the programs that ask, such as a progress store
 
   // For the suite and the front ends.
-  void program_starting(std::string_view name);
+  // `keys`: what it takes, as front ends without a keyboard are told at every read.
+  void program_starting(std::string_view name, program_keys keys = any_keys);
   // Shows the screen if it changed since it was last shown.
   void present();
   const screen& current_screen() const { return screen_; }
@@ -213,6 +214,7 @@ class services {
   std::uint64_t random_state_ = 0x9e3779b97f4a7c15ULL;
   std::uint64_t seed_calls_ = 0;
   std::string program_;
+  program_keys program_keys_ = any_keys;
   comforts comforts_;
   bool mirrored_ = false;  // the picture on the screen is drawn mirrored
   bool drawn_ = false;     // strokes were drawn since the screen was last cleared

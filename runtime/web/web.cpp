@@ -246,16 +246,14 @@ void web_frontend::show_comforts(const comforts& c) {
   shown_comforts_ = c;
 }
 
-void web_frontend::keys_read(std::string_view program, key_reading how) {
+void web_frontend::keys_read(std::string_view keys, key_reading) {
+  constexpr std::string_view always = "{ENTER}{ESC}";
   key_awaited_ = true;
-  if (program == read_by_ && how == read_how_) return;
-  read_by_ = program;
-  read_how_ = how;
-  std::string offered = keys_taken ? keys_taken(program, how) : std::string{};
-  offered += "{ENTER}{ESC}";
-  if (offered == keys_offered_) return;
-  keys_offered_ = offered;
-  js_offer_keys(offered.c_str());
+  const std::string_view now = keys_offered_;
+  if (now.size() == keys.size() + always.size() && now.starts_with(keys) && now.ends_with(always))
+    return;
+  keys_offered_ = std::string(keys) + std::string(always);
+  js_offer_keys(keys_offered_.c_str());
 }
 
 void web_frontend::set_title(std::string_view title) { js_set_title(std::string(title).c_str()); }
