@@ -100,12 +100,12 @@ progress::store page_answers() {
     fields.push_back({f.name, f.number});
   page_progress read = page_read_progress(fields);
   if (!read.problem.empty()) return progress::store::held({}, {}, not_kept(read.problem));
-  std::vector<progress::answer> kept;
+  std::vector<progress::answer> answers;
   std::size_t damaged = 0;
   for (const auto& r : read.records) {
     auto a = r ? progress::answer_of(*r) : std::nullopt;
     if (a)
-      kept.push_back(std::move(*a));
+      answers.push_back(std::move(*a));
     else
       ++damaged;
   }
@@ -126,12 +126,12 @@ progress::store page_answers() {
     page_message(line);
     return line;
   };
-  return progress::store::held(std::move(kept), std::move(keeper), std::move(notice));
+  return progress::store::held(std::move(answers), std::move(keeper), std::move(notice));
 }
 
-std::vector<lesson_source> kept_lessons() {
+std::vector<lesson_source> stored_lessons() {
   std::vector<lesson_source> out;
-  for (page_lesson& l : page_kept_lessons())
+  for (page_lesson& l : page_stored_lessons())
     out.push_back({std::move(l.source), std::move(l.text)});
   return out;
 }
@@ -144,8 +144,8 @@ std::string take_lesson(const std::string& source, const std::string& text, std:
   std::vector<std::string> problems = teacher_lesson_problems(source, *reading);
   // Past the list's room it would be kept but never listed, and could not start.
   if (problems.empty()) {
-    const teacher_lessons kept(kept_lessons());
-    if (!kept.find(reading->lesson.name) && kept.choices().size() >= most_teacher_lessons)
+    const teacher_lessons stored(stored_lessons());
+    if (!stored.find(reading->lesson.name) && stored.choices().size() >= most_teacher_lessons)
       problems.push_back(
           source + ": Your lessons has room for " + std::to_string(most_teacher_lessons) +
           " lessons, all taken; only a lesson of one of their names can replace one");
@@ -200,7 +200,7 @@ void run_page() {
     run_request r;
     r.program = s.program;
     r.mode = s.mode;
-    r.lessons = kept_lessons();
+    r.lessons = stored_lessons();
     if (brought) r.lessons.push_back(*brought);
     const teacher_lessons listed(r.lessons);
     // A kept lesson that no longer reads, as a newer suite may find: say so, keep it as it is.

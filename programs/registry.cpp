@@ -25,55 +25,55 @@ namespace kolvari {
 namespace {
 
 template <class P>
-program_maker maker() {
-  return [](services& rt) { return std::make_unique<P>(rt); };
+entry_maker maker() {
+  return [](services& rt, progress::session&) { return std::make_unique<P>(rt); };
 }
 
-// Each question of a test is kept, when the run keeps progress.
-std::unique_ptr<program> recorded_engine(services& rt, const lesson_description& lesson) {
+// Each question of a test goes to the learner's answers.
+std::unique_ptr<program> recorded_engine(services& rt, progress::session& learner,
+                                         const lesson_description& lesson) {
   auto made = std::make_unique<lesson_engine>(rt, lesson);
-  if (auto* kept = rt.handed.find<progress::session>())
-    made->on_answer = [kept, &rt, &lesson](const std::string& word, const key_text& typed,
-                                           int wrong, bool right) {
-      kept->record(progress::item::sign(lesson.name, word), typed,
+  made->on_answer = [&learner, &rt, &lesson](const std::string& word, const key_text& typed,
+                                             int wrong, bool right) {
+    learner.record(progress::item::sign(lesson.name, word), typed,
                    progress::outcome_of(wrong, right), rt.clock_seconds());
-    };
+  };
   return made;
 }
 
-program_maker recorded_lesson(lesson_accessor read) {
-  return [read](services& rt) { return recorded_engine(rt, read()); };
+entry_maker recorded_lesson(lesson_accessor read) {
+  return [read](services& rt, progress::session& learner) {
+    return recorded_engine(rt, learner, read());
+  };
 }
 
-program_maker recorded_quizabc() {
-  return [](services& rt) -> std::unique_ptr<program> {
+entry_maker recorded_quizabc() {
+  return [](services& rt, progress::session& learner) -> std::unique_ptr<program> {
     auto made = std::make_unique<quizabc>(rt);
-    if (auto* kept = rt.handed.find<progress::session>())
-      made->on_answer = [kept, &rt](const std::string& letter, const key_text& typed, int wrong,
-                                    bool right) {
-        kept->record(progress::item::letter(letter.empty() ? '?' : letter[0]), typed,
+    made->on_answer = [&learner, &rt](const std::string& letter, const key_text& typed, int wrong,
+                                      bool right) {
+      learner.record(progress::item::letter(letter.empty() ? '?' : letter[0]), typed,
                      progress::outcome_of(wrong, right), rt.clock_seconds());
-      };
+    };
     return made;
   };
 }
 
-program_maker recorded_quizword() {
-  return [](services& rt) -> std::unique_ptr<program> {
+entry_maker recorded_quizword() {
+  return [](services& rt, progress::session& learner) -> std::unique_ptr<program> {
     auto made = std::make_unique<quizword>(rt);
-    if (auto* kept = rt.handed.find<progress::session>())
-      made->on_answer = [kept, &rt](const word_answer& a) {
-        kept->record(progress::item::word(a.word), a.typed,
+    made->on_answer = [&learner, &rt](const word_answer& a) {
+      learner.record(progress::item::word(a.word), a.typed,
                      progress::outcome_of(a.wrong_tries, a.right), rt.clock_seconds(), a.speed);
-      };
+    };
     return made;
   };
 }
 
 template <class P>
 lessons_maker over_lessons() {
-  return [](services& rt, std::vector<const lesson_description*> lessons) {
-    return std::make_unique<P>(rt, std::move(lessons));
+  return [](services& rt, progress::session& learner, std::vector<const lesson_description*> lessons) {
+    return std::make_unique<P>(rt, learner, std::move(lessons));
   };
 }
 
@@ -191,7 +191,7 @@ std::string due_today_line(const progress::session& learner,
 
 }  // namespace
 
-void add_programs(suite& s, const teacher_lessons* extra) {
+void add_programs(suite& s, progress::session& learner, const teacher_lessons* extra) {
   // A teacher's lessons are reviewed and counted as the built-in ones, after them.
   std::vector<const lesson_description*> all = built_in_lessons();
   if (extra) all.insert(all.end(), extra->lessons().begin(), extra->lessons().end());
@@ -202,9 +202,8 @@ void add_programs(suite& s, const teacher_lessons* extra) {
       choices.back().program = e.name;
       // A run that keeps progress says on REVIEW's row how much waits for it.
       if (std::string_view(e.name) == "REVIEW")
-        choices.back().first_line_now = [all](services& rt) {
-          const auto* learner = rt.handed.find<progress::session>();
-          return learner && learner->kept.keeping() ? due_today_line(*learner, all) : std::string();
+        choices.back().first_line_now = [all, &learner](services&) {
+          return learner.answers.keeping() ? due_today_line(learner, all) : std::string();
         };
     }
   // Refused ones too: a teacher who starts from the desktop sees why there.
@@ -219,14 +218,18 @@ void add_programs(suite& s, const teacher_lessons* extra) {
         menu_keys);
     for (const lesson_description* l : extra->lessons())
       s.add(
-          l->name, [l](services& rt) { return recorded_engine(rt, *l); }, lesson_keys);
+          l->name, [l, &learner](services& rt) { return recorded_engine(rt, learner, *l); },
+          lesson_keys);
   }
   for (const program_entry& e : registry()) {
     if (e.make)
-      s.add(e.name, e.make, e.keys);
+      s.add(
+          e.name, [make = e.make, &learner](services& rt) { return make(rt, learner); }, e.keys);
     else if (e.make_over)
       s.add(
-          e.name, [all, make = e.make_over](services& rt) { return make(rt, all); }, e.keys);
+          e.name,
+          [all, make = e.make_over, &learner](services& rt) { return make(rt, learner, all); },
+          e.keys);
     else
       s.add(
           e.name, [choices](services& rt) { return std::make_unique<annex>(rt, choices); }, e.keys);

@@ -17,14 +17,20 @@ namespace kolvari {
 // A built-in lesson's accessor: the first call reads the lesson from its file.
 using lesson_accessor = const lesson_description& (*)();
 
-// A program made over every lesson of the run, the built-in ones first.
-using lessons_maker =
-    std::function<std::unique_ptr<program>(services&, std::vector<const lesson_description*>)>;
+namespace progress {
+struct session;
+}
+
+// A program made with what the learner has done, which the entry point of the run hands in.
+using entry_maker = std::function<std::unique_ptr<program>(services&, progress::session&)>;
+// The same, over every lesson of the run, the built-in ones first.
+using lessons_maker = std::function<std::unique_ptr<program>(
+    services&, progress::session&, std::vector<const lesson_description*>)>;
 
 struct program_entry {
   const char* name;
   const char* teaches;
-  program_maker make;  // empty for ANNEX, made from the entries it lists, and beside make_over
+  entry_maker make;  // empty for ANNEX, made from the entries it lists, and beside make_over
   lesson_accessor lesson = nullptr;                     // what a lesson program is made from
   std::optional<annex_choice> in_annex = std::nullopt;  // its program is the entry's name
   std::span<const kept_key> keeps = {};                 // what it keeps for the learner
@@ -49,8 +55,9 @@ std::vector<kept_key> kept_keys();
 
 class teacher_lessons;
 
-// Adds every program of the registry to the suite, and a teacher's lessons with "Your
-// lessons" in ANNEX when there are any; they must outlive the suite.
-void add_programs(suite& s, const teacher_lessons* extra = nullptr);
+// Adds every program of the registry to the suite, each to be made with `learner`, and a
+// teacher's lessons with "Your lessons" in ANNEX when there are any; they must outlive the
+// suite.
+void add_programs(suite& s, progress::session& learner, const teacher_lessons* extra = nullptr);
 
 }  // namespace kolvari

@@ -16,10 +16,10 @@ store::~store() = default;
 store::store(store&& other) noexcept = default;
 store& store::operator=(store&& other) noexcept = default;
 
-store store::held(std::vector<answer> kept, answer_keeper keeper,
+store store::held(std::vector<answer> read_back, answer_keeper keeper,
                   std::optional<std::string> notice) {
   store s;
-  s.held_ = std::make_unique<answer_log>(std::move(kept));
+  s.held_ = std::make_unique<answer_log>(std::move(read_back));
   s.keeping_ = static_cast<bool>(keeper.keep);
   s.keeper_ = std::move(keeper);
   s.notice_ = std::move(notice);

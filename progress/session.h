@@ -1,6 +1,7 @@
 #pragma once
-// The progress a run keeps: its store and its day, as the entry point hands them to the
-// programs that ask. Programs record through it; the time of day comes from the run's clock.
+// What the learner has done and where a run's answers go: the store and the run's day, as
+// the entry point hands them to whoever makes the programs. Programs record through it; the
+// time of day comes from the run's clock.
 #include <cmath>
 #include <string>
 
@@ -10,7 +11,7 @@
 namespace kolvari::progress {
 
 struct session {
-  store& kept;
+  store& answers;
   day today = 0;
 
   // `clock_seconds` is the run's time of day; a clock past midnight keeps the run's day.
@@ -18,25 +19,8 @@ struct session {
               double speed = 0) {
     double s = std::fmod(clock_seconds, 86400.0);
     if (!(s >= 0)) s = 0;
-    kept.record({std::move(asked), std::move(typed), result, speed, today, static_cast<int>(s)});
+    answers.record({std::move(asked), std::move(typed), result, speed, today, static_cast<int>(s)});
   }
-};
-
-// The session a run handed a program, or, for a program made without one, a session of
-// today that keeps nothing.
-class session_or_none {
- public:
-  explicit session_or_none(session* handed) : handed_(handed) {}
-  session_or_none(const session_or_none&) = delete;
-  session_or_none& operator=(const session_or_none&) = delete;
-
-  session& operator*() { return handed_ ? *handed_ : own_; }
-  session* operator->() { return &**this; }
-
- private:
-  session* handed_;
-  store none_;
-  session own_{none_, today()};
 };
 
 // A test's tries as the store counts them: wrong tries before the right one, or missed.

@@ -103,18 +103,18 @@ class statement {
     const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) throw sql_error(db, rc);
   }
-  // One of `kept`, prepared at its first use and ready again after each: what every answer
+  // One of `prepared`, made at its first use and ready again after each: what every answer
   // runs is not prepared anew for each.
-  statement(sqlite3* db, const char* sql, prepared_statements& kept) : db_(db), kept_(true) {
-    for (const auto& [text, stmt] : kept)
+  statement(sqlite3* db, const char* sql, prepared_statements& prepared) : db_(db), reused_(true) {
+    for (const auto& [text, stmt] : prepared)
       if (text == sql) stmt_ = stmt;
     if (stmt_) return;
     const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) throw sql_error(db, rc);
-    kept.emplace_back(sql, stmt_);
+    prepared.emplace_back(sql, stmt_);
   }
   ~statement() {
-    if (!kept_) {
+    if (!reused_) {
       sqlite3_finalize(stmt_);
       return;
     }
@@ -169,7 +169,7 @@ class statement {
   }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
-  bool kept_ = false;
+  bool reused_ = false;
 };
 
 sqlite3_int64 single_integer(sqlite3* db, const char* sql) {
@@ -218,7 +218,7 @@ answer answer_from(const statement& s) {
 item_state state_from(const statement& s) {
   item_state st;
   st.what = {kind_from(s.text(0)), s.text(1), s.text(2)};
-  st.kept = {s.real(3), s.real(4)};
+  st.remembered = {s.real(3), s.real(4)};
   st.last_asked = static_cast<day>(s.integer(5));
   st.due = static_cast<day>(s.integer(6));
   st.last = outcome_from(s.text(7));
@@ -234,15 +234,15 @@ constexpr const char* find_state =
     "SELECT " KOLVARI_STATE_COLUMNS " FROM items WHERE kind = ? AND lesson = ? AND item = ?";
 constexpr const char* put_state =
     "INSERT OR REPLACE INTO items(" KOLVARI_STATE_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-void finalize_all(prepared_statements& kept) {
-  for (const auto& [sql, stmt] : kept) sqlite3_finalize(stmt);
-  kept.clear();
+void finalize_all(prepared_statements& prepared) {
+  for (const auto& [sql, stmt] : prepared) sqlite3_finalize(stmt);
+  prepared.clear();
 }
 
-void write_state(sqlite3* db, const item_state& st, prepared_statements& kept) {
-  statement put(db, put_state, kept);
+void write_state(sqlite3* db, const item_state& st, prepared_statements& prepared) {
+  statement put(db, put_state, prepared);
   put.bind(1, kind_code(st.what.kind)).bind(2, st.what.lesson).bind(3, st.what.name);
-  put.bind_real(4, st.kept.stability).bind_real(5, st.kept.difficulty);
+  put.bind_real(4, st.remembered.stability).bind_real(5, st.remembered.difficulty);
   put.bind(6, static_cast<sqlite3_int64>(st.last_asked))
       .bind(7, static_cast<sqlite3_int64>(st.due));
   put.bind(8, outcome_code(st.last));
@@ -271,14 +271,14 @@ void fill_item_tables(sqlite3* db) {
     statement s(db, every_answer);
     while (s.step()) all.push_back(answer_from(s));
   }
-  prepared_statements kept;
+  prepared_statements prepared;
   try {
-    for (const auto& [key, st] : replay(all)) write_state(db, st, kept);
+    for (const auto& [key, st] : replay(all)) write_state(db, st, prepared);
   } catch (...) {
-    finalize_all(kept);
+    finalize_all(prepared);
     throw;
   }
-  finalize_all(kept);
+  finalize_all(prepared);
   speed_tally tally;
   for (const answer& a : all) tally_speed(tally, a);
   add_speeds(db, tally);
@@ -735,21 +735,21 @@ std::optional<day> store::next_due() const {
 lesson_counts store::count_lesson(const std::string& lesson, const std::vector<std::string>& words,
                                   day on) const {
   if (!has_items()) return answer_log(answers()).count_lesson(lesson, words, on);
-  std::map<std::string, std::pair<outcome, day>> kept;
+  std::map<std::string, std::pair<outcome, day>> known;
   try {
     statement s(db_,
                 "SELECT item, last_outcome, due_day FROM items WHERE kind = 'sign' AND lesson = ?");
     s.bind(1, lesson);
-    while (s.step()) kept[s.text(0)] = {outcome_from(s.text(1)), static_cast<day>(s.integer(2))};
+    while (s.step()) known[s.text(0)] = {outcome_from(s.text(1)), static_cast<day>(s.integer(2))};
   } catch (const sql_error&) {
-    kept.clear();
+    known.clear();
   }
   lesson_counts counts;
   std::set<std::string> seen;
   for (const std::string& w : words) {
     if (!seen.insert(w).second) continue;
-    const auto it = kept.find(w);
-    if (it == kept.end()) {
+    const auto it = known.find(w);
+    if (it == known.end()) {
       ++counts.fresh;
       continue;
     }

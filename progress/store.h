@@ -70,7 +70,7 @@ struct answer {
 // A learner's memory of an item after all its answers.
 struct item_state {
   item what;
-  memory kept;
+  memory remembered;
   day last_asked = 0;
   day due = 0;
   outcome last = outcome::first_try;
@@ -114,7 +114,7 @@ class store {
   // The page's store: the answers read from where `keeper` keeps them, in memory, and each
   // new one handed to it; keeps nothing without `keeper.keep`. `notice` is the first to say.
   // Built for the page only.
-  static store held(std::vector<answer> kept, answer_keeper keeper,
+  static store held(std::vector<answer> read_back, answer_keeper keeper,
                     std::optional<std::string> notice);
   // A store that keeps nothing and knows nothing, for runs without one.
   store();

@@ -14,7 +14,6 @@
 #include "runtime/comforts.h"
 #include "runtime/draw_macro.h"
 #include "runtime/frontend.h"
-#include "runtime/handles.h"
 #include "runtime/kept.h"
 #include "runtime/key_script.h"
 #include "runtime/keyboard.h"
@@ -120,7 +119,6 @@ class services {
   [[noreturn]] void end_program();
   float mode = 0;    // MODE
   kept_values kept;  // what programs keep for the learner from run to run
-  handles handed;    // what the run gives the programs that ask, such as a progress store
 
   // For the suite and the front ends.
   // `keys`: what it takes, as front ends without a keyboard are told at every read.

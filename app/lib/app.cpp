@@ -350,18 +350,18 @@ int progress_command(const std::vector<std::string>& args) {
     return usage_status;
   }
   if (path.empty()) {
-    const auto kept = progress::default_store_path();
-    if (!kept) {
+    const auto default_path = progress::default_store_path();
+    if (!default_path) {
       std::fprintf(stderr, "kolvari progress: no store: neither XDG_DATA_HOME nor HOME is set\n");
       return usage_status;
     }
-    path = kept->string();
+    path = default_path->string();
   }
-  progress::store kept = progress::store::open(path);
-  if (auto why = kept.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
+  progress::store store = progress::store::open(path);
+  if (auto why = store.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
   // A line at a time, so that a store of years of answers is never held whole.
   progress::write_csv_header(std::cout);
-  kept.for_each_answer([](const progress::answer& a) { progress::write_csv_line(std::cout, a); });
+  store.for_each_answer([](const progress::answer& a) { progress::write_csv_line(std::cout, a); });
   std::cout.flush();
   return std::cout ? 0 : output_status;
 }
@@ -413,7 +413,7 @@ int run_app(const std::vector<std::string>& args) {
   }
   if (options->settings_path.empty()) options->settings_path = default_settings_path();
   if (options->progress_path.empty())
-    if (auto kept = progress::default_store_path()) options->progress_path = kept->string();
+    if (auto path = progress::default_store_path()) options->progress_path = path->string();
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;
@@ -425,9 +425,9 @@ int run_app(const std::vector<std::string>& args) {
   // The run reads them again, and says what is wrong with them.
   if (!options->settings_path.empty()) {
     std::string ignored;
-    const settings kept = load_settings(options->settings_path, ignored);
-    w.width = kept.window_width;
-    w.height = kept.window_height;
+    const settings stored = load_settings(options->settings_path, ignored);
+    w.width = stored.window_width;
+    w.height = stored.window_height;
   }
   auto front = load_window(w, error);
   if (!front) {

@@ -276,7 +276,7 @@ std::string page_stored_settings() { return taken(js_stored_settings()); }
 
 void page_store_settings(std::string_view text) { js_store_settings(std::string(text).c_str()); }
 
-std::vector<page_lesson> page_kept_lessons() {
+std::vector<page_lesson> page_stored_lessons() {
   std::vector<page_lesson> out;
   const int n = js_kept_lesson_count();
   for (int i = 0; i < n; ++i) out.push_back({taken(js_kept_lesson(i, 0)), taken(js_kept_lesson(i, 1))});

@@ -92,7 +92,7 @@ struct page_lesson {
 };
 // The lessons kept between visits, and keeping one under its name (replacing one of that
 // name); false when the browser has no room for it.
-std::vector<page_lesson> page_kept_lessons();
+std::vector<page_lesson> page_stored_lessons();
 bool page_keep_lesson(std::string_view name, const page_lesson& lesson);
 // The lesson of the page's share link (#lesson=...), decompressed: nullopt without one;
 // `problem` says what is wrong with a link that holds none.

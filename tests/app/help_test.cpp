@@ -15,6 +15,7 @@
 #include "app/lib/app.h"
 #include "programs/options.h"
 #include "programs/registry.h"
+#include "progress/session.h"
 #include "runtime/headless/headless.h"
 #include "tests/support/env.h"
 
@@ -110,7 +111,9 @@ std::vector<std::string> suite_names() {
   headless_frontend front;
   services rt(front);
   suite programs(rt);
-  add_programs(programs);
+  progress::store none;
+  progress::session learner{none, 0};
+  add_programs(programs, learner);
   return programs.names();
 }
 

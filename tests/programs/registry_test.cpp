@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,6 +17,8 @@
 #include "lesson/lesson_file.h"
 #include "programs/run.h"
 #include "programs/teacher_lessons.h"
+#include "progress/session.h"
+#include "progress/store.h"
 #include "runtime/headless/headless.h"
 #include "tests/support/paths.h"
 #include "tests/support/run.h"
@@ -166,6 +170,65 @@ TEST(Registry, AFrontEndIsToldTheKeysOfTheProgramThatReads) {
       }
     EXPECT_GT(its, 0u);
   }
+}
+
+// The programs record to, and read from, the learner the suite's maker hands in: a suite made
+// without any run around it.
+TEST(Registry, ProgramsAnswerToTheLearnerTheyAreMadeWith) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::temp_directory_path() / "kolvari-learner-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  struct removed {
+    std::string path;
+    ~removed() { fs::remove_all(path); }
+  } remove_after{folder};
+  const progress::day today = 20000;
+  // Missed yesterday: due today.
+  const progress::answer missed{progress::item::letter('b'), "c", progress::outcome::missed, 0,
+                                today - 1, 600};
+  progress::store answers = progress::store::open(folder + "/progress.sqlite");
+  ASSERT_TRUE(answers.keeping());
+  answers.record(missed);
+  progress::session learner{answers, today};
+  struct run_case {
+    const char* program;
+    float mode;
+    const char* keys;
+    progress::item_kind recorded;  // what its answer is recorded as
+  };
+  const run_case cases[] = {
+      {"CURTAIN1", 2, "{WAIT 3}1{WAIT 3}1", progress::item_kind::sign},
+      {"QUIZABC", 2, "{WAIT 3}a{WAIT 3}a", progress::item_kind::letter},
+      {"REVIEW", 0, "{WAIT 3}x{ENTER}{WAIT 3}x{ENTER}", progress::item_kind::letter},
+  };
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::size_t before = answers.answers().size();
+    headless_frontend front;
+    services rt(front, nullptr, key_source(parse_key_script(c.keys)));
+    rt.mode = c.mode;
+    suite programs(rt);
+    add_programs(programs, learner);
+    EXPECT_THROW(programs.run(c.program), run_ended);
+    const std::vector<progress::answer> now = answers.answers();
+    ASSERT_GT(now.size(), before);
+    EXPECT_EQ(now[before].asked.kind, c.recorded);
+    EXPECT_EQ(now[before].on, today);
+    // REVIEW asks first what the learner's answers make due.
+    if (std::string_view(c.program) == "REVIEW") {
+      EXPECT_EQ(now[before].asked, missed.asked);
+    }
+  }
+  // ANNEX's REVIEW row counts what the same learner has due.
+  headless_frontend front;
+  services rt(front, nullptr, key_source(parse_key_script("")));
+  suite programs(rt);
+  add_programs(programs, learner);
+  EXPECT_THROW(programs.run("ANNEX"), run_ended);
+  bool said = false;
+  for (int row = 1; row <= 25; ++row)
+    said |= rt.current_screen().row_text(row).find("due today") != std::string::npos;
+  EXPECT_TRUE(said);
 }
 
 // The source text with its comments blanked out, so that only what the code says is read.
