@@ -20,6 +20,7 @@
 #include "app/lib/window_module.h"
 #include "export/export_command.h"
 #include "lesson/lesson_command.h"
+#include "programs/option_parsing.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/run.h"
@@ -111,18 +112,6 @@ std::string version_text() {
 
 namespace {
 
-// A number option read in the documented form only: a plain decimal, finite, then `fits`.
-template <class Store>
-void number_option(CLI::App& app, const char* name, const char* wanted, bool (*fits)(double),
-                   Store store) {
-  app.add_option_function<std::string>(name, [=](const std::string& text) {
-    double v = 0;
-    if (!read_decimal(text, v) || !fits(v))
-      throw CLI::ValidationError(name, std::string("needs ") + wanted + ", not " + excerpt(text));
-    store(v);
-  });
-}
-
 // Reads a key file of at most most_script_bytes; pipes and devices are read as they come.
 std::string read_key_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -160,59 +149,7 @@ std::string read_key_file(const std::string& path) {
 }  // namespace
 
 void add_run_options(CLI::App& app, run_options& o) {
-  app.set_help_flag();  // the usage text is ours
-  app.add_flag("-h,--help", o.help);
-  app.add_flag("--version", o.version);
-  app.add_option("PROGRAM", o.program);
-  app.add_option_function<std::string>("--mode", [&o](const std::string& text) {
-    const std::string problem = read_mode(text, o.mode);
-    if (!problem.empty()) throw CLI::ValidationError("--mode", problem);
-  });
-  app.add_flag("--headless", o.headless);
-  auto* keys = app.add_option("--keys", o.keys);
-  app.add_option("--keys-file", o.keys_file)->excludes(keys);
-  app.add_option("--trace", o.trace_path);
-  app.add_option("--shots", o.shots_dir);
-  app.add_option("--screen", o.screen_path);
-  app.add_option_function<std::string>("--clock", [&o](const std::string& text) {
-    try {
-      o.clock = parse_clock(text);
-    } catch (const std::invalid_argument& e) {
-      throw CLI::ValidationError("--clock", e.what());
-    }
-    o.clock_given = true;
-  });
-  number_option(
-      app, "--max-seconds", "a finite number of seconds above 0", [](double v) { return v > 0; },
-      [&o](double v) { o.max_seconds = v; });
-  app.add_flag("--mute", o.mute);
-  app.add_flag("--fullscreen", o.fullscreen);
-  app.add_flag("--left-handed", o.left_handed);
-  app.add_flag("--slow", o.slow);
-  app.add_flag("--show-again", o.show_again);
-  app.add_flag("--high-contrast", o.high_contrast);
-  app.add_flag("--show-sounds", o.show_sounds);
-  app.add_option("--settings", o.settings_path);
-  app.add_option("--lesson", o.lesson_path);
-  app.add_option("--lessons", o.lessons_dir);
-  app.add_option("--progress", o.progress_path);
-  app.add_option_function<std::string>("--date", [&o](const std::string& text) {
-    const auto d = progress::parse_day(text);
-    if (!d) {
-      // A date of the right form names the days there are.
-      bool formed = text.size() == 10;
-      for (std::size_t i = 0; i < text.size() && formed; ++i)
-        formed = i == 4 || i == 7 ? text[i] == '-' : text[i] >= '0' && text[i] <= '9';
-      throw CLI::ValidationError(
-          "--date", std::string(formed ? "needs a day of the calendar from 1970-01-01 to 9999-12-31"
-                                       : "needs a date YYYY-MM-DD") +
-                        ", not " + excerpt(text));
-    }
-    o.date = *d;
-  });
-  app.add_flag("--integer-scale", o.integer_scale);
-  app.add_option("--renderer", o.renderer)
-      ->check(CLI::IsMember({"auto", "software", "accelerated"}));
+  add_option_rows(app, "", o);
 }
 
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -335,12 +272,11 @@ namespace {
 
 // `kolvari progress --csv`: every answer of the store, for a teacher's spreadsheet.
 int progress_command(const std::vector<std::string>& args) {
-  bool csv = false;
-  std::string path;
+  progress_choices given;
+  std::string& path = given.path;
   CLI::App app("KOLVARI for Theater: progress", "kolvari progress");
   app.set_help_flag();
-  app.add_flag("--csv", csv)->required();
-  app.add_option("--progress", path);
+  add_option_rows(app, "progress", given);
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);

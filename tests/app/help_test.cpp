@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "programs/option_parsing.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "progress/session.h"
@@ -264,6 +265,92 @@ TEST(Options, TheCommandLineTakesTheTablesOptions) {
   for (const option_row& r : run_option_rows())
     if (first_name(r).starts_with("--")) table.insert(std::string(first_name(r)));
   EXPECT_EQ(taken, table);
+}
+
+// Each command's parser is its rows: every row a command takes puts what it is given where
+// the row says, and a row that reads its value refuses a wrong one in its own name.
+template <class T>
+void rows_bind(std::string_view command) {
+  for (const option_block& b : option_blocks())
+    for (const option_row& r : b.rows) {
+      const auto* to = std::get_if<bound_to<T>>(&r.bind);
+      if (!to || !takes(r, command)) continue;
+      const std::string name(first_name(r));
+      SCOPED_TRACE(std::string(command) + " " + name);
+      const bool operand = !name.starts_with("-");
+      const std::vector<std::string> choices =
+          to->one_of_argument ? argument_choices(r) : std::vector<std::string>{};
+      const std::string value = !choices.empty()              ? choices.back()
+                                : name == "--mode"            ? "3"
+                                : name == "--clock"           ? "01:02:03"
+                                : name == "--max-seconds"     ? "5"
+                                : name == "--date"            ? "2026-01-02"
+                                                              : "given-value";
+      // What the command needs besides, as its other rows say.
+      auto parse = [&](const std::string& given) {
+        CLI::App app;
+        T into;
+        add_option_rows(app, command, into);
+        std::vector<std::string> args;
+        for (const option_block& ob : option_blocks())
+          for (const option_row& other : ob.rows)
+            if (&other != &r && takes(other, command) && other.usage == in_usage::required) {
+              const std::string other_name(first_name(other));
+              if (other_name.starts_with("-")) args.push_back(other_name);
+              if (!std::get_if<bound_to<T>>(&other.bind)->flag) args.push_back("x");
+            }
+        if (!operand) args.push_back(name);
+        if (!to->flag) args.push_back(given);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+        return into;
+      };
+      if (to->flag) {
+        EXPECT_TRUE(parse("").*(to->flag));
+      } else if (to->text) {
+        EXPECT_EQ(parse(value).*(to->text), value);
+        if (!choices.empty()) {
+          EXPECT_THROW(parse("none-of-them"), CLI::ValidationError);
+        }
+      } else {
+        EXPECT_NO_THROW(parse(value));
+        try {
+          parse("x");
+          ADD_FAILURE() << "took x";
+        } catch (const CLI::ValidationError& e) {
+          EXPECT_TRUE(std::string(e.what()).starts_with(name + ": ")) << e.what();
+        }
+      }
+    }
+}
+
+TEST(Options, EveryCommandsRowsPutWhatTheyAreGivenWhereTheySay) {
+  // Every row is parsed from the table but the lesson command's verbs, which it reads itself.
+  for (const option_block& b : option_blocks())
+    for (const option_row& r : b.rows)
+      if (!takes(r, "lesson")) {
+        EXPECT_FALSE(std::holds_alternative<std::monostate>(r.bind)) << r.names;
+      }
+  rows_bind<run_options>("");
+  rows_bind<picture_choices>("export");
+  rows_bind<picture_choices>("gallery");
+  rows_bind<progress_choices>("progress");
+  // The run's flags and texts land where the run looks for them.
+  std::string error;
+  const auto o = parse_options({"CURTAIN2", "--mode", "3", "--slow", "--trace", "t.txt",
+                                "--renderer", "software", "--date", "1970-01-03"},
+                               error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->program, "CURTAIN2");
+  EXPECT_EQ(o->mode, 3.0f);
+  EXPECT_TRUE(o->slow);
+  EXPECT_FALSE(o->left_handed);
+  EXPECT_EQ(o->trace_path, "t.txt");
+  EXPECT_EQ(o->renderer, "software");
+  EXPECT_EQ(o->date, 2);
+  // Either keys, never both.
+  EXPECT_FALSE(parse_options({"--keys", "a", "--keys-file", "f"}, error));
+  EXPECT_NE(error.find("excludes"), std::string::npos) << error;
 }
 
 TEST(Options, TheManualPageHasTheTablesEntriesInPlaceOfItsMarkers) {
