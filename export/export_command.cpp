@@ -355,7 +355,7 @@ gallery_plan plan_gallery(const std::vector<const lesson_description*>& lessons,
                                                   why);
                           }});
   }
-  html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
+  html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches(letter_shower().name)) +
           " <span class=\"links\">(<a href=\"alphabet.png\">the alphabet's sheet, to print</a>)</span></p>\n"
           "<div class=\"signs\">\n";
   // A moving letter in one picture, as on the alphabet's sheet.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "lesson/lesson.h"
@@ -36,6 +38,11 @@ struct program_entry {
   std::span<const kept_key> keeps = {};                 // what it keeps for the learner
   lessons_maker make_over = {};                         // in place of make, for REVIEW and PROGRESS
   program_keys keys = any_keys;                         // the keys it takes, as it reads them
+  const char* manual = "";  // the manual page's paragraph, in roff; the next entry's too if it is the same
+  // What an exporter may have it show, as the keys that make it show that: a letter's hand,
+  // a word spelled at a speed, 1 to 3. None where it shows neither.
+  std::string (*keys_showing_letter)(char letter) = nullptr;
+  std::string (*keys_spelling)(std::string_view word, int speed) = nullptr;
 };
 
 // What a lesson's program takes: the number of a word, and Y or N at its questions.
@@ -46,6 +53,16 @@ std::span<const program_entry> registry();
 
 // The program a run starts with unless it is told another.
 std::string_view first_program();
+
+// The program that shows a letter's hand, and the one that spells a word.
+const program_entry& letter_shower();
+const program_entry& word_speller();
+
+// The manual page's template line that its list of programs takes the place of.
+inline constexpr std::string_view programs_marker = ".\\\" PROGRAMS: from the registry\n";
+// The template with that line replaced by an entry a program, in the registry's order;
+// `missing`, if given, gets the line when the template lacks it.
+std::string with_program_entries(std::string_view page, std::string* missing = nullptr);
 
 // The lessons of the registry, in its order, each read from its file if it was not yet.
 std::vector<const lesson_description*> built_in_lessons();

@@ -211,7 +211,7 @@ TEST(Help, WriteFailureIsNotReportedAsSuccess) {
 // The manual page in roff, with its escaped hyphens and blanks as plain ones and no font
 // changes.
 std::string manual_page() {
-  std::string text = with_option_tables(read_source("packaging/kolvari.1.in"));
+  std::string text = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
   text = std::regex_replace(text, std::regex(R"(\\ )"), " ");
   return std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
@@ -234,6 +234,34 @@ TEST(ManualPage, HasEveryOptionKeyProgramAndExitStatus) {
     if (l.rfind("  ", 0) == 0) help_statuses.insert(l.substr(2, l.find(' ', 2) - 2));
   for (const std::string& code : readme_exit_statuses()) EXPECT_TRUE(man_statuses.count(code)) << code;
   EXPECT_EQ(man_statuses, help_statuses);
+}
+
+// The manual page's programs are the registry's entries, in its order, each with its own
+// paragraph; entries of one paragraph share one entry.
+TEST(ManualPage, ListsTheRegistrysProgramsWithTheirParagraphsInItsOrder) {
+  std::string missing;
+  const std::string page =
+      with_program_entries(read_source("packaging/kolvari.1.in"), &missing);
+  EXPECT_EQ(missing, "");
+  const std::vector<std::string> lines = part(page, ".SH PROGRAMS", ".SH");
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] != ".TP") continue;
+    // ".B NAME" or ".BR A ", " B ", " C"
+    std::string heading = std::regex_replace(lines[i + 1], std::regex(R"(^\.BR? |"|,)"), "");
+    std::istringstream words(heading);
+    for (std::string w; words >> w;) named.push_back(w);
+  }
+  std::vector<std::string> registry_names;
+  for (const program_entry& e : registry()) {
+    registry_names.emplace_back(e.name);
+    EXPECT_NE(std::string(e.manual), "") << e.name;
+    EXPECT_NE(page.find(std::string(e.manual) + "\n"), std::string::npos) << e.name;
+  }
+  EXPECT_EQ(named, registry_names);
+  EXPECT_NE(page.find(".BR CURTAIN1 \", \" CURTAIN2 \", \" CURTAIN3\n"), std::string::npos);
+  with_program_entries(".TH X 1\n", &missing);
+  EXPECT_EQ(missing, programs_marker);
 }
 
 // The README's list of options and the page's URL names are the table's, no more, no less.
@@ -384,7 +412,7 @@ std::vector<std::string> usage_commands(const std::string& usage) {
 
 // The SYNOPSIS says what the usage says, word for word, in roff.
 TEST(Options, TheManualPagesSynopsisIsTheUsage) {
-  const std::string page = with_option_tables(read_source("packaging/kolvari.1.in"));
+  const std::string page = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   std::string words;
   for (const std::string& l : part(page, ".SH SYNOPSIS", ".SH")) {
     if (l == ".br") continue;
@@ -413,7 +441,7 @@ TEST(Options, TheManualPagesSynopsisIsTheUsage) {
 // The SYNOPSIS as roff has it, nothing rewritten: a bare "-" is a hyphen, which groff may
 // break a line at and sets as U+2010, so that a name copied from the page is no option.
 TEST(ManualPage, TheSynopsisEscapesEveryMinusSign) {
-  const std::string page = with_option_tables(read_source("packaging/kolvari.1.in"));
+  const std::string page = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   const std::vector<std::string> synopsis = part(page, ".SH SYNOPSIS", ".SH");
   ASSERT_FALSE(synopsis.empty());
   for (const std::string& l : synopsis)
@@ -428,7 +456,7 @@ TEST(ManualPage, GroffSetsTheSynopsisAsTheUsageWithNoWordBroken) {
     GTEST_SKIP() << "groff is not installed (Debian's groff-base)";
   const temp_folder dir;
   const std::string source = dir.file("kolvari.1");
-  std::ofstream(source) << with_option_tables(read_source("packaging/kolvari.1.in"));
+  std::ofstream(source) << with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   for (const char* width : {"78n", "60n", "45n"}) {
     SCOPED_TRACE(width);
     const std::string set = dir.file("kolvari.txt");

@@ -242,9 +242,8 @@ std::string code_without_comments(const std::string& text) {
 TEST(Registry, NoFrontEndNamesAProgram) {
   namespace fs = std::filesystem;
   const fs::path source = KOLVARI_SOURCE_DIR;
-  std::vector<fs::path> files = {source / "app/web_main.cpp", source / "export/recorder.cpp",
-                                 source / "export/recorder.h"};
-  for (const char* folder : {"runtime/headless", "runtime/window", "runtime/web"})
+  std::vector<fs::path> files = {source / "app/web_main.cpp"};
+  for (const char* folder : {"runtime/headless", "runtime/window", "runtime/web", "export"})
     for (const auto& f : fs::recursive_directory_iterator(source / folder)) {
       const std::string ext = f.path().extension().string();
       if (f.is_regular_file() && (ext == ".cpp" || ext == ".h" || ext == ".js" || ext == ".html"))
