@@ -416,7 +416,7 @@ void store::close_connection() {
 }
 
 void store::forget_statements() {
-  finalize_all(kept_statements_);
+  finalize_all(prepared_);
 }
 store::store(store&& other) noexcept {
   *this = std::move(other);
@@ -428,9 +428,9 @@ store& store::operator=(store&& other) noexcept {
     path_ = std::move(other.path_);
     keeping_ = std::exchange(other.keeping_, false);
     create_on_write_ = std::exchange(other.create_on_write_, false);
-    items_kept_ = std::exchange(other.items_kept_, false);
+    item_states_beside_ = std::exchange(other.item_states_beside_, false);
     whole_check_ = std::exchange(other.whole_check_, {});
-    kept_statements_ = std::exchange(other.kept_statements_, {});
+    prepared_ = std::exchange(other.prepared_, {});
     notice_ = std::move(other.notice_);
     notice_taken_ = other.notice_taken_;
     held_ = std::move(other.held_);
@@ -517,7 +517,7 @@ store store::open(const std::filesystem::path& path) {
       s.give_up(not_kept(path, "is damaged"), false);
       return s;
     }
-    s.items_kept_ = version == schema_version;
+    s.item_states_beside_ = version == schema_version;
     if (folder_read_only) {
       s.give_up(not_kept(path, "is in a folder that cannot be written"));
       return s;
@@ -527,7 +527,7 @@ store store::open(const std::filesystem::path& path) {
       return s;
     }
     if (version < schema_version) migrate(s.db_);
-    s.items_kept_ = true;
+    s.item_states_beside_ = true;
     // The rest of the file is checked beside the run: reading goes on, the first write waits
     // for the verdict; a run that ends before the check is done waits for it at its end.
     if (!whole) s.whole_check_ = std::async(std::launch::async, whole_file_sound, path).share();
@@ -593,7 +593,7 @@ void store::record(const answer& a) {
   try {
     exec(db_, "BEGIN IMMEDIATE");
     try {
-      statement insert(db_, put_answer, kept_statements_);
+      statement insert(db_, put_answer, prepared_);
       insert.bind(1, kind_code(a.asked.kind))
           .bind(2, a.asked.lesson)
           .bind(3, a.asked.name)
@@ -624,19 +624,19 @@ void store::record(const answer& a) {
       // The item's state, as its answers leave it, in the same transaction as the answer.
       std::optional<item_state> was;
       {
-        statement find(db_, find_state, kept_statements_);
+        statement find(db_, find_state, prepared_);
         find.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
         if (find.step()) was = state_from(find);
       }
       if (!was || a.on >= was->last_asked) {
-        write_state(db_, after(was.value_or(item_state{}), a), kept_statements_);
+        write_state(db_, after(was.value_or(item_state{}), a), prepared_);
       } else {
         // Dated before an answer kept earlier: the item's answers again, in calendar order.
         std::vector<answer> its;
         statement read(db_, answers_of_item);
         read.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
         while (read.step()) its.push_back(answer_from(read));
-        for (const auto& [key, st] : replay(its)) write_state(db_, st, kept_statements_);
+        for (const auto& [key, st] : replay(its)) write_state(db_, st, prepared_);
       }
       speed_tally speed;
       tally_speed(speed, a);
@@ -673,7 +673,7 @@ std::vector<answer> store::answers() const {
 // A store of the first schema that cannot be brought up to date (read-only) is asked by
 // replaying its answers, as every store once was.
 bool store::has_items() const {
-  return db_ && items_kept_;
+  return db_ && item_states_beside_;
 }
 
 std::vector<item_state> store::states() const {

@@ -169,13 +169,13 @@ class store {
   bool ensure_open_for_writing();
   // The file keeps each item's state beside its answers (else they are replayed).
   bool has_items() const;
-  bool items_kept_ = false;
+  bool item_states_beside_ = false;
   // The whole file's check, when it runs beside the run; `damage_found` takes its verdict
   // (waiting for it when asked to) and gives up on a damaged store.
   std::shared_future<bool> whole_check_;
   bool damage_found(bool wait);
   // What each answer runs, prepared at the first.
-  prepared_statements kept_statements_;
+  prepared_statements prepared_;
   void forget_statements();
   void close_connection();
 
