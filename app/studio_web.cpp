@@ -277,6 +277,12 @@ std::string run(const std::string& line, const std::string& text) {
   }
   if (verb == "state") return lesson_json();
   if (verb == "palette") return palette_json();
+  if (verb == "built_in") {
+    std::string names;
+    for (const lesson_description* l : built_in_lessons())
+      names += std::string(names.empty() ? "" : ",") + json_text(l->name);
+    return "{\"ok\":true,\"names\":[" + names + "]}";
+  }
   if (verb == "file") return "{\"ok\":true,\"text\":" + json_text(st.lesson.file_text()) + "}";
   if (verb == "check") {
     const auto read = read_lesson_file(st.lesson.file_text());

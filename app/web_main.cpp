@@ -33,7 +33,7 @@ namespace kolvari {
 namespace {
 
 struct start {
-  std::string program = "FOYER";
+  std::string program{first_program()};
   float mode = 0;
   comforts comfort;
   std::string complaint;  // what was wrong with the URL, for the page
@@ -51,7 +51,8 @@ start read_page_parameters() {
     if (suite_has(*program))
       s.program = upper_case(*program);
     else
-      complain("There is no program " + excerpt(*program) + " in the suite; FOYER starts instead.");
+      complain("There is no program " + excerpt(*program) + " in the suite; " + s.program +
+               " starts instead.");
   }
   if (const auto mode = page_parameter(url_name("--mode"))) {
     const std::string problem = read_mode(*mode, s.mode);
@@ -69,28 +70,6 @@ start read_page_parameters() {
   s.comfort.show_sounds = page_parameter(url_name("--show-sounds")).has_value();
   s.comfort.show_again = page_parameter(url_name("--show-again")).has_value();
   return s;
-}
-
-// The keys each program takes, for the page's on-screen keys: the core says whether a program
-// polls keys or reads a line, and only the program knows which keys mean something there.
-// Enter and Esc are offered always.
-std::string keys_taken(std::string_view program, key_reading how, const teacher_lessons& teachers) {
-  constexpr const char* digits = "1234567890";
-  constexpr const char* letters = "qwertyuiopasdfghjklzxcvbnm";
-  const std::string name = upper_case(program);
-  const bool poll = how == key_reading::poll;
-  if (name == "HANDSHOW" || name == "QUIZABC") return poll ? letters : "yn";
-  if (name == "QUIZWORD")
-    return poll ? std::string(letters) + " {BS}+-" : std::string(digits) + "yn";
-  if (name == "WORDHAND") return std::string(digits) + letters + " {BS}";
-  if (name == "FOYER" || name == "ANNEX" || name == your_lessons_program)
-    return std::string(digits) + "ptyn";
-  for (const program_entry& e : registry())
-    if (e.lesson && name == e.name) return poll ? digits : "yn";
-  for (const lesson_description* l : teachers.lessons())
-    if (name == l->name) return poll ? digits : "yn";
-  // A program this table does not know gets every key it might take.
-  return std::string(digits) + letters + " {BS}+-";
 }
 
 // What the page keeps, in the settings file's words; what it cannot read counts as nothing.
@@ -211,7 +190,7 @@ progress::store page_answers() {
 // The lessons kept on the page, and one brought that it had no room to keep, each read once.
 std::shared_ptr<const lesson_library> page_library(const std::optional<lesson_source>& brought) {
   std::vector<lesson_source> sources;
-  for (page_lesson& l : page_kept_lessons())
+  for (page_lesson& l : page_stored_lessons())
     sources.push_back({std::move(l.source), std::move(l.text)});
   if (brought) sources.push_back(*brought);
   return std::make_shared<const lesson_library>(sources);
@@ -220,13 +199,13 @@ std::shared_ptr<const lesson_library> page_library(const std::optional<lesson_so
 // Checks a lesson the learner brought and keeps it: its name to start with, or "" with its
 // faults shown on the page.
 std::string take_lesson(const std::string& source, const std::string& text,
-                        const teacher_lessons& kept, std::string& message) {
+                        const teacher_lessons& stored, std::string& message) {
   page_show_faults("");
   const auto reading = read_lesson_file(text);
   std::vector<std::string> problems = teacher_lesson_problems(source, *reading);
   // Past the list's room it would be kept but never listed, and could not start.
   if (problems.empty()) {
-    if (!kept.find(reading->lesson.name) && kept.choices().size() >= most_teacher_lessons)
+    if (!stored.find(reading->lesson.name) && stored.choices().size() >= most_teacher_lessons)
       problems.push_back(
           source + ": Your lessons has room for " + std::to_string(most_teacher_lessons) +
           " lessons, all taken; only a lesson of one of their names can replace one");
@@ -263,7 +242,7 @@ void run_page() {
     const std::string name = take_lesson(link->source, link->text, library->teachers(), message);
     if (name.empty()) {
       s = {};
-      s.complaint = "The lesson of this share link has faults; FOYER starts instead.";
+      s.complaint = "The lesson of this share link has faults; " + s.program + " starts instead.";
     } else {
       s.program = name;
       s.mode = 3;
@@ -274,7 +253,7 @@ void run_page() {
     page_forget_link();
   } else if (!link_problem.empty()) {
     s = {};
-    s.complaint = link_problem + " FOYER starts instead.";
+    s.complaint = link_problem + " " + s.program + " starts instead.";
     page_forget_link();
   }
   // The page's own answers, as the window's `progress --csv` writes them: the learner is the
@@ -283,10 +262,10 @@ void run_page() {
   front.answers_wanted = [] {
     int cut = 0;
     std::size_t damaged = 0;
-    const std::vector<progress::answer> kept = answers_of(page_read_answers(cut), damaged);
+    const std::vector<progress::answer> answers = answers_of(page_read_answers(cut), damaged);
     std::ostringstream csv;
     const auto joined = page_joined_class();
-    progress::write_csv(csv, kept, joined ? joined->name : "");
+    progress::write_csv(csv, answers, joined ? joined->name : "");
     return csv.str();
   };
   for (;;) {
@@ -314,11 +293,8 @@ void run_page() {
     // Kept at every hold, so that nothing waits for an end that a page rarely reaches.
     r.keep_at_every_hold = true;
     r.on_hold = [&front](services&) { front.hold_starts(); };
-    r.on_start = [&front, &listed](services& rt, const std::function<void(const comforts&)>& keep) {
+    r.on_start = [&front](services& rt, const std::function<void(const comforts&)>& keep) {
       front.comforts_changed = [&keep](const comforts& toggled) { keep(toggled); };
-      front.keys_taken = [&listed](std::string_view program, key_reading how) {
-        return keys_taken(program, how, listed);
-      };
       front.show_comforts(rt.comforts_in_effect());
     };
     // A lesson opened now starts the suite again, with it, in practice.
@@ -336,7 +312,6 @@ void run_page() {
     run_programs(front, std::move(r));
     front.comforts_changed = nullptr;
     front.lesson_opened = nullptr;
-    front.keys_taken = nullptr;
     library.reset();
     if (next) {
       s = *next;

@@ -58,8 +58,13 @@ std::optional<export_target> sign_of(export_target t, const std::string& rest, s
   return t;
 }
 
-constexpr const char* what_to_name =
-    "name a lesson's sign (CURTAIN1:3 or CURTAIN1:DIRECT), LETTER:A to Z, SPELL:WORD, ALPHABET or SHEET:LESSON";
+// What a target names, with the first lesson's third sign and its second by word.
+std::string what_to_name() {
+  const lesson_description& first = *export_lessons().front();
+  const std::string name = first.name;
+  return "name a lesson's sign (" + name + ":3 or " + name + ":" + lesson_words(first)[1] +
+         "), LETTER:A to Z, SPELL:WORD, ALPHABET or SHEET:LESSON";
+}
 
 }  // namespace
 
@@ -109,7 +114,7 @@ std::optional<export_target> parse_target(std::string_view what, int speed, std:
     return t;
   }
   if (colon == std::string::npos) {
-    error = excerpt(what) + ": " + what_to_name;
+    error = excerpt(what) + ": " + what_to_name();
     return std::nullopt;
   }
   if (head == "LETTER") {
@@ -174,12 +179,12 @@ sign_request request_for(const export_target& t) {
       r.keys = std::to_string(t.number);
       break;
     case export_kind::letter:
-      r.program = "HANDSHOW";
-      r.keys = std::string(1, t.letter);
+      r.program = letter_shower().name;
+      r.keys = letter_shower().keys_showing_letter(t.letter);
       break;
     case export_kind::spell:
-      r.program = "WORDHAND";
-      r.keys = std::to_string(t.speed) + "{ENTER}" + t.word + "{ENTER}";
+      r.program = word_speller().name;
+      r.keys = word_speller().keys_spelling(t.word, t.speed);
       r.spelled = true;
       break;
     case export_kind::alphabet:

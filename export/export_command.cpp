@@ -17,6 +17,7 @@
 #include "export/gif.h"
 #include "export/images.h"
 #include "export/sheet.h"
+#include "programs/option_parsing.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "runtime/headless/png.h"
@@ -177,39 +178,33 @@ int largest_fitting_scale(const recording& r, picture_options o, int scale) {
 int run_export_command(const std::vector<std::string>& args) {
   remove_temporary_on_stop();
   CLI::App app{"", "kolvari export"};
-  std::string what, out, scale_text = "2", speed_text = "1", colours_text, paper_text = "a4";
-  picture_options o;
-  app.add_option("WHAT", what)->required();
-  app.add_option("--out", out)
-      ->required();
-  CLI::Option* scale_option = app.add_option("--scale", scale_text);
-  app.add_flag("--tall", o.tall);
-  CLI::Option* speed_option =
-      app.add_option("--speed", speed_text);
-  bool left_handed = false;
-  app.add_flag("--left-handed", left_handed);
-  CLI::Option* screen_text_option =
-      app.add_flag("--screen-text", o.screen_text);
-  app.add_option("--colours", colours_text);
-  CLI::Option* paper_option = app.add_option("--paper", paper_text);
+  picture_choices given;
+  add_option_rows(app, "export", given);
   int status = 0;
   if (!parse(app, "export", args, status)) return status;
+  const std::string &what = given.what, &out = given.out;
+  const bool left_handed = given.left_handed;
+  picture_options o;
+  o.tall = given.tall;
+  o.screen_text = given.screen_text;
+  auto given_option = [&app](const char* name) { return app.count(name) > 0; };
 
   std::string error;
-  const auto scale = whole_number("--scale", scale_text, 1, 16, "the scale", error);
+  const auto scale = whole_number("--scale", given.scale, 1, 16, "the scale", error);
   if (!scale) return refuse(error);
   o.scale = *scale;
-  const auto speed = whole_number("--speed", speed_text, 1, 3, "the speed", error);
+  const auto speed = whole_number("--speed", given.speed, 1, 3, "the speed", error);
   if (!speed) return refuse(error);
   auto target = parse_target(what, *speed, error);
   if (!target) return refuse(error);
   target->left_handed = left_handed;
   target->screen_text = o.screen_text;
   const bool sheet_kind = target->kind == export_kind::alphabet || target->kind == export_kind::sheet;
-  const auto palette = colours_named(colours_text.empty() ? sheet_kind ? "print" : "screen" : colours_text, error);
+  const auto palette =
+      colours_named(given.colours.empty() ? sheet_kind ? "print" : "screen" : given.colours, error);
   if (!palette) return refuse(error);
   o.palette = *palette;
-  const auto page = paper_named(paper_text, error);
+  const auto page = paper_named(given.paper, error);
   if (!page) return refuse(error);
 
   const std::string ext = lower_extension(out);
@@ -219,13 +214,13 @@ int run_export_command(const std::vector<std::string>& args) {
     return refuse(excerpt(out) + ": name a .gif file for the sign as it moves or a .png file for its pictures at "
                                  "each hold");
   if (sheet_kind) {
-    if (scale_option->count() > 0)
+    if (given_option("--scale"))
       return refuse("--scale does not apply to a sheet: its pictures are sized to fill the page's width");
-    if (screen_text_option->count() > 0)
+    if (given_option("--screen-text"))
       return refuse("--screen-text does not apply to a sheet: a sheet shows the hands, each under its own label");
-    if (speed_option->count() > 0)
+    if (given_option("--speed"))
       return refuse("--speed does not apply to a sheet: it shows the positions, not the pace");
-  } else if (paper_option->count() > 0) {
+  } else if (given_option("--paper")) {
     return refuse("--paper applies only to a sheet (ALPHABET or SHEET:LESSON)");
   }
 
@@ -360,7 +355,7 @@ gallery_plan plan_gallery(const std::vector<const lesson_description*>& lessons,
                                                   why);
                           }});
   }
-  html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches("HANDSHOW")) +
+  html += "<section id=\"alphabet\">\n<h2>ALPHABET</h2>\n<p>" + html_text(teaches(letter_shower().name)) +
           " <span class=\"links\">(<a href=\"alphabet.png\">the alphabet's sheet, to print</a>)</span></p>\n"
           "<div class=\"signs\">\n";
   for (std::size_t i = 0; i < letters.size(); ++i)
@@ -376,25 +371,21 @@ gallery_plan plan_gallery(const std::vector<const lesson_description*>& lessons,
 int run_gallery_command(const std::vector<std::string>& args) {
   remove_temporary_on_stop();
   CLI::App app{"", "kolvari gallery"};
-  std::string dir, scale_text = "2", paper_text = "a4";
+  picture_choices given;
+  add_option_rows(app, "gallery", given);
+  int status = 0;
+  if (!parse(app, "gallery", args, status)) return status;
+  const std::string &dir = given.dir, &lessons_dir = given.lessons_dir;
+  const bool left_handed = given.left_handed;
   picture_options o;
   // Rows of at most four, so that a printed picture is a quarter of the page's width; a
   // circle in a few of its places, so that a lesson prints on two pages.
   o.most_columns = print_columns;
-  app.add_option("DIR", dir)->required();
-  app.add_option("--scale", scale_text);
-  bool left_handed = false;
-  app.add_flag("--left-handed", left_handed);
-  app.add_option("--paper", paper_text);
-  std::string lessons_dir;
-  app.add_option("--lessons", lessons_dir);
-  int status = 0;
-  if (!parse(app, "gallery", args, status)) return status;
   std::string error;
-  const auto scale = whole_number("--scale", scale_text, 1, 16, "the scale", error);
+  const auto scale = whole_number("--scale", given.scale, 1, 16, "the scale", error);
   if (!scale) return refuse(error);
   o.scale = *scale;
-  const auto page = paper_named(paper_text, error);
+  const auto page = paper_named(given.paper, error);
   if (!page) return refuse(error);
   const sheet_options so{*page, colours::print, false};
   if (dir.empty()) return refuse("\"\": name the folder to write the gallery into");

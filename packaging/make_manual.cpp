@@ -1,11 +1,13 @@
 // Build tool: the manual page from its template, with its SYNOPSIS and option entries from the
-// table of options, so that --help and the page cannot drift apart.
+// table of options and its programs from the registry, so that --help and the page cannot
+// drift apart.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "programs/options.h"
+#include "programs/registry.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -20,7 +22,8 @@ int main(int argc, char** argv) {
     return 66;
   }
   std::string missing;
-  const std::string filled = kolvari::with_option_tables(page.str(), &missing);
+  const std::string filled =
+      kolvari::with_program_entries(kolvari::with_option_tables(page.str(), &missing), &missing);
   if (!missing.empty()) {
     std::cerr << "kolvari_manual: " << argv[1] << " lacks the line " << missing;
     return 65;

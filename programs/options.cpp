@@ -1,213 +1,306 @@
 #include "programs/options.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "programs/registry.h"
+#include "programs/run.h"
+#include "progress/day.h"
+#include "runtime/key_script.h"
 
 namespace kolvari {
 
 namespace {
 
+using run = bound_to<run_options>;
+using picture = bound_to<picture_choices>;
+using progress_of = bound_to<progress_choices>;
+
+std::string read_run_mode(run_options& o, const std::string& text) {
+  return read_mode(text, o.mode);
+}
+
+std::string read_clock(run_options& o, const std::string& text) {
+  try {
+    o.clock = parse_clock(text);
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  o.clock_given = true;
+  return {};
+}
+
+// Read in the documented form only: a plain decimal, finite, above 0.
+std::string read_max_seconds(run_options& o, const std::string& text) {
+  double v = 0;
+  if (!read_decimal(text, v) || !(v > 0))
+    return "needs a finite number of seconds above 0, not " + excerpt(text);
+  o.max_seconds = v;
+  return {};
+}
+
+std::string read_date(run_options& o, const std::string& text) {
+  const auto d = progress::parse_day(text);
+  if (!d) {
+    // A date of the right form names the days there are.
+    bool formed = text.size() == 10;
+    for (std::size_t i = 0; i < text.size() && formed; ++i)
+      formed = i == 4 || i == 7 ? text[i] == '-' : text[i] >= '0' && text[i] <= '9';
+    return std::string(formed ? "needs a day of the calendar from 1970-01-01 to 9999-12-31"
+                              : "needs a date YYYY-MM-DD") +
+           ", not " + excerpt(text);
+  }
+  o.date = *d;
+  return {};
+}
+
 // The run's options, in the order --help and the manual page list them; PROGRAM has its
 // own list in --help and the manual page.
 constexpr option_row run_rows[] = {
-    {"PROGRAM", "", "", "", {}, {}, in_usage::optional},
-    {"--mode", "N",
-     "MODE when it starts (default 0): 3 practice, 1 test with\n"
-     "sound, 2 test without sound",
-     ".BI \\-\\-mode \" N\"\n"
-     "MODE when it starts (default 0): 3 practice, 1 test with sound, 2 test without sound.",
-     "mode"},
-    {"--headless", "",
-     "no window, no sound, a virtual clock: the same keys and\n"
-     "clock give the same run",
-     ".B \\-\\-headless\n"
-     "No window, no sound, a virtual clock: pauses, tones and waits pass at once, and the same\n"
-     "keys and clock give the same run, byte for byte."},
-    {"--keys", "TEXT",
-     "keys typed ahead; {ENTER} {ESC} {BS} {TAB} {F1}..{F10}\n"
-     "{UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {DEL} name keys,\n"
-     "{WAIT s} makes the keys after it come s seconds later,\n"
-     "{{ is a brace; at most 1 MB",
-     ".BI \\-\\-keys \" TEXT\"\n"
-     "Keys typed ahead; see\n"
-     ".B KEY SCRIPTS\n"
-     "below.\n"
-     "Headless, the run ends (status 0, \\fBend keys\\-exhausted\\fR) when the keys are used up "
-     "and\n"
-     "a program wants another."},
-    {"--keys-file",
-     "F",
-     "keys typed ahead, read from the file F (not with --keys)",
-     ".BI \\-\\-keys\\-file \" F\"\n"
-     "Keys typed ahead, read from the file\n"
-     ".IR F ;\n"
-     "a line end at its end is not a key.",
-     {},
-     {},
-     in_usage::or_previous},
-    {"--trace", "F", "every event of the run, one a line (- for stdout)",
-     ".BI \\-\\-trace \" F\"\n"
-     "Every event of the run, one a line,\n"
-     ".RI < t >\n"
-     ".RI < event >\n"
-     ".RI < args >\n"
-     ".RB ( \\- \" for standard output).\"",
-     "trace"},
-    {"--shots", "DIR", "a PNG of the screen at the start of every pause and hold",
-     ".BI \\-\\-shots \" DIR\"\n"
-     "A PNG of the screen at the start of every pause and hold (0001.png, 0002.png, ...)."},
-    {"--screen", "F", "a PNG of the screen when the run ends",
-     ".BI \\-\\-screen \" F\"\n"
-     "A PNG of the screen when the run ends."},
-    {"--clock", "HH:MM:SS[.ff]", "the time of day at which the clock starts",
-     ".BI \\-\\-clock \" HH:MM:SS\\fR[\\fI.ff\\fR]\"\n"
-     "The time of day at which the clock starts (headless default 00:00:00; the window uses the\n"
-     "real time unless given)."},
-    {"--max-seconds", "S", "ends a headless run after S virtual seconds (default 3600)",
-     ".BI \\-\\-max\\-seconds \" S\"\n"
-     "Ends a runaway headless run after\n"
-     ".I S\n"
-     "virtual seconds (default 3600, status 3)."},
-    {"--mute", "", "no sound in the window",
-     ".B \\-\\-mute\n"
-     "No sound in the window.",
-     "mute"},
-    {"--fullscreen", "", "start in fullscreen",
-     ".B \\-\\-fullscreen\n"
-     "Start in fullscreen."},
-    {"--integer-scale", "", "the screen blown up by whole factors only",
-     ".B \\-\\-integer\\-scale\n"
-     "The screen blown up by whole factors only, the height factor the one nearest 4:3; the rest\n"
-     "of the window in the border colour.\n"
-     "Without it the screen fills the window: blown up by the largest whole factor that fits,\n"
-     "then filtered to the window's size, so that no column or row of pixels is lost."},
-    {"--renderer", "auto|software|accelerated",
-     "how the window is drawn (default auto: software where\n"
-     "OpenGL would be drawn by the CPU itself; accelerated\n"
-     "takes it all the same and says so on stderr)",
-     ".BI \\-\\-renderer \" auto\\fR|\\fPsoftware\\fR|\\fPaccelerated\"\n"
-     "How the window is drawn:\n"
-     ".B software\n"
-     "scales the screen into the window's pixels on the CPU,\n"
-     ".B accelerated\n"
-     "uses the GPU, and\n"
-     ".B auto\n"
-     "(the default) takes the GPU unless there is none, or its OpenGL is itself drawn by the CPU;\n"
-     ".B accelerated\n"
-     "on OpenGL drawn by the CPU says so on standard error, and what auto would do."},
-    {"--left-handed", "",
-     "every stroke mirrored left to right, text not (F2 in the\n"
-     "window)",
-     ".B \\-\\-left\\-handed\n"
-     "Every stroke of the hands and figures mirrored left to right, for left\\-handed signers;\n"
-     "text is never mirrored.\n"
-     "The window's title says \\(lq \\- left\\-handed\\(rq while it is on.",
-     "left-handed"},
-    {"--slow", "",
-     "every pause, hold and counting delay twice as long (F3 in\n"
-     "the window)",
-     ".B \\-\\-slow\n"
-     "Every pause, hold and counting delay lasts twice as long, in every program; tones keep\n"
-     "their lengths.\n"
-     "The window's title says \\(lq \\- slow\\(rq while it is on.",
-     "slow"},
-    {"--show-again", "",
-     "in a lesson's test, a sign missed twice is signed once more\n"
-     "with its word",
-     ".B \\-\\-show\\-again\n"
-     "In a lesson's test, after \\(lqNO, IT'S\\(rq and the right number, the sign missed twice is\n"
-     "signed once more with its word under the verdict; never after the first try. Kept in the\n"
-     "settings as \\fBshow\\-again=on\\fR once it is on.",
-     "show-again"},
-    {"--high-contrast", "",
-     "every text and stroke at 7:1 or more on black, the frame\n"
-     "at 3:1 or more (F6 in the window)",
-     ".B \\-\\-high\\-contrast\n"
-     "A palette of high contrast on the screen: the background black, every colour that carries\n"
-     "text or hands at a contrast of 7:1 or more against it, the frame 3:1 or more. The screen's\n"
-     "pixels, exports and prints stay as they are.\n"
-     "The window's title says \\(lq \\- high contrast\\(rq while it is on.",
-     "high-contrast"},
-    {"--show-sounds", "",
-     "every sound seen: the frame flashes for the wrong-answer\n"
-     "sweep, the screen's edge is marked for tunes and beeps (F7\n"
-     "in the window)",
-     ".B \\-\\-show\\-sounds\n"
-     "Every sound is seen in the frame it starts: the wrong\\-answer sweep flashes the frame "
-     "around\n"
-     "the picture, a tune or a beep marks the screen's edge. The screen's own pixels stay as they\n"
-     "are; the trace gives a\n"
-     ".B seen\n"
-     "event beside each tone and tune.\n"
-     "The window's title says \\(lq \\- show sounds\\(rq while it is on.",
-     "show-sounds"},
-    {"--settings", "F",
-     "the settings file to read and keep changes in; headless\n"
-     "runs use none unless given one",
-     ".BI \\-\\-settings \" F\"\n"
-     "Reads the settings from\n"
-     ".I F\n"
-     "at the start and keeps what changed there at the end, instead of the user's settings file.\n"
-     "Headless runs use a settings file only when given one."},
-    {"--lesson", "FILE",
-     "starts the lesson file FILE, a lesson of your own (status\n"
-     "65 and its faults when it has any)",
-     ".BI \\-\\-lesson \" FILE\"\n"
-     "Starts the lesson in the lesson file\n"
-     ".I FILE\n"
-     "(see\n"
-     ".BR \"kolvari lesson check\" ),\n"
-     "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at "
-     "its\n"
-     "end. A file with faults ends the run with status 65 and the checker's lines."},
-    {"--lessons", "DIR",
-     "the folder of your own lessons, listed in ANNEX under\n"
-     "\"Your lessons\"; the window reads the user's folder\n"
-     "without it, headless runs none",
-     ".BI \\-\\-lessons \" DIR\"\n"
-     "The lesson files,\n"
-     ".IR *.toml ,\n"
-     "listed in ANNEX under \\(lqYour lessons\\(rq, by name. Without it the window reads\n"
-     ".IR $XDG_DATA_HOME/kolvari/lessons ,\n"
-     "else\n"
-     ".IR ~/.local/share/kolvari/lessons ;\n"
-     "headless runs read a folder only when given one. A file with faults, or one that names a\n"
-     "built-in lesson, is left out with one line that says why."},
-    {"--progress", "F",
-     "the progress store to keep every answer in; headless runs\n"
-     "keep none unless given one",
-     ".BI \\-\\-progress \" F\"\n"
-     "Keeps every answer of a test, of QUIZABC, QUIZWORD and REVIEW in the SQLite file\n"
-     ".IR F ,\n"
-     "instead of the user's progress store,\n"
-     ".IR $XDG_DATA_HOME/kolvari/progress.sqlite .\n"
-     "Headless runs keep progress only when given a store.\n"
-     "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
-     "without keeping."},
-    {"--class", "DIR",
-     "the class joined (kolvari class join): each answer kept\n"
-     "is sent to its record store; headless runs send none\n"
-     "unless given one",
-     ".BI \\-\\-class \" DIR\"\n"
-     "The folder of the class joined with\n"
-     ".BR \"kolvari class join\" ,\n"
-     "instead of the user's,\n"
-     ".IR $XDG_CONFIG_HOME/kolvari :\n"
-     "each answer kept is queued as a statement for the class's record store and sent beside the\n"
-     "run. Headless runs send statements only when given a folder."},
-    {"--date", "YYYY-MM-DD", "the day answers are kept under (default today)",
-     ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
-     "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
-     "today), so that a headless run can stand for any day.",
-     "date"},
-    {"--help, -h", "", "this help",
-     ".BR \\-h \", \" \\-\\-help\n"
-     "The usage, the programs, the options and the exit statuses, on standard output."},
-    {"--version", "", "the version and the git commit",
-     ".B \\-\\-version\n"
-     "The version and the git commit it was built from."},
+    {.names = "PROGRAM",
+     .bind = run::as_text(&run_options::program)},
+    {.names = "--mode",
+     .argument = "N",
+     .help = "MODE when it starts (default 0): 3 practice, 1 test with\n"
+             "sound, 2 test without sound",
+     .manual = ".BI \\-\\-mode \" N\"\n"
+               "MODE when it starts (default 0): 3 practice, 1 test with sound, 2 test without sound.",
+     .url = "mode",
+     .bind = run::read_by(read_run_mode)},
+    {.names = "--headless",
+     .help = "no window, no sound, a virtual clock: the same keys and\n"
+             "clock give the same run",
+     .manual = ".B \\-\\-headless\n"
+               "No window, no sound, a virtual clock: pauses, tones and waits pass at once, and the same\n"
+               "keys and clock give the same run, byte for byte.",
+     .bind = run::as_flag(&run_options::headless)},
+    {.names = "--keys",
+     .argument = "TEXT",
+     .help = "keys typed ahead; {ENTER} {ESC} {BS} {TAB} {F1}..{F10}\n"
+             "{UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {DEL} name keys,\n"
+             "{WAIT s} makes the keys after it come s seconds later,\n"
+             "{{ is a brace; at most 1 MB",
+     .manual = ".BI \\-\\-keys \" TEXT\"\n"
+               "Keys typed ahead; see\n"
+               ".B KEY SCRIPTS\n"
+               "below.\n"
+               "Headless, the run ends (status 0, \\fBend keys\\-exhausted\\fR) when the keys are used up and\n"
+               "a program wants another.",
+     .bind = run::as_text(&run_options::keys)},
+    {.names = "--keys-file",
+     .argument = "F",
+     .help = "keys typed ahead, read from the file F (not with --keys)",
+     .manual = ".BI \\-\\-keys\\-file \" F\"\n"
+               "Keys typed ahead, read from the file\n"
+               ".IR F ;\n"
+               "a line end at its end is not a key.",
+     .usage = in_usage::or_previous,
+     .bind = run::as_text(&run_options::keys_file)},
+    {.names = "--trace",
+     .argument = "F",
+     .help = "every event of the run, one a line (- for stdout)",
+     .manual = ".BI \\-\\-trace \" F\"\n"
+               "Every event of the run, one a line,\n"
+               ".RI < t >\n"
+               ".RI < event >\n"
+               ".RI < args >\n"
+               ".RB ( \\- \" for standard output).\"",
+     .url = "trace",
+     .bind = run::as_text(&run_options::trace_path)},
+    {.names = "--shots",
+     .argument = "DIR",
+     .help = "a PNG of the screen at the start of every pause and hold",
+     .manual = ".BI \\-\\-shots \" DIR\"\n"
+               "A PNG of the screen at the start of every pause and hold (0001.png, 0002.png, ...).",
+     .bind = run::as_text(&run_options::shots_dir)},
+    {.names = "--screen",
+     .argument = "F",
+     .help = "a PNG of the screen when the run ends",
+     .manual = ".BI \\-\\-screen \" F\"\n"
+               "A PNG of the screen when the run ends.",
+     .bind = run::as_text(&run_options::screen_path)},
+    {.names = "--clock",
+     .argument = "HH:MM:SS[.ff]",
+     .help = "the time of day at which the clock starts",
+     .manual = ".BI \\-\\-clock \" HH:MM:SS\\fR[\\fI.ff\\fR]\"\n"
+               "The time of day at which the clock starts (headless default 00:00:00; the window uses the\n"
+               "real time unless given).",
+     .bind = run::read_by(read_clock)},
+    {.names = "--max-seconds",
+     .argument = "S",
+     .help = "ends a headless run after S virtual seconds (default 3600)",
+     .manual = ".BI \\-\\-max\\-seconds \" S\"\n"
+               "Ends a runaway headless run after\n"
+               ".I S\n"
+               "virtual seconds (default 3600, status 3).",
+     .bind = run::read_by(read_max_seconds)},
+    {.names = "--mute",
+     .help = "no sound in the window",
+     .manual = ".B \\-\\-mute\n"
+               "No sound in the window.",
+     .url = "mute",
+     .bind = run::as_flag(&run_options::mute)},
+    {.names = "--fullscreen",
+     .help = "start in fullscreen",
+     .manual = ".B \\-\\-fullscreen\n"
+               "Start in fullscreen.",
+     .bind = run::as_flag(&run_options::fullscreen)},
+    {.names = "--integer-scale",
+     .help = "the screen blown up by whole factors only",
+     .manual = ".B \\-\\-integer\\-scale\n"
+               "The screen blown up by whole factors only, the height factor the one nearest 4:3; the rest\n"
+               "of the window in the border colour.\n"
+               "Without it the screen fills the window: blown up by the largest whole factor that fits,\n"
+               "then filtered to the window's size, so that no column or row of pixels is lost.",
+     .bind = run::as_flag(&run_options::integer_scale)},
+    {.names = "--renderer",
+     .argument = "auto|software|accelerated",
+     .help = "how the window is drawn (default auto: software where\n"
+             "OpenGL would be drawn by the CPU itself; accelerated\n"
+             "takes it all the same and says so on stderr)",
+     .manual = ".BI \\-\\-renderer \" auto\\fR|\\fPsoftware\\fR|\\fPaccelerated\"\n"
+               "How the window is drawn:\n"
+               ".B software\n"
+               "scales the screen into the window's pixels on the CPU,\n"
+               ".B accelerated\n"
+               "uses the GPU, and\n"
+               ".B auto\n"
+               "(the default) takes the GPU unless there is none, or its OpenGL is itself drawn by the CPU;\n"
+               ".B accelerated\n"
+               "on OpenGL drawn by the CPU says so on standard error, and what auto would do.",
+     .bind = run::as_choice(&run_options::renderer)},
+    {.names = "--left-handed",
+     .help = "every stroke mirrored left to right, text not (F2 in the\n"
+             "window)",
+     .manual = ".B \\-\\-left\\-handed\n"
+               "Every stroke of the hands and figures mirrored left to right, for left\\-handed signers;\n"
+               "text is never mirrored.\n"
+               "The window's title says \\(lq \\- left\\-handed\\(rq while it is on.",
+     .url = "left-handed",
+     .bind = run::as_flag(&run_options::left_handed)},
+    {.names = "--slow",
+     .help = "every pause, hold and counting delay twice as long (F3 in\n"
+             "the window)",
+     .manual = ".B \\-\\-slow\n"
+               "Every pause, hold and counting delay lasts twice as long, in every program; tones keep\n"
+               "their lengths.\n"
+               "The window's title says \\(lq \\- slow\\(rq while it is on.",
+     .url = "slow",
+     .bind = run::as_flag(&run_options::slow)},
+    {.names = "--show-again",
+     .help = "in a lesson's test, a sign missed twice is signed once more\n"
+             "with its word",
+     .manual = ".B \\-\\-show\\-again\n"
+               "In a lesson's test, after \\(lqNO, IT'S\\(rq and the right number, the sign missed twice is\n"
+               "signed once more with its word under the verdict; never after the first try. Kept in the\n"
+               "settings as \\fBshow\\-again=on\\fR once it is on.",
+     .url = "show-again",
+     .bind = run::as_flag(&run_options::show_again)},
+    {.names = "--high-contrast",
+     .help = "every text and stroke at 7:1 or more on black, the frame\n"
+             "at 3:1 or more (F6 in the window)",
+     .manual = ".B \\-\\-high\\-contrast\n"
+               "A palette of high contrast on the screen: the background black, every colour that carries\n"
+               "text or hands at a contrast of 7:1 or more against it, the frame 3:1 or more. The screen's\n"
+               "pixels, exports and prints stay as they are.\n"
+               "The window's title says \\(lq \\- high contrast\\(rq while it is on.",
+     .url = "high-contrast",
+     .bind = run::as_flag(&run_options::high_contrast)},
+    {.names = "--show-sounds",
+     .help = "every sound seen: the frame flashes for the wrong-answer\n"
+             "sweep, the screen's edge is marked for tunes and beeps (F7\n"
+             "in the window)",
+     .manual = ".B \\-\\-show\\-sounds\n"
+               "Every sound is seen in the frame it starts: the wrong\\-answer sweep flashes the frame around\n"
+               "the picture, a tune or a beep marks the screen's edge. The screen's own pixels stay as they\n"
+               "are; the trace gives a\n"
+               ".B seen\n"
+               "event beside each tone and tune.\n"
+               "The window's title says \\(lq \\- show sounds\\(rq while it is on.",
+     .url = "show-sounds",
+     .bind = run::as_flag(&run_options::show_sounds)},
+    {.names = "--settings",
+     .argument = "F",
+     .help = "the settings file to read and keep changes in; headless\n"
+             "runs use none unless given one",
+     .manual = ".BI \\-\\-settings \" F\"\n"
+               "Reads the settings from\n"
+               ".I F\n"
+               "at the start and keeps what changed there at the end, instead of the user's settings file.\n"
+               "Headless runs use a settings file only when given one.",
+     .bind = run::as_text(&run_options::settings_path)},
+    {.names = "--lesson",
+     .argument = "FILE",
+     .help = "starts the lesson file FILE, a lesson of your own (status\n"
+             "65 and its faults when it has any)",
+     .manual = ".BI \\-\\-lesson \" FILE\"\n"
+               "Starts the lesson in the lesson file\n"
+               ".I FILE\n"
+               "(see\n"
+               ".BR \"kolvari lesson check\" ),\n"
+               "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at its\n"
+               "end. A file with faults ends the run with status 65 and the checker's lines.",
+     .bind = run::as_text(&run_options::lesson_path)},
+    {.names = "--lessons",
+     .argument = "DIR",
+     .help = "the folder of your own lessons, listed in ANNEX under\n"
+             "\"Your lessons\"; the window reads the user's folder\n"
+             "without it, headless runs none",
+     .manual = ".BI \\-\\-lessons \" DIR\"\n"
+               "The lesson files,\n"
+               ".IR *.toml ,\n"
+               "listed in ANNEX under \\(lqYour lessons\\(rq, by name. Without it the window reads\n"
+               ".IR $XDG_DATA_HOME/kolvari/lessons ,\n"
+               "else\n"
+               ".IR ~/.local/share/kolvari/lessons ;\n"
+               "headless runs read a folder only when given one. A file with faults, or one that names a\n"
+               "built-in lesson, is left out with one line that says why.",
+     .bind = run::as_text(&run_options::lessons_dir)},
+    {.names = "--progress",
+     .argument = "F",
+     .help = "the progress store to keep every answer in; headless runs\n"
+             "keep none unless given one",
+     .manual = ".BI \\-\\-progress \" F\"\n"
+               "Keeps every answer of a test, of QUIZABC, QUIZWORD and REVIEW in the SQLite file\n"
+               ".IR F ,\n"
+               "instead of the user's progress store,\n"
+               ".IR $XDG_DATA_HOME/kolvari/progress.sqlite .\n"
+               "Headless runs keep progress only when given a store.\n"
+               "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
+               "without keeping.",
+     .bind = run::as_text(&run_options::progress_path)},
+    {.names = "--class",
+     .argument = "DIR",
+     .help = "the class joined (kolvari class join): each answer kept\n"
+             "is sent to its record store; headless runs send none\n"
+             "unless given one",
+     .manual = ".BI \\-\\-class \" DIR\"\n"
+               "The folder of the class joined with\n"
+               ".BR \"kolvari class join\" ,\n"
+               "instead of the user's,\n"
+               ".IR $XDG_CONFIG_HOME/kolvari :\n"
+               "each answer kept is queued as a statement for the class's record store and sent beside the\n"
+               "run. Headless runs send statements only when given a folder.",
+     .bind = run::as_text(&run_options::class_dir)},
+    {.names = "--date",
+     .argument = "YYYY-MM-DD",
+     .help = "the day answers are kept under (default today)",
+     .manual = ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
+               "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
+               "today), so that a headless run can stand for any day.",
+     .url = "date",
+     .bind = run::read_by(read_date)},
+    {.names = "--help, -h",
+     .help = "this help",
+     .manual = ".BR \\-h \", \" \\-\\-help\n"
+               "The usage, the programs, the options and the exit statuses, on standard output.",
+     .bind = run::as_flag(&run_options::help)},
+    {.names = "--version",
+     .help = "the version and the git commit",
+     .manual = ".B \\-\\-version\n"
+               "The version and the git commit it was built from.",
+     .bind = run::as_flag(&run_options::version)},
 };
 
 // The export commands' rows; "commands" names which of them takes each.
@@ -218,7 +311,8 @@ constexpr option_row picture_rows[] = {
              "lesson's sheet, SHEET:MOODS; a lesson file in place of a\n"
              "lesson's name, scenery.toml:2, SHEET:scenery.toml",
      .commands = "export",
-     .usage = in_usage::required},
+     .usage = in_usage::required,
+     .bind = picture::as_text(&picture_choices::what)},
     {.names = "--out",
      .argument = "FILE",
      .help = ".gif: the sign as it moves; .png: its pictures at each hold,\n"
@@ -238,12 +332,14 @@ constexpr option_row picture_rows[] = {
          "16384 pixels; or the sheet at 300 dpi, its tiles filling the printable width, a moving\n"
          "sign's positions lighter to darker in one tile.",
      .commands = "export",
-     .usage = in_usage::required},
+     .usage = in_usage::required,
+     .bind = picture::as_text(&picture_choices::out)},
     {.names = "--screen-text",
      .help = "the whole screen as the program shows it, texts and all",
      .manual = ".B \\-\\-screen\\-text\n"
                "The whole screen as the program shows it, texts and all (not for sheets).",
-     .commands = "export"},
+     .commands = "export",
+     .bind = picture::as_flag(&picture_choices::screen_text)},
     {.names = "--colours",
      .argument = "C",
      .help = "print: dark lines on white (sheets' default); screen: the\n"
@@ -253,7 +349,8 @@ constexpr option_row picture_rows[] = {
          "Dark lines on white in black and two greys, the default for sheets, or the suite's\n"
          "colours, the default for signs.",
      .commands = "export",
-     .usage_argument = "print|screen"},
+     .usage_argument = "print|screen",
+     .bind = picture::as_text(&picture_choices::colours)},
     {.names = "--paper",
      .argument = "P",
      .help = "a sheet's paper: a4 (default) or letter",
@@ -261,18 +358,21 @@ constexpr option_row picture_rows[] = {
                "A sheet's paper, 2480 \\(mu 3508 or 2550 \\(mu 3300 pixels with 10 mm margins "
                "(default a4).",
      .commands = "export gallery",
-     .usage_argument = "a4|letter"},
+     .usage_argument = "a4|letter",
+     .bind = picture::as_text(&picture_choices::paper)},
     {.names = "--scale",
      .argument = "N",
      .help = "each screen pixel N x N (default 2; not for sheets)",
      .manual = ".BI \\-\\-scale \" N\"\n"
                "Each screen pixel N \\(mu N, 1 to 16 (default 2); not for sheets.",
-     .commands = "export gallery"},
+     .commands = "export gallery",
+     .bind = picture::as_text(&picture_choices::scale)},
     {.names = "--tall",
      .help = "each screen pixel N wide and 6N/5 tall, as in the window",
      .manual = ".B \\-\\-tall\n"
                "Each screen pixel N wide and 6N/5 tall, the 4:3 picture the window shows.",
-     .commands = "export"},
+     .commands = "export",
+     .bind = picture::as_flag(&picture_choices::tall)},
     {.names = "--speed",
      .argument = "1|2|3",
      .help = "WORDHAND's speed for SPELL (default 1)",
@@ -280,24 +380,28 @@ constexpr option_row picture_rows[] = {
                "WORDHAND's speed for\n"
                ".BR SPELL :\n"
                "slow, medium, fast (default 1).",
-     .commands = "export"},
+     .commands = "export",
+     .bind = picture::as_text(&picture_choices::speed)},
     {.names = "--left-handed",
      .help = "the hands mirrored, as a left-handed signer signs",
      .manual = ".B \\-\\-left\\-handed\n"
                "The hands mirrored, as a left\\-handed signer signs; texts are not mirrored.",
-     .commands = "export gallery"},
+     .commands = "export gallery",
+     .bind = picture::as_flag(&picture_choices::left_handed)},
     {.names = "DIR",
      .help = "every sign and letter as GIF and PNG, the sheets and\n"
              "index.html in DIR; --lessons DIR adds your own lessons",
      .commands = "gallery",
      .usage = in_usage::required,
-     .label = "gallery DIR"},
+     .label = "gallery DIR",
+     .bind = picture::as_text(&picture_choices::dir)},
     {.names = "--lessons",
      .argument = "DIR",
      .help = "a folder of your own lesson files, after the built-in ones",
      .manual = ".BI \\-\\-lessons \" DIR\"\n"
                "The lesson files of a folder of your own, shown after the built-in lessons.",
-     .commands = "gallery"},
+     .commands = "gallery",
+     .bind = picture::as_text(&picture_choices::lessons_dir)},
 };
 
 // The lesson command's verbs, one of which it takes.
@@ -358,13 +462,15 @@ constexpr option_row progress_rows[] = {
          ".B \\-\\-csv\n"
          "Every answer kept, one a line as CSV on standard output, for a teacher's spreadsheet.",
      .commands = "progress",
-     .usage = in_usage::required},
+     .usage = in_usage::required,
+     .bind = progress_of::as_flag(&progress_choices::csv)},
     {.names = "--progress",
      .argument = "F",
      .help = "the store to read (default the user's)",
      .manual = ".BI \\-\\-progress \" F\"\n"
                "The store to read (default the user's).",
-     .commands = "progress"},
+     .commands = "progress",
+     .bind = progress_of::as_text(&progress_choices::path)},
     {.names = "--learner",
      .argument = "NAME",
      .help = "the learner column's name (default the one the class was\n"
@@ -374,13 +480,15 @@ constexpr option_row progress_rows[] = {
                ".BR learner ,\n"
                "for the teacher's class report (default the name the class was joined with; none\n"
                "without a class).",
-     .commands = "progress"},
+     .commands = "progress",
+     .bind = progress_of::as_text(&progress_choices::learner)},
     {.names = "--class",
      .argument = "DIR",
      .help = "the folder of the class joined (default the user's)",
      .manual = ".BI \\-\\-class \" DIR\"\n"
                "The folder of the class joined (default the user's).",
-     .commands = "progress"},
+     .commands = "progress",
+     .bind = progress_of::as_text(&progress_choices::class_dir)},
 };
 
 // The class command's verbs and options.
@@ -783,6 +891,24 @@ std::string_view first_name(const option_row& r) {
   return r.names.substr(0, r.names.find(','));
 }
 
+std::string parser_names(const option_row& r) {
+  std::string out;
+  for (const char c : r.names)
+    if (c != ' ') out += c;
+  return out;
+}
+
+std::vector<std::string> argument_choices(const option_row& r) {
+  std::vector<std::string> out;
+  if (r.argument.find('|') == std::string_view::npos) return out;
+  for (std::string_view rest = r.argument;;) {
+    const std::size_t bar = rest.find('|');
+    out.emplace_back(rest.substr(0, bar));
+    if (bar == std::string_view::npos) return out;
+    rest.remove_prefix(bar + 1);
+  }
+}
+
 bool takes(const option_row& r, std::string_view command) {
   if (command.empty()) return r.commands.empty();
   const std::vector<std::string_view> names = words_of(r.commands);
@@ -834,12 +960,6 @@ std::string with_option_tables(std::string_view page, std::string* missing) {
   };
   fill(synopsis_marker, roff_synopsis());
   for (const option_block& b : blocks) fill(b.marker, block_manual(b));
-  std::string lessons;
-  const std::string_view named = std::string_view(out).substr(0, out.find(lessons_marker));
-  for (const program_entry& e : registry())
-    if (e.lesson && named.find(e.name) == std::string_view::npos)
-      lessons += ".TP\n.B " + std::string(e.name) + "\nThe signs of " + e.teaches + ".\n";
-  fill(lessons_marker, lessons);
   return out;
 }
 

@@ -155,9 +155,9 @@ std::vector<std::string> what_it_does(std::string_view name, const teacher_lesso
   return rows;
 }
 
-settings to_keep(const settings& kept, const comforts& asked, const comforts& ended,
+settings to_keep(const settings& stored, const comforts& asked, const comforts& ended,
                  const services& rt, const frontend& front) {
-  settings now = kept;
+  settings now = stored;
   now.kept = rt.kept;
   if (const auto size = front.size_given()) std::tie(now.window_width, now.window_height) = *size;
   for (const comfort_field& f : comfort_fields)
@@ -204,27 +204,26 @@ run_result run_programs(frontend& front, run_request&& request) {
     result.notices.push_back(notice);
   };
   std::string notice;
-  settings kept = request.store ? request.store->load(notice) : settings{};
+  settings stored = request.store ? request.store->load(notice) : settings{};
   if (!notice.empty()) notify(notice);
-  comforts asked = kept.comfort;
+  comforts asked = stored.comfort;
   for (const comfort_field& f : comfort_fields) asked.*f.on |= request.asked.*f.on;
-  rt.kept = kept.kept;
+  rt.kept = stored.kept;
   progress::store opened = request.answers || request.progress_path.empty()
                                ? progress::store()
                                : progress::store::open(request.progress_path);
   progress::store& answers = request.answers ? *request.answers : opened;
   if (auto why = answers.take_notice()) notify(*why);
   progress::session learner{answers, request.date ? *request.date : progress::today()};
-  rt.handed.hand(learner);
   // `ended`: the comforts in effect, or about to be when a front end reports a toggle.
   auto keep = [&](const comforts& ended) {
     if (!request.store) return;
-    const settings now = to_keep(kept, asked, ended, rt, front);
-    if (now == kept) return;
+    const settings now = to_keep(stored, asked, ended, rt, front);
+    if (now == stored) return;
     notice.clear();
-    if (request.store->save(kept, now, notice)) {
+    if (request.store->save(stored, now, notice)) {
       // What is kept now is what a later change is measured from.
-      kept = now;
+      stored = now;
       asked = ended;
     } else {
       notify(notice);
@@ -242,7 +241,7 @@ run_result run_programs(frontend& front, run_request&& request) {
   const std::function<void(const comforts&)> keep_now = keep;
   rt.describe = [&extra](std::string_view name) { return what_it_does(name, extra); };
   suite programs(rt);
-  add_programs(programs, &library);
+  add_programs(programs, learner, &library);
   result.reason = "program-ended";
   try {
     rt.set_comforts(asked);  // traced: a trace that cannot be written ends the run here

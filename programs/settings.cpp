@@ -121,13 +121,13 @@ std::string settings_text(const settings& s) {
   return out;
 }
 
-std::string merged_settings_text(std::string_view kept, const settings& before,
+std::string merged_settings_text(std::string_view stored_text, const settings& before,
                                  const settings& now) {
   std::string problem;
-  const bool marked = kept.substr(0, byte_order_mark.size()) == byte_order_mark;
-  std::optional<settings> held = parse_settings(kept, problem);
+  const bool marked = stored_text.substr(0, byte_order_mark.size()) == byte_order_mark;
+  std::optional<settings> held = parse_settings(stored_text, problem);
   if (!held) return settings_text(now);
-  kept = without_mark(kept);
+  stored_text = without_mark(stored_text);
   settings merged = *held;
   std::vector<std::string> changed;
   for (const comfort_field& c : comfort_fields)
@@ -155,7 +155,7 @@ std::string merged_settings_text(std::string_view kept, const settings& before,
     return std::find(changed.begin(), changed.end(), name) != changed.end();
   };
   std::vector<bool> written(wanted.size(), false), in_text(wanted.size(), false);
-  for (std::string_view rest = kept; !rest.empty();) {
+  for (std::string_view rest = stored_text; !rest.empty();) {
     const auto end = rest.find('\n');
     if (const std::size_t i = index_of(key_of(rest.substr(0, end))); i != std::string::npos)
       in_text[i] = true;
@@ -170,7 +170,7 @@ std::string merged_settings_text(std::string_view kept, const settings& before,
         written[j] = true;
       }
   };
-  for (std::string_view rest = kept; !rest.empty();) {
+  for (std::string_view rest = stored_text; !rest.empty();) {
     const auto end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
@@ -378,9 +378,9 @@ bool save_settings(const std::string& path, const settings& before, const settin
   if (ec) return cannot(ec.message());
   locked_file file;
   if (!lock_file(target, file, why)) return cannot(why);
-  const std::string kept = read_locked(file.fd);
-  const std::string text = merged_settings_text(kept, before, now);
-  if (text == kept && !file.created) return true;
+  const std::string stored_text = read_locked(file.fd);
+  const std::string text = merged_settings_text(stored_text, before, now);
+  if (text == stored_text && !file.created) return true;
   // Under the lock the temporary name is this save's alone, so one that a killed save left
   // is taken over; without a lock each save needs a name of its own.
   std::string temporary = target + (file.locked ? ".saving" : ".XXXXXX");

@@ -26,11 +26,12 @@ std::string settings_text(const settings& s);
 // version can read. Keys it does not know are passed over, so a later version's file reads;
 // a leading byte-order mark is passed over too.
 std::optional<settings> parse_settings(std::string_view text, std::string& problem);
-// `kept` (what a store holds now) with only the values `now` changed from `before` set
+// `stored_text` (what a store holds now) with only the values `now` changed from `before` set
 // anew, so that what another run kept meanwhile stays. Every other line stays as it is and
 // in its place: unknown keys, comments, blanks; a missing line goes where settings_text
 // puts it. A text that cannot be read is replaced by the settings whole.
-std::string merged_settings_text(std::string_view kept, const settings& before, const settings& now);
+std::string merged_settings_text(std::string_view stored_text, const settings& before,
+                                 const settings& now);
 
 // $XDG_CONFIG_HOME/kolvari/settings, else ~/.config/kolvari/settings; "" when neither folder
 // is known.

@@ -47,8 +47,8 @@ std::vector<letter_pair> confusions_of(const answer& a) {
 
 item_state after(item_state st, const answer& a) {
   if (st.asked == 0) st.what = a.asked;
-  const scheduled next = review(st.kept, a.on - st.last_asked, grade_of(a.result));
-  st.kept = next.after;
+  const scheduled next = review(st.remembered, a.on - st.last_asked, grade_of(a.result));
+  st.remembered = next.after;
   st.last_asked = a.on;
   st.due = a.on + next.interval;
   st.last = a.result;
@@ -139,7 +139,7 @@ std::vector<item> answer_log::due(day on) const {
   std::vector<item_state> all = states();
   std::erase_if(all, [on](const item_state& s) { return s.due > on; });
   std::stable_sort(all.begin(), all.end(), [](const item_state& a, const item_state& b) {
-    return a.due != b.due ? a.due < b.due : a.kept.stability < b.kept.stability;
+    return a.due != b.due ? a.due < b.due : a.remembered.stability < b.remembered.stability;
   });
   std::vector<item> items;
   for (const item_state& s : all) items.push_back(s.what);

@@ -97,8 +97,8 @@ std::vector<std::string> state_record_of(const item_state& st) {
           code_of(kind_codes, st.what.kind),
           st.what.lesson,
           st.what.name,
-          number_text(st.kept.stability),
-          number_text(st.kept.difficulty),
+          number_text(st.remembered.stability),
+          number_text(st.remembered.difficulty),
           format_day(st.last_asked),
           format_day(st.due),
           code_of(outcome_codes, st.last),
@@ -122,7 +122,7 @@ std::optional<item_state> state_of(const std::vector<std::string>& fields) {
     return std::nullopt;
   item_state st;
   st.what = {*kind, fields[2], fields[3]};
-  st.kept = {*stability, *difficulty};
+  st.remembered = {*stability, *difficulty};
   st.last_asked = *last_day;
   st.due = *due_day;
   st.last = *last;

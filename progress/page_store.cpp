@@ -17,9 +17,9 @@ store::~store() = default;
 store::store(store&& other) noexcept = default;
 store& store::operator=(store&& other) noexcept = default;
 
-store store::held(answer_log kept, answer_keeper keeper, std::optional<std::string> notice) {
+store store::held(answer_log log, answer_keeper keeper, std::optional<std::string> notice) {
   store s;
-  s.held_ = std::make_unique<answer_log>(std::move(kept));
+  s.held_ = std::make_unique<answer_log>(std::move(log));
   s.keeping_ = static_cast<bool>(keeper.keep);
   s.keeper_ = std::move(keeper);
   s.notice_ = std::move(notice);

@@ -1,6 +1,7 @@
 #pragma once
-// The progress a run keeps: its store and its day, as the entry point hands them to the
-// programs that ask. Programs record through it; the time of day comes from the run's clock.
+// What the learner has done and where a run's answers go: the store and the run's day, as
+// the entry point hands them to whoever makes the programs. Programs record through it; the
+// time of day comes from the run's clock.
 #include <cmath>
 #include <string>
 
@@ -10,19 +11,19 @@
 namespace kolvari::progress {
 
 struct session {
-  store& kept;
+  store& answers;
   day today = 0;
 
   // `clock_seconds` is the run's time of day; a clock past midnight keeps the run's day.
   // `took`: how long the question waited for the answer.
   void record(item asked, std::string typed, outcome result, double clock_seconds, double speed = 0,
               double took = 0) {
-    kept.record(
+    answers.record(
         {std::move(asked), std::move(typed), result, speed, today, second_of(clock_seconds), took});
   }
   // A test of `questions` questions finished with `right` of them right.
   void finished_test(std::string lesson, int right, int questions, double clock_seconds) {
-    kept.record_test({std::move(lesson), right, questions, today, second_of(clock_seconds)});
+    answers.record_test({std::move(lesson), right, questions, today, second_of(clock_seconds)});
   }
 
  private:
@@ -31,23 +32,6 @@ struct session {
     if (!(s >= 0)) s = 0;
     return static_cast<int>(s);
   }
-};
-
-// The session a run handed a program, or, for a program made without one, a session of
-// today that keeps nothing.
-class session_or_none {
- public:
-  explicit session_or_none(session* handed) : handed_(handed) {}
-  session_or_none(const session_or_none&) = delete;
-  session_or_none& operator=(const session_or_none&) = delete;
-
-  session& operator*() { return handed_ ? *handed_ : own_; }
-  session* operator->() { return &**this; }
-
- private:
-  session* handed_;
-  store none_;
-  session own_{none_, today()};
 };
 
 // A test's tries as the store counts them: wrong tries before the right one, or missed.

@@ -120,18 +120,18 @@ class statement {
     const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) throw sql_error(db, rc);
   }
-  // One of `kept`, prepared at its first use and ready again after each: what every answer
+  // One of `prepared`, made at its first use and ready again after each: what every answer
   // runs is not prepared anew for each.
-  statement(sqlite3* db, const char* sql, prepared_statements& kept) : db_(db), kept_(true) {
-    for (const auto& [text, stmt] : kept)
+  statement(sqlite3* db, const char* sql, prepared_statements& prepared) : db_(db), reused_(true) {
+    for (const auto& [text, stmt] : prepared)
       if (text == sql) stmt_ = stmt;
     if (stmt_) return;
     const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) throw sql_error(db, rc);
-    kept.emplace_back(sql, stmt_);
+    prepared.emplace_back(sql, stmt_);
   }
   ~statement() {
-    if (!kept_) {
+    if (!reused_) {
       sqlite3_finalize(stmt_);
       return;
     }
@@ -186,7 +186,7 @@ class statement {
   }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
-  bool kept_ = false;
+  bool reused_ = false;
 };
 
 sqlite3_int64 single_integer(sqlite3* db, const char* sql) {
@@ -235,7 +235,7 @@ answer answer_from(const statement& s) {
 item_state state_from(const statement& s) {
   item_state st;
   st.what = {kind_from(s.text(0)), s.text(1), s.text(2)};
-  st.kept = {s.real(3), s.real(4)};
+  st.remembered = {s.real(3), s.real(4)};
   st.last_asked = static_cast<day>(s.integer(5));
   st.due = static_cast<day>(s.integer(6));
   st.last = outcome_from(s.text(7));
@@ -251,15 +251,15 @@ constexpr const char* find_state =
     "SELECT " KOLVARI_STATE_COLUMNS " FROM items WHERE kind = ? AND lesson = ? AND item = ?";
 constexpr const char* put_state =
     "INSERT OR REPLACE INTO items(" KOLVARI_STATE_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-void finalize_all(prepared_statements& kept) {
-  for (const auto& [sql, stmt] : kept) sqlite3_finalize(stmt);
-  kept.clear();
+void finalize_all(prepared_statements& prepared) {
+  for (const auto& [sql, stmt] : prepared) sqlite3_finalize(stmt);
+  prepared.clear();
 }
 
-void write_state(sqlite3* db, const item_state& st, prepared_statements& kept) {
-  statement put(db, put_state, kept);
+void write_state(sqlite3* db, const item_state& st, prepared_statements& prepared) {
+  statement put(db, put_state, prepared);
   put.bind(1, kind_code(st.what.kind)).bind(2, st.what.lesson).bind(3, st.what.name);
-  put.bind_real(4, st.kept.stability).bind_real(5, st.kept.difficulty);
+  put.bind_real(4, st.remembered.stability).bind_real(5, st.remembered.difficulty);
   put.bind(6, static_cast<sqlite3_int64>(st.last_asked))
       .bind(7, static_cast<sqlite3_int64>(st.due));
   put.bind(8, outcome_code(st.last));
@@ -288,14 +288,14 @@ void fill_item_tables(sqlite3* db) {
     statement s(db, every_answer);
     while (s.step()) all.push_back(answer_from(s));
   }
-  prepared_statements kept;
+  prepared_statements prepared;
   try {
-    for (const auto& [key, st] : replay(all)) write_state(db, st, kept);
+    for (const auto& [key, st] : replay(all)) write_state(db, st, prepared);
   } catch (...) {
-    finalize_all(kept);
+    finalize_all(prepared);
     throw;
   }
-  finalize_all(kept);
+  finalize_all(prepared);
   speed_tally tally;
   for (const answer& a : all) tally_speed(tally, a);
   add_speeds(db, tally);
@@ -433,7 +433,7 @@ void store::close_connection() {
 }
 
 void store::forget_statements() {
-  finalize_all(kept_statements_);
+  finalize_all(prepared_);
 }
 store::store(store&& other) noexcept {
   *this = std::move(other);
@@ -445,9 +445,9 @@ store& store::operator=(store&& other) noexcept {
     path_ = std::move(other.path_);
     keeping_ = std::exchange(other.keeping_, false);
     create_on_write_ = std::exchange(other.create_on_write_, false);
-    items_kept_ = std::exchange(other.items_kept_, false);
+    item_states_beside_ = std::exchange(other.item_states_beside_, false);
     whole_check_ = std::exchange(other.whole_check_, {});
-    kept_statements_ = std::exchange(other.kept_statements_, {});
+    prepared_ = std::exchange(other.prepared_, {});
     notice_ = std::move(other.notice_);
     notice_taken_ = other.notice_taken_;
     held_ = std::move(other.held_);
@@ -536,7 +536,7 @@ store store::open(const std::filesystem::path& path) {
       s.give_up(not_kept(path, "is damaged"), false);
       return s;
     }
-    s.items_kept_ = version == schema_version;
+    s.item_states_beside_ = version == schema_version;
     if (folder_read_only) {
       s.give_up(not_kept(path, "is in a folder that cannot be written"));
       return s;
@@ -546,7 +546,7 @@ store store::open(const std::filesystem::path& path) {
       return s;
     }
     if (version < schema_version) migrate(s.db_);
-    s.items_kept_ = true;
+    s.item_states_beside_ = true;
     // The rest of the file is checked beside the run: reading goes on, the first write waits
     // for the verdict; a run that ends before the check is done waits for it at its end.
     if (!whole) s.whole_check_ = std::async(std::launch::async, whole_file_sound, path).share();
@@ -616,7 +616,7 @@ void store::record(const answer& a) {
   try {
     exec(db_, "BEGIN IMMEDIATE");
     try {
-      statement insert(db_, put_answer, kept_statements_);
+      statement insert(db_, put_answer, prepared_);
       insert.bind(1, kind_code(a.asked.kind))
           .bind(2, a.asked.lesson)
           .bind(3, a.asked.name)
@@ -648,19 +648,19 @@ void store::record(const answer& a) {
       // The item's state, as its answers leave it, in the same transaction as the answer.
       std::optional<item_state> was;
       {
-        statement find(db_, find_state, kept_statements_);
+        statement find(db_, find_state, prepared_);
         find.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
         if (find.step()) was = state_from(find);
       }
       if (!was || a.on >= was->last_asked) {
-        write_state(db_, after(was.value_or(item_state{}), a), kept_statements_);
+        write_state(db_, after(was.value_or(item_state{}), a), prepared_);
       } else {
         // Dated before an answer kept earlier: the item's answers again, in calendar order.
         std::vector<answer> its;
         statement read(db_, answers_of_item);
         read.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
         while (read.step()) its.push_back(answer_from(read));
-        for (const auto& [key, st] : replay(its)) write_state(db_, st, kept_statements_);
+        for (const auto& [key, st] : replay(its)) write_state(db_, st, prepared_);
       }
       speed_tally speed;
       tally_speed(speed, a);
@@ -689,7 +689,7 @@ void store::join(class_member who) {
 
 void store::queue_statement(const std::string& uuid, const std::string& text, long long answer_id) {
   statement put(db_, "INSERT INTO outbox(uuid, lrs, statement, answer) VALUES (?, ?, ?, ?)",
-                kept_statements_);
+                prepared_);
   put.bind(1, uuid).bind(2, member_->lrs).bind(3, text);
   if (answer_id > 0) put.bind(4, static_cast<sqlite3_int64>(answer_id));
   put.step();
@@ -736,7 +736,7 @@ std::vector<answer> store::answers() const {
 // A store of the first schema that cannot be brought up to date (read-only) is asked by
 // replaying its answers, as every store once was.
 bool store::has_items() const {
-  return db_ && items_kept_;
+  return db_ && item_states_beside_;
 }
 
 std::vector<item_state> store::states() const {
@@ -798,21 +798,21 @@ std::optional<day> store::next_due() const {
 lesson_counts store::count_lesson(const std::string& lesson, const std::vector<std::string>& words,
                                   day on) const {
   if (!has_items()) return answer_log(answers()).count_lesson(lesson, words, on);
-  std::map<std::string, std::pair<outcome, day>> kept;
+  std::map<std::string, std::pair<outcome, day>> known;
   try {
     statement s(db_,
                 "SELECT item, last_outcome, due_day FROM items WHERE kind = 'sign' AND lesson = ?");
     s.bind(1, lesson);
-    while (s.step()) kept[s.text(0)] = {outcome_from(s.text(1)), static_cast<day>(s.integer(2))};
+    while (s.step()) known[s.text(0)] = {outcome_from(s.text(1)), static_cast<day>(s.integer(2))};
   } catch (const sql_error&) {
-    kept.clear();
+    known.clear();
   }
   lesson_counts counts;
   std::set<std::string> seen;
   for (const std::string& w : words) {
     if (!seen.insert(w).second) continue;
-    const auto it = kept.find(w);
-    if (it == kept.end()) {
+    const auto it = known.find(w);
+    if (it == known.end()) {
       ++counts.fresh;
       continue;
     }

@@ -73,7 +73,7 @@ struct answer {
 // A learner's memory of an item after all its answers.
 struct item_state {
   item what;
-  memory kept;
+  memory remembered;
   day last_asked = 0;
   day due = 0;
   outcome last = outcome::first_try;
@@ -137,11 +137,11 @@ class store {
  public:
   // The store at `path`; a store that keeps nothing when it cannot be opened for keeping.
   static store open(const std::filesystem::path& path);
-  // The page's store: what the answers kept where `keeper` keeps them left (`kept`, which
+  // The page's store: what the answers kept where `keeper` keeps them left (`log`, which
   // need not hold the answers themselves), in memory, and each new answer handed to it;
   // keeps nothing without `keeper.keep`. `notice` is the first to say. Built for the page
   // only.
-  static store held(answer_log kept, answer_keeper keeper, std::optional<std::string> notice);
+  static store held(answer_log log, answer_keeper keeper, std::optional<std::string> notice);
   // A store that keeps nothing and knows nothing, for runs without one.
   store();
   ~store();
@@ -205,13 +205,13 @@ class store {
   bool ensure_open_for_writing();
   // The file keeps each item's state beside its answers (else they are replayed).
   bool has_items() const;
-  bool items_kept_ = false;
+  bool item_states_beside_ = false;
   // The whole file's check, when it runs beside the run; `damage_found` takes its verdict
   // (waiting for it when asked to) and gives up on a damaged store.
   std::shared_future<bool> whole_check_;
   bool damage_found(bool wait);
   // What each answer runs, prepared at the first.
-  prepared_statements kept_statements_;
+  prepared_statements prepared_;
   void forget_statements();
   void close_connection();
 

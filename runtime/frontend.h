@@ -34,6 +34,18 @@ enum class sound_seen { frame_flash, edge_mark };
 // How the running program reads keys: one at a time without echo, or a typed line.
 enum class key_reading { poll, line };
 
+// The keys a program takes in each way it reads them, in key-script words ("{BS}"), so that
+// a front end without a keyboard can offer them; Enter and Esc it takes always.
+struct program_keys {
+  std::string_view poll;
+  std::string_view line;
+  std::string_view read(key_reading how) const { return how == key_reading::poll ? poll : line; }
+};
+
+// For a program that says nothing of its keys: every key it might take.
+inline constexpr program_keys any_keys = {"1234567890qwertyuiopasdfghjklzxcvbnm {BS}+-",
+                                          "1234567890qwertyuiopasdfghjklzxcvbnm {BS}+-"};
+
 class frontend {
  public:
   virtual ~frontend() = default;
@@ -52,7 +64,8 @@ class frontend {
   // is typed, and no longer; typed keys go into `keys`. Returns how the run ended when it was
   // ended from outside (a closed window, a time limit, a signal): the core then unwinds.
   // May also return early, with nothing, when the learner toggled a comfort.
-  virtual std::optional<run_end> wait_until(double deadline, key_buffer& keys, bool wake_on_key) = 0;
+  virtual std::optional<run_end> wait_until(double deadline, key_buffer& keys,
+                                            bool wake_on_key) = 0;
   // Starts the notes one after another from now, each following the last without a gap.
   // Never blocks.
   virtual void sound(std::span<const note> notes) = 0;
@@ -65,9 +78,10 @@ class frontend {
   // toggled (the window's F2 and F3) applies what was toggled since it was last asked.
   // Never blocks.
   virtual comforts comforts_wanted(comforts in_effect) { return in_effect; }
-  // The program named reads keys this way now, so that a front end without a keyboard can
-  // offer the keys it takes. Told at every read. Never blocks.
-  virtual void keys_read(std::string_view /*program*/, key_reading /*how*/) {}
+  // The running program reads keys this way now and takes `keys` (as program_keys spells
+  // them), so that a front end without a keyboard can offer them. Told at every read.
+  // Never blocks.
+  virtual void keys_read(std::string_view /*keys*/, key_reading /*how*/) {}
   // A test's question starts or stops waiting for its answer, so that what a front end says
   // of the picture gives nothing away. Never blocks.
   virtual void question_waits(bool /*waiting*/) {}

@@ -59,10 +59,11 @@ void services::trace(std::string_view event, std::string_view args) {
   throw run_ended{"output-failed", output_failed_status};
 }
 
-void services::program_starting(std::string_view name) {
+void services::program_starting(std::string_view name, program_keys keys) {
   pen_ = pen{};
   trace("start", std::string(name) + " mode=" + number_text(mode));
   program_ = name;
+  program_keys_ = keys;
   show_title();
 }
 
@@ -210,7 +211,9 @@ constexpr const char* help_keys_listed[] = {
 
 }  // namespace
 
-std::span<const char* const> help_keys() { return help_keys_listed; }
+std::span<const char* const> help_keys() {
+  return help_keys_listed;
+}
 
 void services::take_help() {
   while (is_help(keys_.front())) {
@@ -254,7 +257,7 @@ void services::take_help() {
 }
 
 key_text services::poll_key() {
-  front_.keys_read(program_, key_reading::poll);
+  front_.keys_read(program_keys_.poll, key_reading::poll);
   present();
   typed_ahead_.deliver(front_.now(), keys_);
   take_help();
@@ -278,7 +281,7 @@ key_text services::poll_key() {
 }
 
 std::string services::input_line(std::string_view prompt) {
-  front_.keys_read(program_, key_reading::line);
+  front_.keys_read(program_keys_.line, key_reading::line);
   screen_.put_text(prompt);
   screen_.put_text("? ");
   screen_.clear_to_end_of_row();

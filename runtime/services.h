@@ -14,7 +14,6 @@
 #include "runtime/comforts.h"
 #include "runtime/draw_macro.h"
 #include "runtime/frontend.h"
-#include "runtime/handles.h"
 #include "runtime/kept.h"
 #include "runtime/key_script.h"
 #include "runtime/keyboard.h"
@@ -120,10 +119,10 @@ class services {
   [[noreturn]] void end_program();
   float mode = 0;    // MODE
   kept_values kept;  // what programs keep for the learner from run to run
-  handles handed;    // what the run gives the programs that ask, such as a progress store
 
   // For the suite and the front ends.
-  void program_starting(std::string_view name);
+  // `keys`: what it takes, as front ends without a keyboard are told at every read.
+  void program_starting(std::string_view name, program_keys keys = any_keys);
   // Shows the screen if it changed since it was last shown.
   void present();
   const screen& current_screen() const { return screen_; }
@@ -216,6 +215,7 @@ class services {
   std::uint64_t random_state_ = 0x9e3779b97f4a7c15ULL;
   std::uint64_t seed_calls_ = 0;
   std::string program_;
+  program_keys program_keys_ = any_keys;
   comforts comforts_;
   bool mirrored_ = false;  // the picture on the screen is drawn mirrored
   bool drawn_ = false;     // strokes were drawn since the screen was last cleared

@@ -10,37 +10,37 @@ std::string upper_case(std::string_view s) {
   return out;
 }
 
-void suite::add(std::string name, program_maker make) {
-  programs_.emplace_back(upper_case(name), std::move(make));
+void suite::add(std::string name, program_maker make, program_keys keys) {
+  programs_.push_back({upper_case(name), std::move(make), keys});
 }
 
 std::vector<std::string> suite::names() const {
   std::vector<std::string> out;
-  for (const auto& entry : programs_) out.push_back(entry.first);
+  for (const added& a : programs_) out.push_back(a.name);
   return out;
 }
 
-const program_maker* suite::find(std::string_view name) const {
+const suite::added* suite::find(std::string_view name) const {
   const std::string wanted = upper_case(name);
-  for (const auto& [n, make] : programs_)
-    if (n == wanted) return &make;
+  for (const added& a : programs_)
+    if (a.name == wanted) return &a;
   return nullptr;
 }
 
 void suite::run(std::string_view first) {
   std::string name = upper_case(first);
   for (;;) {
-    const program_maker* make = find(name);
-    if (!make) {
+    const added* program = find(name);
+    if (!program) {
       rt_.print_text("PROGRAM " + name + " IS NOT AVAILABLE.", line::end);
       rt_.pause_seconds(2);
       if (!find("FOYER")) return;
       name = "FOYER";
       continue;
     }
-    rt_.program_starting(name);
+    rt_.program_starting(name, program->keys);
     try {
-      (*make)(rt_)->run();
+      program->make(rt_)->run();
       return;
     } catch (const hand_over_request& h) {
       name = upper_case(h.name);

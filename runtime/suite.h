@@ -23,7 +23,7 @@ using program_maker = std::function<std::unique_ptr<program>(services&)>;
 class suite {
  public:
   explicit suite(services& rt) : rt_(rt) {}
-  void add(std::string name, program_maker make);
+  void add(std::string name, program_maker make, program_keys keys = any_keys);
   // Runs programs from `first` until one ends the suite. A name no program has is a failed
   // hand-over: one line says so, and FOYER starts two seconds later.
   void run(std::string_view first);
@@ -31,10 +31,15 @@ class suite {
   std::vector<std::string> names() const;
 
  private:
-  const program_maker* find(std::string_view name) const;
+  struct added {
+    std::string name;
+    program_maker make;
+    program_keys keys;
+  };
+  const added* find(std::string_view name) const;
 
   services& rt_;
-  std::vector<std::pair<std::string, program_maker>> programs_;
+  std::vector<added> programs_;
 };
 
 std::string upper_case(std::string_view s);

@@ -22,6 +22,7 @@
 #include "app/lib/window_module.h"
 #include "export/export_command.h"
 #include "lesson/lesson_command.h"
+#include "programs/option_parsing.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/run.h"
@@ -115,18 +116,6 @@ std::string version_text() {
 
 namespace {
 
-// A number option read in the documented form only: a plain decimal, finite, then `fits`.
-template <class Store>
-void number_option(CLI::App& app, const char* name, const char* wanted, bool (*fits)(double),
-                   Store store) {
-  app.add_option_function<std::string>(name, [=](const std::string& text) {
-    double v = 0;
-    if (!read_decimal(text, v) || !fits(v))
-      throw CLI::ValidationError(name, std::string("needs ") + wanted + ", not " + excerpt(text));
-    store(v);
-  });
-}
-
 // Reads a key file of at most most_script_bytes; pipes and devices are read as they come.
 std::string read_key_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -164,60 +153,7 @@ std::string read_key_file(const std::string& path) {
 }  // namespace
 
 void add_run_options(CLI::App& app, run_options& o) {
-  app.set_help_flag();  // the usage text is ours
-  app.add_flag("-h,--help", o.help);
-  app.add_flag("--version", o.version);
-  app.add_option("PROGRAM", o.program);
-  app.add_option_function<std::string>("--mode", [&o](const std::string& text) {
-    const std::string problem = read_mode(text, o.mode);
-    if (!problem.empty()) throw CLI::ValidationError("--mode", problem);
-  });
-  app.add_flag("--headless", o.headless);
-  auto* keys = app.add_option("--keys", o.keys);
-  app.add_option("--keys-file", o.keys_file)->excludes(keys);
-  app.add_option("--trace", o.trace_path);
-  app.add_option("--shots", o.shots_dir);
-  app.add_option("--screen", o.screen_path);
-  app.add_option_function<std::string>("--clock", [&o](const std::string& text) {
-    try {
-      o.clock = parse_clock(text);
-    } catch (const std::invalid_argument& e) {
-      throw CLI::ValidationError("--clock", e.what());
-    }
-    o.clock_given = true;
-  });
-  number_option(
-      app, "--max-seconds", "a finite number of seconds above 0", [](double v) { return v > 0; },
-      [&o](double v) { o.max_seconds = v; });
-  app.add_flag("--mute", o.mute);
-  app.add_flag("--fullscreen", o.fullscreen);
-  app.add_flag("--left-handed", o.left_handed);
-  app.add_flag("--slow", o.slow);
-  app.add_flag("--show-again", o.show_again);
-  app.add_flag("--high-contrast", o.high_contrast);
-  app.add_flag("--show-sounds", o.show_sounds);
-  app.add_option("--settings", o.settings_path);
-  app.add_option("--lesson", o.lesson_path);
-  app.add_option("--lessons", o.lessons_dir);
-  app.add_option("--progress", o.progress_path);
-  app.add_option("--class", o.class_dir);
-  app.add_option_function<std::string>("--date", [&o](const std::string& text) {
-    const auto d = progress::parse_day(text);
-    if (!d) {
-      // A date of the right form names the days there are.
-      bool formed = text.size() == 10;
-      for (std::size_t i = 0; i < text.size() && formed; ++i)
-        formed = i == 4 || i == 7 ? text[i] == '-' : text[i] >= '0' && text[i] <= '9';
-      throw CLI::ValidationError(
-          "--date", std::string(formed ? "needs a day of the calendar from 1970-01-01 to 9999-12-31"
-                                       : "needs a date YYYY-MM-DD") +
-                        ", not " + excerpt(text));
-    }
-    o.date = *d;
-  });
-  app.add_flag("--integer-scale", o.integer_scale);
-  app.add_option("--renderer", o.renderer)
-      ->check(CLI::IsMember({"auto", "software", "accelerated"}));
+  add_option_rows(app, "", o);
 }
 
 std::optional<run_options> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -358,14 +294,13 @@ namespace {
 
 // `kolvari progress --csv`: every answer of the store, for a teacher's spreadsheet.
 int progress_command(const std::vector<std::string>& args) {
-  bool csv = false;
-  std::string path, learner, class_folder;
+  progress_choices given;
+  std::string& path = given.path;
+  std::string& learner = given.learner;
+  const std::string& class_folder = given.class_dir;
   CLI::App app("KOLVARI for Theater: progress", "kolvari progress");
   app.set_help_flag();
-  app.add_flag("--csv", csv)->required();
-  app.add_option("--progress", path);
-  app.add_option("--learner", learner);
-  app.add_option("--class", class_folder);
+  add_option_rows(app, "progress", given);
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -375,12 +310,12 @@ int progress_command(const std::vector<std::string>& args) {
     return usage_status;
   }
   if (path.empty()) {
-    const auto kept = progress::default_store_path();
-    if (!kept) {
+    const auto default_path = progress::default_store_path();
+    if (!default_path) {
       std::fprintf(stderr, "kolvari progress: no store: neither XDG_DATA_HOME nor HOME is set\n");
       return usage_status;
     }
-    path = kept->string();
+    path = default_path->string();
   }
   // Without a name given, the name the learner joined their class with.
   if (learner.empty()) {
@@ -390,11 +325,11 @@ int progress_command(const std::vector<std::string>& args) {
     if (folder)
       if (const auto joined = progress::load_class(*folder, ignored)) learner = joined->name;
   }
-  progress::store kept = progress::store::open(path);
-  if (auto why = kept.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
+  progress::store store = progress::store::open(path);
+  if (auto why = store.take_notice()) std::fprintf(stderr, "kolvari: %s\n", why->c_str());
   // A line at a time, so that a store of years of answers is never held whole.
   progress::write_csv_header(std::cout);
-  kept.for_each_answer(
+  store.for_each_answer(
       [&](const progress::answer& a) { progress::write_csv_line(std::cout, a, learner); });
   std::cout.flush();
   return std::cout ? 0 : output_status;
@@ -451,9 +386,9 @@ int run_app(const std::vector<std::string>& args) {
   }
   if (options->settings_path.empty()) options->settings_path = default_settings_path();
   if (options->progress_path.empty())
-    if (auto kept = progress::default_store_path()) options->progress_path = kept->string();
+    if (auto path = progress::default_store_path()) options->progress_path = path->string();
   if (options->class_dir.empty())
-    if (auto kept = progress::default_class_folder()) options->class_dir = kept->string();
+    if (auto folder = progress::default_class_folder()) options->class_dir = folder->string();
   window_options w;
   w.fullscreen = options->fullscreen;
   w.mute = options->mute;
@@ -465,9 +400,9 @@ int run_app(const std::vector<std::string>& args) {
   // The run reads them again, and says what is wrong with them.
   if (!options->settings_path.empty()) {
     std::string ignored;
-    const settings kept = load_settings(options->settings_path, ignored);
-    w.width = kept.window_width;
-    w.height = kept.window_height;
+    const settings stored = load_settings(options->settings_path, ignored);
+    w.width = stored.window_width;
+    w.height = stored.window_height;
   }
   auto front = load_window(w, error);
   if (!front) {

@@ -52,7 +52,7 @@ class watching_frontend : public frontend {
   bool live_keyboard() const override { return inner_.live_keyboard(); }
   void set_title(std::string_view title) override { inner_.set_title(title); }
   comforts comforts_wanted(comforts in_effect) override { return inner_.comforts_wanted(in_effect); }
-  void keys_read(std::string_view program, key_reading how) override { inner_.keys_read(program, how); }
+  void keys_read(std::string_view keys, key_reading how) override { inner_.keys_read(keys, how); }
 
  private:
   static constexpr double look_every = 0.25;

@@ -47,8 +47,9 @@ std::string missed_line(const std::vector<progress::missed_count>& most) {
 
 }  // namespace
 
-progress_report::progress_report(services& rt, std::vector<const lesson_description*> lessons)
-    : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {}
+progress_report::progress_report(services& rt, progress::session& learner,
+                                 std::vector<const lesson_description*> lessons)
+    : rt_(rt), lessons_(std::move(lessons)), learner_(learner) {}
 
 void progress_report::run() {
   show();
@@ -59,10 +60,10 @@ void progress_report::run() {
 }
 
 void progress_report::show() {
-  const progress::store& kept = session_->kept;
+  const progress::store& answers = learner_.answers;
   set_up_lesson_screen(rt_);
   rt_.locate(1, 1);
-  rt_.print_text("PROGRESS ON " + progress::format_day(session_->today), line::stay);
+  rt_.print_text("PROGRESS ON " + progress::format_day(learner_.today), line::stay);
   rt_.locate(3, 1);
   rt_.print_text("LESSON      LEARNED   DUE   NEW", line::stay);
   struct counted {
@@ -73,7 +74,7 @@ void progress_report::show() {
   std::vector<counted> rows;
   for (const lesson_description* l : lessons_) {
     const std::vector<std::string> words = lesson_words(*l);
-    const progress::lesson_counts c = kept.count_lesson(l->name, words, session_->today);
+    const progress::lesson_counts c = answers.count_lesson(l->name, words, learner_.today);
     rows.push_back({l, c, c.fresh < static_cast<int>(words.size())});
   }
   // The rows above the words missed most hold so many. When there are more lessons, the last
@@ -97,8 +98,8 @@ void progress_report::show() {
     rt_.print_text("AND " + std::to_string(lessons - rows.size()) + " MORE LESSONS", line::stay);
   }
   rt_.locate(missed_row, 1);
-  rt_.print_text(missed_line(kept.missed_most(missed_shown)), line::stay);
-  const std::vector<int> per_day = kept.answers_per_day(session_->today, chart_days);
+  rt_.print_text(missed_line(answers.missed_most(missed_shown)), line::stay);
+  const std::vector<int> per_day = answers.answers_per_day(learner_.today, chart_days);
   draw_chart(per_day);
   print_dates();
   const int most_in_a_day = per_day.empty() ? 0 : *std::max_element(per_day.begin(), per_day.end());
@@ -106,7 +107,7 @@ void progress_report::show() {
   rt_.print_text("ANSWERS A DAY, 30 DAYS (MOST " + std::to_string(most_in_a_day) + ") <ESC>",
                  line::stay);
   rt_.locate(speed_row, 1);
-  const std::optional<double> speed = kept.comfortable_speed();
+  const std::optional<double> speed = answers.comfortable_speed();
   char text[48];
   if (speed)
     std::snprintf(text, sizeof text, "COMFORTABLE SPEED: %.1f LETTERS A SECOND", *speed);
@@ -120,7 +121,7 @@ void progress_report::show() {
 void progress_report::print_dates() {
   static constexpr int cell = 8, columns = 40, middle = chart_days / 2;
   const auto column_of = [](int x) { return std::clamp(x / cell + 1, 1, columns); };
-  const auto date_of = [&](int k) { return short_day(session_->today - (chart_days - 1 - k)); };
+  const auto date_of = [&](int k) { return short_day(learner_.today - (chart_days - 1 - k)); };
   const std::string first = date_of(0), mid = date_of(middle), last = date_of(chart_days - 1);
   const int middle_centre = chart_left + bar_step * middle + bar_width / 2;
   const int last_end = chart_left + bar_step * (chart_days - 1) + bar_width;

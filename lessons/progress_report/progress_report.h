@@ -26,7 +26,8 @@ class progress_report : public program {
   // speed on the last row.
   static constexpr int dates_row = 23, label_row = 24, speed_row = 25;
 
-  progress_report(services& rt, std::vector<const lesson_description*> lessons);
+  progress_report(services& rt, progress::session& learner,
+                  std::vector<const lesson_description*> lessons);
   void run() override;
 
  private:
@@ -36,7 +37,7 @@ class progress_report : public program {
 
   services& rt_;
   std::vector<const lesson_description*> lessons_;
-  progress::session_or_none session_;
+  progress::session& learner_;  // what the learner has done, and where answers go
 };
 
 }  // namespace kolvari

@@ -54,7 +54,7 @@ class slow_replay {
 
 std::vector<item> review_due(const progress::session& learner,
                              const std::vector<const lesson_description*>& lessons) {
-  std::vector<item> out = learner.kept.due(learner.today);
+  std::vector<item> out = learner.answers.due(learner.today);
   std::erase_if(out, [&](const item& i) {
     if (i.kind != item_kind::sign) return false;
     const lesson_description* l = named(lessons, i.lesson);
@@ -63,8 +63,9 @@ std::vector<item> review_due(const progress::session& learner,
   return out;
 }
 
-review::review(services& rt, std::vector<const lesson_description*> lessons)
-    : rt_(rt), lessons_(std::move(lessons)), session_(rt.handed.find<progress::session>()) {}
+review::review(services& rt, progress::session& learner,
+               std::vector<const lesson_description*> lessons)
+    : rt_(rt), lessons_(std::move(lessons)), learner_(learner) {}
 
 const lesson_description* review::lesson_named(const std::string& name) const {
   return named(lessons_, name);
@@ -83,7 +84,7 @@ bool review::names(const item& it, const std::string& typed) const {
 std::vector<item> review::new_items() {
   std::vector<item> candidates;
   // Letters confused often first: they are what the learner is missing now.
-  for (const progress::confusion& c : session_->kept.confused_letters(confused_often)) {
+  for (const progress::confusion& c : learner_.answers.confused_letters(confused_often)) {
     const item letter = item::letter(c.shown);
     if (std::find(candidates.begin(), candidates.end(), letter) == candidates.end())
       candidates.push_back(letter);
@@ -93,12 +94,12 @@ std::vector<item> review::new_items() {
   std::erase_if(candidates, [this](const item& i) {
     return std::find(asked_.begin(), asked_.end(), i) != asked_.end();
   });
-  return session_->kept.fresh(candidates, new_at_a_time);
+  return learner_.answers.fresh(candidates, new_at_a_time);
 }
 
 void review::run() {
   set_up_lesson_screen(rt_);
-  std::vector<item> queue = review_due(*session_, lessons_);
+  std::vector<item> queue = review_due(learner_, lessons_);
   for (const item& i : new_items()) queue.push_back(i);
   for (;;) {
     for (std::size_t q = 0; q < queue.size(); ++q) {
@@ -116,8 +117,8 @@ bool review::offer_more() {
   rt_.locate(8, 6);
   rt_.print_text("NOTHING MORE IS DUE TODAY.", line::end);
   rt_.locate(10, 6);
-  const std::optional<progress::day> next = session_->kept.next_due();
-  if (next && *next > session_->today)
+  const std::optional<progress::day> next = learner_.answers.next_due();
+  if (next && *next > learner_.today)
     rt_.print_text("THE NEXT IS DUE ON " + progress::format_day(*next) + ".", line::end);
   else
     rt_.print_text("NOTHING IS WAITING FOR ANOTHER DAY.", line::end);
@@ -224,8 +225,8 @@ bool review::ask(const item& it) {
     }
     const bool right = names(it, *typed);
     if (right || tries_ == 1) {
-      session_->record(it, *typed, progress::outcome_of(tries_, right), rt_.clock_seconds(), speed,
-                       rt_.take_waited_seconds());
+      learner_.record(it, *typed, progress::outcome_of(tries_, right), rt_.clock_seconds(), speed,
+                      rt_.take_waited_seconds());
     }
     if (right) {
       verdict_ = "CORRECT!";

@@ -30,7 +30,7 @@ class review : public program {
   static constexpr std::size_t longest_answer = 30;
 
   // `lessons`: the lessons whose signs it asks, in the order new ones come in.
-  review(services& rt, std::vector<const lesson_description*> lessons);
+  review(services& rt, progress::session& learner, std::vector<const lesson_description*> lessons);
   void run() override;
 
  private:
@@ -52,7 +52,7 @@ class review : public program {
 
   services& rt_;
   std::vector<const lesson_description*> lessons_;
-  progress::session_or_none session_;
+  progress::session& learner_;  // what the learner has done, and where answers go
   std::vector<progress::item> asked_;  // in this run
   std::string answer_;
   std::string status_;

@@ -97,24 +97,24 @@ void pack(const indexed_image& image, packed_picture& out) {
   std::size_t highest = 0;
   for (std::size_t i = 0; i < pixels; ++i) highest = std::max<std::size_t>(highest, image.index[i]);
   std::array<std::uint8_t, 256> to{};
-  std::vector<rgb> kept;
+  std::vector<rgb> distinct;
   for (std::size_t i = 0; i < entries; ++i) {
     const rgb c = image.palette[i];
-    auto same = std::find_if(kept.begin(), kept.end(),
+    auto same = std::find_if(distinct.begin(), distinct.end(),
                              [&](const rgb& k) { return k.r == c.r && k.g == c.g && k.b == c.b; });
-    to[i] = static_cast<std::uint8_t>(same - kept.begin());
-    if (same == kept.end()) kept.push_back(c);
+    to[i] = static_cast<std::uint8_t>(same - distinct.begin());
+    if (same == distinct.end()) distinct.push_back(c);
   }
-  if (highest >= entries || depth_for(kept.size()) == depth_for(entries)) {
+  if (highest >= entries || depth_for(distinct.size()) == depth_for(entries)) {
     for (std::size_t i = 0; i < 256; ++i) to[i] = static_cast<std::uint8_t>(i);
-    kept.assign(image.palette.begin(),
+    distinct.assign(image.palette.begin(),
                 image.palette.begin() + static_cast<std::ptrdiff_t>(entries));
     // An index past the palette stays as it is, black as a reader would show it.
-    while (kept.size() <= highest) kept.push_back({0, 0, 0});
+    while (distinct.size() <= highest) distinct.push_back({0, 0, 0});
   }
-  out.colours = static_cast<int>(kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) out.palette[i] = {kept[i].r, kept[i].g, kept[i].b};
-  out.depth = depth_for(kept.size());
+  out.colours = static_cast<int>(distinct.size());
+  for (std::size_t i = 0; i < distinct.size(); ++i) out.palette[i] = {distinct[i].r, distinct[i].g, distinct[i].b};
+  out.depth = depth_for(distinct.size());
   const auto depth = static_cast<std::size_t>(out.depth);
   out.row_bytes = (static_cast<std::size_t>(image.width) * depth + 7) / 8;
   out.rows.assign(out.row_bytes * static_cast<std::size_t>(image.height), 0);

@@ -278,16 +278,14 @@ void web_frontend::show_comforts(const comforts& c) {
   shown_comforts_ = c;
 }
 
-void web_frontend::keys_read(std::string_view program, key_reading how) {
+void web_frontend::keys_read(std::string_view keys, key_reading) {
+  constexpr std::string_view always = "{ENTER}{ESC}";
   key_awaited_ = true;
-  if (program == read_by_ && how == read_how_) return;
-  read_by_ = program;
-  read_how_ = how;
-  std::string offered = keys_taken ? keys_taken(program, how) : std::string{};
-  offered += "{ENTER}{ESC}";
-  if (offered == keys_offered_) return;
-  keys_offered_ = offered;
-  js_offer_keys(offered.c_str());
+  const std::string_view now = keys_offered_;
+  if (now.size() == keys.size() + always.size() && now.starts_with(keys) && now.ends_with(always))
+    return;
+  keys_offered_ = std::string(keys) + std::string(always);
+  js_offer_keys(keys_offered_.c_str());
 }
 
 void web_frontend::set_title(std::string_view title) { js_set_title(std::string(title).c_str()); }
@@ -310,7 +308,7 @@ std::string page_stored_settings() { return taken(js_stored_settings()); }
 
 void page_store_settings(std::string_view text) { js_store_settings(std::string(text).c_str()); }
 
-std::vector<page_lesson> page_kept_lessons() {
+std::vector<page_lesson> page_stored_lessons() {
   std::vector<page_lesson> out;
   const int n = js_kept_lesson_count();
   for (int i = 0; i < n; ++i) out.push_back({taken(js_kept_lesson(i, 0)), taken(js_kept_lesson(i, 1))});

@@ -31,8 +31,9 @@ class web_frontend final : public frontend {
   void set_title(std::string_view title) override;
   // F2, F3, F6 and F7 toggle them, as in the window.
   comforts comforts_wanted(comforts in_effect) override;
-  // Tells the page which keys to offer where it has no keyboard.
-  void keys_read(std::string_view program, key_reading how) override;
+  // Tells the page which keys to offer where it has no keyboard: those the program takes,
+  // and Enter and Esc.
+  void keys_read(std::string_view keys, key_reading how) override;
   void question_waits(bool waiting) override;
   // The frame flashes, or a mark stands over the screen's top edge, on the page.
   void show_sound(sound_seen how, double seconds) override;
@@ -42,10 +43,6 @@ class web_frontend final : public frontend {
   void show_comforts(const comforts& c);
   // Called with the comforts the learner has just toggled, so that they can be kept at once.
   std::function<void(const comforts&)> comforts_changed;
-  // The keys a program takes when it reads this way, as a key script writes them ("0123
-  // {ENTER}"); Enter and Esc are offered always.
-  std::function<std::string(std::string_view program, key_reading how)> keys_taken;
-
   // The next wait is a hold of the screen; the page counts it for tests.
   void hold_starts() { hold_coming_ = true; }
 
@@ -65,11 +62,8 @@ class web_frontend final : public frontend {
   bool hold_coming_ = false;
   bool comforts_shown_ = false;
   comforts shown_comforts_;
+  // Programs poll every few milliseconds: the page is told again only when the keys change.
   std::string keys_offered_;
-  // Programs poll every few milliseconds: the keys are worked out again only when who reads,
-  // or how, changes.
-  std::string read_by_;
-  std::optional<key_reading> read_how_;
   // The screen's text and description as the page holds them, and whether the text changed
   // since the page last told the learner; a program reading a key asks for that at its wait.
   void send_text(const screen& s);
@@ -102,7 +96,7 @@ struct page_lesson {
 };
 // The lessons kept between visits, and keeping one under its name (replacing one of that
 // name); false when the browser has no room for it.
-std::vector<page_lesson> page_kept_lessons();
+std::vector<page_lesson> page_stored_lessons();
 bool page_keep_lesson(std::string_view name, const page_lesson& lesson);
 // The lesson of the page's share link (#lesson=...), decompressed: nullopt without one;
 // `problem` says what is wrong with a link that holds none.

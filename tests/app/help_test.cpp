@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "programs/option_parsing.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/teacher_lessons.h"
+#include "progress/session.h"
 #include "runtime/headless/headless.h"
 #include "tests/support/env.h"
 
@@ -115,7 +117,9 @@ std::vector<std::string> suite_names() {
   headless_frontend front;
   services rt(front);
   suite programs(rt);
-  add_programs(programs);
+  progress::store none;
+  progress::session learner{none, 0};
+  add_programs(programs, learner);
   // "Your lessons" is ANNEX's list of a teacher's lessons, no program of the registry's.
   std::vector<std::string> names = programs.names();
   std::erase(names, your_lessons_program);
@@ -219,7 +223,7 @@ TEST(Help, WriteFailureIsNotReportedAsSuccess) {
 // The manual page in roff, with its escaped hyphens and blanks as plain ones and no font
 // changes.
 std::string manual_page() {
-  std::string text = with_option_tables(read_source("packaging/kolvari.1.in"));
+  std::string text = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
   text = std::regex_replace(text, std::regex(R"(\\ )"), " ");
   return std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
@@ -243,6 +247,34 @@ TEST(ManualPage, HasEveryOptionKeyProgramAndExitStatus) {
   for (const std::string& code : readme_exit_statuses())
     EXPECT_TRUE(man_statuses.count(code)) << code;
   EXPECT_EQ(man_statuses, help_statuses);
+}
+
+// The manual page's programs are the registry's entries, in its order, each with its own
+// paragraph; entries of one paragraph share one entry.
+TEST(ManualPage, ListsTheRegistrysProgramsWithTheirParagraphsInItsOrder) {
+  std::string missing;
+  const std::string page =
+      with_program_entries(read_source("packaging/kolvari.1.in"), &missing);
+  EXPECT_EQ(missing, "");
+  const std::vector<std::string> lines = part(page, ".SH PROGRAMS", ".SH");
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] != ".TP") continue;
+    // ".B NAME" or ".BR A ", " B ", " C"
+    std::string heading = std::regex_replace(lines[i + 1], std::regex(R"(^\.BR? |"|,)"), "");
+    std::istringstream words(heading);
+    for (std::string w; words >> w;) named.push_back(w);
+  }
+  std::vector<std::string> registry_names;
+  for (const program_entry& e : registry()) {
+    registry_names.emplace_back(e.name);
+    EXPECT_NE(std::string(e.manual), "") << e.name;
+    EXPECT_NE(page.find(std::string(e.manual) + "\n"), std::string::npos) << e.name;
+  }
+  EXPECT_EQ(named, registry_names);
+  EXPECT_NE(page.find(".BR CURTAIN1 \", \" CURTAIN2 \", \" CURTAIN3\n"), std::string::npos);
+  with_program_entries(".TH X 1\n", &missing);
+  EXPECT_EQ(missing, programs_marker);
 }
 
 // The README's list of options and the page's URL names are the table's, no more, no less.
@@ -274,6 +306,93 @@ TEST(Options, TheCommandLineTakesTheTablesOptions) {
   for (const option_row& r : run_option_rows())
     if (first_name(r).starts_with("--")) table.insert(std::string(first_name(r)));
   EXPECT_EQ(taken, table);
+}
+
+// Each command's parser is its rows: every row a command takes puts what it is given where
+// the row says, and a row that reads its value refuses a wrong one in its own name.
+template <class T>
+void rows_bind(std::string_view command) {
+  for (const option_block& b : option_blocks())
+    for (const option_row& r : b.rows) {
+      const auto* to = std::get_if<bound_to<T>>(&r.bind);
+      if (!to || !takes(r, command)) continue;
+      const std::string name(first_name(r));
+      SCOPED_TRACE(std::string(command) + " " + name);
+      const bool operand = !name.starts_with("-");
+      const std::vector<std::string> choices =
+          to->one_of_argument ? argument_choices(r) : std::vector<std::string>{};
+      const std::string value = !choices.empty()              ? choices.back()
+                                : name == "--mode"            ? "3"
+                                : name == "--clock"           ? "01:02:03"
+                                : name == "--max-seconds"     ? "5"
+                                : name == "--date"            ? "2026-01-02"
+                                                              : "given-value";
+      // What the command needs besides, as its other rows say.
+      auto parse = [&](const std::string& given) {
+        CLI::App app;
+        T into;
+        add_option_rows(app, command, into);
+        std::vector<std::string> args;
+        for (const option_block& ob : option_blocks())
+          for (const option_row& other : ob.rows)
+            if (&other != &r && takes(other, command) && other.usage == in_usage::required) {
+              const std::string other_name(first_name(other));
+              if (other_name.starts_with("-")) args.push_back(other_name);
+              if (!std::get_if<bound_to<T>>(&other.bind)->flag) args.push_back("x");
+            }
+        if (!operand) args.push_back(name);
+        if (!to->flag) args.push_back(given);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+        return into;
+      };
+      if (to->flag) {
+        EXPECT_TRUE(parse("").*(to->flag));
+      } else if (to->text) {
+        EXPECT_EQ(parse(value).*(to->text), value);
+        if (!choices.empty()) {
+          EXPECT_THROW(parse("none-of-them"), CLI::ValidationError);
+        }
+      } else {
+        EXPECT_NO_THROW(parse(value));
+        try {
+          parse("x");
+          ADD_FAILURE() << "took x";
+        } catch (const CLI::ValidationError& e) {
+          EXPECT_TRUE(std::string(e.what()).starts_with(name + ": ")) << e.what();
+        }
+      }
+    }
+}
+
+TEST(Options, EveryCommandsRowsPutWhatTheyAreGivenWhereTheySay) {
+  // Every row is parsed from the table but the lesson command's verbs, which it reads itself,
+  // and the class command's, whose verbs each take options of their own.
+  for (const option_block& b : option_blocks())
+    for (const option_row& r : b.rows)
+      if (!takes(r, "lesson") && !takes(r, "class")) {
+        EXPECT_FALSE(std::holds_alternative<std::monostate>(r.bind)) << r.names;
+      }
+  rows_bind<run_options>("");
+  rows_bind<picture_choices>("export");
+  rows_bind<picture_choices>("gallery");
+  rows_bind<progress_choices>("progress");
+  // The run's flags and texts land where the run looks for them.
+  std::string error;
+  const auto o = parse_options({"CURTAIN2", "--mode", "3", "--slow", "--trace", "t.txt",
+                                "--renderer", "software", "--date", "1970-01-03"},
+                               error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->program, "CURTAIN2");
+  EXPECT_EQ(o->mode, 3.0f);
+  EXPECT_TRUE(o->slow);
+  EXPECT_FALSE(o->left_handed);
+  EXPECT_EQ(o->trace_path, "t.txt");
+  EXPECT_EQ(o->renderer, "software");
+  EXPECT_EQ(o->date, 2);
+  // Either keys, never both.
+  EXPECT_FALSE(parse_options({"--keys", "a", "--keys-file", "f"}, error));
+  EXPECT_NE(error.find("excludes"), std::string::npos) << error;
 }
 
 TEST(Options, TheManualPageHasTheTablesEntriesInPlaceOfItsMarkers) {
@@ -309,7 +428,7 @@ std::vector<std::string> usage_commands(const std::string& usage) {
 
 // The SYNOPSIS says what the usage says, word for word, in roff.
 TEST(Options, TheManualPagesSynopsisIsTheUsage) {
-  const std::string page = with_option_tables(read_source("packaging/kolvari.1.in"));
+  const std::string page = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   std::string words;
   for (const std::string& l : part(page, ".SH SYNOPSIS", ".SH")) {
     if (l == ".br") continue;
@@ -340,7 +459,7 @@ TEST(Options, TheManualPagesSynopsisIsTheUsage) {
 // The SYNOPSIS as roff has it, nothing rewritten: a bare "-" is a hyphen, which groff may
 // break a line at and sets as U+2010, so that a name copied from the page is no option.
 TEST(ManualPage, TheSynopsisEscapesEveryMinusSign) {
-  const std::string page = with_option_tables(read_source("packaging/kolvari.1.in"));
+  const std::string page = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   const std::vector<std::string> synopsis = part(page, ".SH SYNOPSIS", ".SH");
   ASSERT_FALSE(synopsis.empty());
   for (const std::string& l : synopsis)
@@ -355,7 +474,7 @@ TEST(ManualPage, GroffSetsTheSynopsisAsTheUsageWithNoWordBroken) {
     GTEST_SKIP() << "groff is not installed (Debian's groff-base)";
   const temp_folder dir;
   const std::string source = dir.file("kolvari.1");
-  std::ofstream(source) << with_option_tables(read_source("packaging/kolvari.1.in"));
+  std::ofstream(source) << with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   for (const char* width : {"78n", "60n", "45n"}) {
     SCOPED_TRACE(width);
     const std::string set = dir.file("kolvari.txt");

@@ -20,8 +20,8 @@ namespace kolvari::progress {
 
 // Printed by gtest when they differ.
 bool operator==(const item_state& a, const item_state& b) {
-  return a.what == b.what && a.kept.stability == b.kept.stability &&
-         a.kept.difficulty == b.kept.difficulty && a.last_asked == b.last_asked && a.due == b.due &&
+  return a.what == b.what && a.remembered.stability == b.remembered.stability &&
+         a.remembered.difficulty == b.remembered.difficulty && a.last_asked == b.last_asked && a.due == b.due &&
          a.last == b.last && a.asked == b.asked && a.missed == b.missed;
 }
 bool operator==(const lesson_counts& a, const lesson_counts& b) {

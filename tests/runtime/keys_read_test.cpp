@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "runtime/headless/headless.h"
@@ -14,25 +14,29 @@ namespace {
 // Records what the core says about each read, as a page without a keyboard hears it.
 class reads_frontend final : public headless_frontend {
  public:
-  void keys_read(std::string_view program, key_reading how) override {
-    reads.emplace_back(std::string(program), how);
+  void keys_read(std::string_view keys, key_reading how) override {
+    reads.emplace_back(std::string(keys), how);
   }
-  std::vector<std::pair<std::string, key_reading>> reads;
+  std::vector<std::tuple<std::string, key_reading>> reads;
 };
 
-TEST(KeysRead, EveryReadSaysWhoReadsAndHow) {
+TEST(KeysRead, EveryReadSaysTheKeysTheRunningProgramTakesAndHow) {
   reads_frontend front;
   services rt(front, nullptr, key_source(parse_key_script("ab{ENTER}x")));
-  rt.program_starting("FOYER");
+  rt.program_starting("FOYER", {"12", "yn"});
   EXPECT_EQ(rt.input_line("Q"), "ab");
-  rt.program_starting("CURTAIN1");
+  rt.program_starting("CURTAIN1", {"345", "ab"});
   EXPECT_EQ(rt.poll_key(), "x");
   // An empty poll is a read as well: a program that polls in a loop says so each time.
   EXPECT_THROW(rt.poll_key(), run_ended);
-  using r = std::pair<std::string, key_reading>;
-  EXPECT_EQ(front.reads, (std::vector<r>{{"FOYER", key_reading::line},
-                                         {"CURTAIN1", key_reading::poll},
-                                         {"CURTAIN1", key_reading::poll}}));
+  // One that says nothing of its keys is offered every key it might take.
+  rt.program_starting("OTHER");
+  EXPECT_THROW(rt.poll_key(), run_ended);
+  using r = std::tuple<std::string, key_reading>;
+  EXPECT_EQ(front.reads, (std::vector<r>{{"yn", key_reading::line},
+                                         {"345", key_reading::poll},
+                                         {"345", key_reading::poll},
+                                         {std::string(any_keys.poll), key_reading::poll}}));
 }
 
 }  // namespace

@@ -178,8 +178,8 @@ class recorded_window final : public frontend {
   comforts comforts_wanted(comforts in_effect) override {
     return inner_.comforts_wanted(in_effect);
   }
-  void keys_read(std::string_view program, key_reading how) override {
-    inner_.keys_read(program, how);
+  void keys_read(std::string_view keys, key_reading how) override {
+    inner_.keys_read(keys, how);
   }
 
  private:

@@ -1,0 +1,43 @@
+#pragma once
+// The command line's parser, made from the table of options: each row a command takes that
+// says where its value goes is that option of the parser, required or excluding the row
+// before as its usage says.
+#include <CLI/CLI.hpp>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "programs/options.h"
+
+namespace kolvari {
+
+template <class T>
+void add_option_rows(CLI::App& app, std::string_view command, T& into) {
+  CLI::Option* previous = nullptr;
+  for (const option_block& b : option_blocks())
+    for (const option_row& r : b.rows) {
+      const auto* to = std::get_if<bound_to<T>>(&r.bind);
+      if (!to || !takes(r, command)) continue;
+      const std::string names = parser_names(r);
+      // A row of its own for help: the help and its text are the table's, not the parser's.
+      if (first_name(r) == "--help") app.set_help_flag();
+      CLI::Option* o = nullptr;
+      if (to->flag) {
+        o = app.add_flag(names, into.*(to->flag));
+      } else if (to->text) {
+        o = app.add_option(names, into.*(to->text));
+        if (to->one_of_argument) o->check(CLI::IsMember(argument_choices(r)));
+      } else {
+        o = app.add_option_function<std::string>(
+            names, [&into, read = to->read, name = std::string(first_name(r))](const std::string& text) {
+              const std::string problem = read(into, text);
+              if (!problem.empty()) throw CLI::ValidationError(name, problem);
+            });
+      }
+      if (r.usage == in_usage::required) o->required();
+      if (r.usage == in_usage::or_previous && previous) o->excludes(previous);
+      previous = o;
+    }
+}
+
+}  // namespace kolvari
