@@ -17,7 +17,7 @@
 #include "lesson/studio.h"
 #include "programs/registry.h"
 #include "programs/run.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "runtime/pixels.h"
 #include "runtime/services.h"
 

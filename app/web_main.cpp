@@ -27,7 +27,7 @@
 #include "progress/store.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
-#include "runtime/web/web.h"
+#include "frontends/web/web.h"
 
 namespace kolvari {
 namespace {

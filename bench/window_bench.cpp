@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/lib/app.h"
-#include "runtime/headless/headless.h"
-#include "runtime/window/window.h"
+#include "frontends/headless/headless.h"
+#include "frontends/window/window.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "programs/option_parsing.h"
 #include "programs/options.h"
 #include "programs/registry.h"
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "runtime/key_script.h"
 #include "runtime/whole_file.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "alphabet/letters.h"
-#include "runtime/headless/headless.h"
-#include "runtime/headless/png.h"
+#include "frontends/headless/headless.h"
+#include "frontends/headless/png.h"
 #include "runtime/services.h"
 
 namespace kolvari {

@@ -21,7 +21,7 @@
 
 #include "alphabet/letters.h"
 #include "programs/registry.h"
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "runtime/pixels.h"
 #include "runtime/trace.h"
 #include "tests/support/run.h"

@@ -118,9 +118,9 @@ const char* const small_table =
     "| layer | may include | only it includes |\n"
     "|---|---|---|\n"
     "| `runtime/` | | |\n"
-    "| `runtime/window/` | `runtime/` | `SDL` |\n"
+    "| `frontends/window/` | `runtime/` | `SDL` |\n"
     "| `lesson/` | `runtime/` | |\n"
-    "| `app/` | `lesson/`, `runtime/`, `runtime/window/` | |\n"
+    "| `app/` | `lesson/`, `runtime/`, `frontends/window/` | |\n"
     "\n"
     "| not | this | one |\n";
 
@@ -139,12 +139,12 @@ TEST(Layers, TheCheckNamesEveryBrokenRule) {
        {{5, "lesson/engine.h", false}},
        {"runtime/suite.cpp:5: includes lesson/engine.h: runtime/ may not include lesson/"}},
       {"lesson/engine.cpp",
-       {{6, "runtime/window/window.h", false}},
-       {"lesson/engine.cpp:6: includes runtime/window/window.h: lesson/ may not include runtime/window/"}},
-      {"runtime/window/window.cpp", {{7, "SDL.h", true}}, {}},
+       {{6, "frontends/window/window.h", false}},
+       {"lesson/engine.cpp:6: includes frontends/window/window.h: lesson/ may not include frontends/window/"}},
+      {"frontends/window/window.cpp", {{7, "SDL.h", true}}, {}},
       {"app/main.cpp",
-       {{8, "SDL_syswm.h", true}, {9, "runtime/window/window.h", false}},
-       {"app/main.cpp:8: includes SDL_syswm.h: only runtime/window/ includes it"}},
+       {{8, "SDL_syswm.h", true}, {9, "frontends/window/window.h", false}},
+       {"app/main.cpp:8: includes SDL_syswm.h: only frontends/window/ includes it"}},
       {"app/main.cpp",
        {{10, "export/gif.h", false}},
        {"app/main.cpp:10: includes export/gif.h: in no layer of the table"}},

@@ -30,8 +30,8 @@
 #include "progress/class_settings.h"
 #include "progress/day.h"
 #include "progress/store.h"
-#include "runtime/headless/headless.h"
-#include "runtime/headless/png.h"
+#include "frontends/headless/headless.h"
+#include "frontends/headless/png.h"
 #include "runtime/signals.h"
 
 namespace kolvari {

@@ -11,7 +11,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/services.h"
 #include "runtime/suite.h"
-#include "runtime/window/window.h"
+#include "frontends/window/window.h"
 
 namespace kolvari {
 

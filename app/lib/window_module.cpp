@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/signals.h"
-#include "runtime/window/module.h"
+#include "frontends/window/module.h"
 
 namespace kolvari {
 

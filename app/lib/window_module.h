@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/frontend.h"
-#include "runtime/window/window.h"
+#include "frontends/window/window.h"
 
 namespace kolvari {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "runtime/screen.h"
 
 namespace kolvari::testing {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "tests/alphabet/hand_pixels.h"
 
 namespace kolvari {

@@ -10,7 +10,7 @@
 
 #include "alphabet/letters.h"
 #include "programs/registry.h"
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "runtime/pixels.h"
 #include "tests/support/run.h"
 

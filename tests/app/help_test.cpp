@@ -18,7 +18,7 @@
 #include "programs/registry.h"
 #include "programs/teacher_lessons.h"
 #include "progress/session.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "tests/support/env.h"
 
 namespace kolvari {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "tests/support/process.h"
 #include "tests/support/env.h"
 

@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "tests/support/env.h"
 #include "tests/support/process.h"
 

@@ -22,7 +22,7 @@
 #include "export/images.h"
 #include "export/sheet.h"
 #include "runtime/font.h"
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "runtime/whole_file.h"
 #include "tests/export/gif_reading.h"
 #include "tests/support/env.h"

@@ -9,7 +9,7 @@
 
 #include "lesson/figure.h"
 #include "lesson/lesson_file.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kolvari;

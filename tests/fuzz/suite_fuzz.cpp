@@ -12,7 +12,7 @@
 
 #include "app/lib/app.h"
 #include "programs/registry.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lesson/engine.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "tests/support/run.h"
 
 namespace kolvari::testing {

@@ -14,7 +14,7 @@
 #include "lessons/hearts/hearts.h"
 #include "lessons/moods/moods.h"
 #include "lessons/traits/traits.h"
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "runtime/pixels.h"
 #include "tests/lesson/lesson_harness.h"
 #include "tests/support/env.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lesson/figure.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "tests/lessons/sign_checks.h"
 #include "tests/support/run.h"
 

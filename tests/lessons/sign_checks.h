@@ -11,7 +11,7 @@
 
 #include "lesson/engine.h"
 #include "lesson/figure.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "tests/support/run.h"
 
 namespace kolvari::testing {

@@ -12,7 +12,7 @@
 #include "lesson/lesson.h"
 #include "programs/registry.h"
 #include "programs/teacher_lessons.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "runtime/key_script.h"
 #include "runtime/screen_text.h"
 #include "runtime/services.h"

@@ -22,7 +22,7 @@
 #include "programs/teacher_lessons.h"
 #include "progress/session.h"
 #include "progress/store.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "tests/support/paths.h"
 #include "tests/support/run.h"
 
@@ -277,7 +277,7 @@ TEST(Registry, NoFrontEndNamesAProgram) {
   namespace fs = std::filesystem;
   const fs::path source = KOLVARI_SOURCE_DIR;
   std::vector<fs::path> files = {source / "app/web_main.cpp"};
-  for (const char* folder : {"runtime/headless", "runtime/window", "runtime/web", "export"})
+  for (const char* folder : {"frontends/headless", "frontends/window", "frontends/web", "export"})
     for (const auto& f : fs::recursive_directory_iterator(source / folder)) {
       const std::string ext = f.path().extension().string();
       if (f.is_regular_file() && (ext == ".cpp" || ext == ".h" || ext == ".js" || ext == ".html"))

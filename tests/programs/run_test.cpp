@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "programs/registry.h"
-#include "runtime/headless/headless.h"
-#include "runtime/headless/png.h"
+#include "frontends/headless/headless.h"
+#include "frontends/headless/png.h"
 #include "tests/support/toggling.h"
 
 namespace kolvari {

@@ -21,7 +21,7 @@
 
 #include "app/lib/app.h"
 #include "lessons/quizword/quizword.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "tests/support/run.h"
 #include "tests/support/toggling.h"
 #include "tests/support/env.h"

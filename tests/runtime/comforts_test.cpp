@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "runtime/services.h"
 #include "tests/support/run.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <sstream>
 
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 #include "runtime/suite.h"
 #include "tests/support/env.h"
 #include "tests/support/process.h"

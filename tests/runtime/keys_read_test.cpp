@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "runtime/key_script.h"
 #include "runtime/services.h"
 

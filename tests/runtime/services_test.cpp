@@ -13,7 +13,7 @@
 #include <vector>
 #include <set>
 
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 #include "tests/support/run.h"
 

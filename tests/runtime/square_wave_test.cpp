@@ -1,4 +1,4 @@
-#include "runtime/square_wave.h"
+#include "frontends/square_wave.h"
 
 #include <gtest/gtest.h>
 

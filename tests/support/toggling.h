@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/comforts.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 namespace kolvari::testing {
 

@@ -1,4 +1,4 @@
-#include "runtime/window/window.h"
+#include "frontends/window/window.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -25,11 +25,11 @@
 
 #include "app/lib/app.h"
 #include "app/lib/window_module.h"
-#include "runtime/headless/headless.h"
-#include "runtime/headless/png.h"
-#include "runtime/picture.h"
+#include "frontends/headless/headless.h"
+#include "frontends/headless/png.h"
+#include "frontends/picture.h"
 #include "runtime/pixels.h"
-#include "runtime/window/testing/window_testing.h"
+#include "frontends/window/testing/window_testing.h"
 #include "tests/support/env.h"
 
 namespace {

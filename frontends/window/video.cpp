@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/window/window_frontend.h"
+#include "frontends/window/window_frontend.h"
 
 namespace kolvari {
 

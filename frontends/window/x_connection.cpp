@@ -1,4 +1,4 @@
-#include "runtime/window/x_connection.h"
+#include "frontends/window/x_connection.h"
 
 #include <atomic>
 

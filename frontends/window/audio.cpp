@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "runtime/window/window_frontend.h"
+#include "frontends/window/window_frontend.h"
 
 namespace kolvari {
 

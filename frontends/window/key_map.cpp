@@ -1,7 +1,7 @@
 // SDL's keys as programs see them.
 #include <SDL.h>
 
-#include "runtime/window/window_frontend.h"
+#include "frontends/window/window_frontend.h"
 
 namespace kolvari {
 

@@ -1,4 +1,4 @@
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 #include "runtime/signals.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runtime/frontend.h"
-#include "runtime/picture.h"
-#include "runtime/square_wave.h"
-#include "runtime/window/window.h"
+#include "frontends/picture.h"
+#include "frontends/square_wave.h"
+#include "frontends/window/window.h"
 
 namespace kolvari {
 

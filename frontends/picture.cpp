@@ -1,4 +1,4 @@
-#include "runtime/picture.h"
+#include "frontends/picture.h"
 
 #include <algorithm>
 #include <cmath>

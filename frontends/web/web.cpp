@@ -1,4 +1,4 @@
-#include "runtime/web/web.h"
+#include "frontends/web/web.h"
 
 #include <emscripten.h>
 
@@ -9,7 +9,7 @@
 
 #include "runtime/pixels.h"
 #include "runtime/screen_text.h"
-#include "runtime/square_wave.h"
+#include "frontends/square_wave.h"
 
 // The other side of each call is `kolvari_page` in suite_worker.js, the worker the suite
 // runs in; what it cannot answer there it asks of the page (index.html).

@@ -4,7 +4,7 @@
 # service worker, named after all of their contents.
 include(ExternalProject)
 
-set(page_source ${PROJECT_SOURCE_DIR}/runtime/web)
+set(page_source ${PROJECT_SOURCE_DIR}/frontends/web)
 set(page_out ${KOLVARI_WEB_OUTPUT})
 
 foreach(f index.html studio.html suite_worker.js manifest.webmanifest)

@@ -1,11 +1,11 @@
-#include "runtime/window/testing/window_testing.h"
+#include "frontends/window/testing/window_testing.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <string>
 
-#include "runtime/window/window_frontend.h"
+#include "frontends/window/window_frontend.h"
 
 namespace kolvari {
 

@@ -1,4 +1,4 @@
-#include "runtime/window/window.h"
+#include "frontends/window/window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "runtime/signals.h"
-#include "runtime/window/window_frontend.h"
-#include "runtime/window/x_connection.h"
+#include "frontends/window/window_frontend.h"
+#include "frontends/window/x_connection.h"
 
 namespace kolvari {
 

@@ -72,7 +72,7 @@ let staged = [];
 let joined = null;
 let taking = null;
 
-// What the suite calls (runtime/web/web.cpp); the names are the page's.
+// What the suite calls (frontends/web/web.cpp); the names are the page's.
 self.kolvari_page = {
   search: "",
   // The comforts the browser asks for (reduced motion: slow), by their URL names.

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/window/window.h"
+#include "frontends/window/window.h"
 
 namespace kolvari {
 

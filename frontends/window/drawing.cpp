@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "runtime/window/window_frontend.h"
-#include "runtime/window/x_connection.h"
+#include "frontends/window/window_frontend.h"
+#include "frontends/window/x_connection.h"
 
 namespace kolvari {
 

@@ -1,4 +1,4 @@
-#include "runtime/window/module.h"
+#include "frontends/window/module.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "runtime/headless/png.h"
+#include "frontends/headless/png.h"
 
 #include <png.h>
 
