@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <random>
+
+#include "progress/json_text.h"
 
 namespace kolvari::progress::xapi {
 namespace {
 
-using json = nlohmann::ordered_json;
+using json_text::writer;
 
 constexpr const char* verbs = "http://adlnet.gov/expapi/verbs/";
 constexpr const char* interaction = "http://adlnet.gov/expapi/activities/cmi.interaction";
@@ -21,19 +22,23 @@ constexpr const char* assessment = "http://adlnet.gov/expapi/activities/assessme
 constexpr const char* suite_name = "KOLVARI for Theater";
 constexpr const char* extension = "urn:kolvari:extension:";
 
-json actor(const learner& who) {
-  return {{"objectType", "Agent"}, {"account", {{"homePage", who.homepage}, {"name", who.name}}}};
+void actor(writer& w, const learner& who) {
+  w.key("actor").open().field("objectType", "Agent");
+  w.key("account").open().field("homePage", who.homepage).field("name", who.name).close();
+  w.close();
 }
 
-json verb(const char* name) {
-  return {{"id", std::string(verbs) + name}, {"display", {{"en-US", name}}}};
+void verb(writer& w, const char* name) {
+  w.key("verb").open().field("id", std::string(verbs) + name);
+  w.key("display").open().field("en-US", name).close();
+  w.close();
 }
 
-json context(const learner& who) {
-  return {{"platform", suite_name},
-          {"language", "en-US"},
-          {"extensions",
-           {{std::string(extension) + "suite", {{"name", suite_name}, {"version", who.version}}}}}};
+void context(writer& w, const learner& who) {
+  w.key("context").open().field("platform", suite_name).field("language", "en-US");
+  w.key("extensions").open().key(std::string(extension) + "suite").open();
+  w.field("name", suite_name).field("version", who.version).close();
+  w.close().close();
 }
 
 std::string english_name(const item& it) {
@@ -46,11 +51,6 @@ std::string english_name(const item& it) {
       return "the fingerspelled word " + it.name;
   }
   return it.name;
-}
-
-// What the learner typed may be any bytes: the text stays JSON whatever it holds.
-std::string text_of(const json& j) {
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 int try_of(outcome o) {
@@ -162,30 +162,25 @@ bool is_web_address(std::string_view text) {
          authority.front() != ':';
 }
 
+// What the learner typed may be any bytes: the writer keeps the text JSON whatever it holds.
 std::string answered_statement(const learner& who, const answer& a, const std::string& id) {
-  json result = {{"response", a.typed},
-                 {"success", a.result != outcome::missed},
-                 {"duration", duration(a.took)}};
-  json extensions = {{std::string(extension) + "try", try_of(a.result)}};
+  writer w;
+  w.open().field("id", id);
+  actor(w, who);
+  verb(w, "answered");
+  w.key("object").open().field("objectType", "Activity").field("id", activity_id(a.asked));
+  w.key("definition").open().field("type", interaction);
+  w.key("name").open().field("en-US", english_name(a.asked)).close();
+  w.field("interactionType", "fill-in").close().close();
+  w.key("result").open().field("response", a.typed);
+  w.key("success").truth(a.result != outcome::missed).field("duration", duration(a.took));
+  w.key("extensions").open().key(std::string(extension) + "try").integer(try_of(a.result));
   if (a.asked.kind == item_kind::word && a.speed > 0 && std::isfinite(a.speed))
-    extensions[std::string(extension) + "speed"] = std::round(a.speed * 100) / 100;
-  result["extensions"] = extensions;
-  const json statement = {
-      {"id", id},
-      {"actor", actor(who)},
-      {"verb", verb("answered")},
-      {"object",
-       {{"objectType", "Activity"},
-        {"id", activity_id(a.asked)},
-        {"definition",
-         {{"type", interaction},
-          {"name", {{"en-US", english_name(a.asked)}}},
-          {"interactionType", "fill-in"}}}}},
-      {"result", result},
-      {"context", context(who)},
-      {"timestamp", timestamp(a.on, a.second)},
-  };
-  return text_of(statement);
+    w.key(std::string(extension) + "speed").number(std::round(a.speed * 100) / 100);
+  w.close().close();
+  context(w, who);
+  w.field("timestamp", timestamp(a.on, a.second)).close();
+  return w.str();
 }
 
 std::string test_statement(const learner& who, const test_result& t, const std::string& id) {
@@ -193,22 +188,19 @@ std::string test_statement(const learner& who, const test_result& t, const std::
   const int right = std::clamp(t.right, 0, questions);
   const double scaled = static_cast<double>(right) / questions;
   const bool passed = scaled >= pass_share;
-  const json statement = {
-      {"id", id},
-      {"actor", actor(who)},
-      {"verb", verb(passed ? "passed" : "failed")},
-      {"object",
-       {{"objectType", "Activity"},
-        {"id", test_activity_id(t.lesson)},
-        {"definition", {{"type", assessment}, {"name", {{"en-US", "the test of " + t.lesson}}}}}}},
-      {"result",
-       {{"score", {{"scaled", scaled}, {"raw", right}, {"min", 0}, {"max", questions}}},
-        {"success", passed},
-        {"completion", true}}},
-      {"context", context(who)},
-      {"timestamp", timestamp(t.on, t.second)},
-  };
-  return text_of(statement);
+  writer w;
+  w.open().field("id", id);
+  actor(w, who);
+  verb(w, passed ? "passed" : "failed");
+  w.key("object").open().field("objectType", "Activity").field("id", test_activity_id(t.lesson));
+  w.key("definition").open().field("type", assessment);
+  w.key("name").open().field("en-US", "the test of " + t.lesson).close().close().close();
+  w.key("result").open().key("score").open().key("scaled").number(scaled);
+  w.key("raw").integer(right).key("min").integer(0).key("max").integer(questions).close();
+  w.key("success").truth(passed).key("completion").truth(true).close();
+  context(w, who);
+  w.field("timestamp", timestamp(t.on, t.second)).close();
+  return w.str();
 }
 
 }  // namespace kolvari::progress::xapi

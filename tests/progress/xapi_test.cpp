@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -78,6 +80,121 @@ TEST(XapiStatement, WhatWasTypedStaysJsonWhateverBytesItHolds) {
   const std::string text = xapi::answered_statement(amy, a, "x");
   EXPECT_TRUE(json::accept(text)) << text;
   EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+// The statements as nlohmann's ordered_json made them, field by field, before the page's
+// build dropped it: what the record stores have been sent, to the byte.
+namespace made_by_nlohmann {
+using ordered = nlohmann::ordered_json;
+const std::string extension = "urn:kolvari:extension:";
+
+ordered actor(const class_member& who) {
+  return {{"objectType", "Agent"}, {"account", {{"homePage", who.homepage}, {"name", who.name}}}};
+}
+ordered verb(const std::string& name) {
+  return {{"id", "http://adlnet.gov/expapi/verbs/" + name}, {"display", {{"en-US", name}}}};
+}
+ordered context(const class_member& who) {
+  return {{"platform", "KOLVARI for Theater"},
+          {"language", "en-US"},
+          {"extensions",
+           {{extension + "suite", {{"name", "KOLVARI for Theater"}, {"version", who.version}}}}}};
+}
+std::string text_of(const ordered& j) {
+  return j.dump(-1, ' ', false, ordered::error_handler_t::replace);
+}
+std::string english_name(const item& it) {
+  switch (it.kind) {
+    case item_kind::sign:
+      return "the sign " + it.name + " of " + it.lesson;
+    case item_kind::letter:
+      return "the letter " + it.name + " of the manual alphabet";
+    case item_kind::word:
+      return "the fingerspelled word " + it.name;
+  }
+  return it.name;
+}
+std::string answered(const class_member& who, const answer& a, const std::string& id) {
+  ordered result = {{"response", a.typed},
+                    {"success", a.result != outcome::missed},
+                    {"duration", xapi::duration(a.took)}};
+  ordered extensions = {{extension + "try", a.result == outcome::first_try ? 1 : 2}};
+  if (a.asked.kind == item_kind::word && a.speed > 0 && std::isfinite(a.speed))
+    extensions[extension + "speed"] = std::round(a.speed * 100) / 100;
+  result["extensions"] = extensions;
+  return text_of({
+      {"id", id},
+      {"actor", actor(who)},
+      {"verb", verb("answered")},
+      {"object",
+       {{"objectType", "Activity"},
+        {"id", xapi::activity_id(a.asked)},
+        {"definition",
+         {{"type", "http://adlnet.gov/expapi/activities/cmi.interaction"},
+          {"name", {{"en-US", english_name(a.asked)}}},
+          {"interactionType", "fill-in"}}}}},
+      {"result", result},
+      {"context", context(who)},
+      {"timestamp", xapi::timestamp(a.on, a.second)},
+  });
+}
+std::string test(const class_member& who, const test_result& t, const std::string& id) {
+  const int questions = std::max(t.questions, 1);
+  const int right = std::clamp(t.right, 0, questions);
+  const double scaled = static_cast<double>(right) / questions;
+  const bool passed = scaled >= xapi::pass_share;
+  return text_of({
+      {"id", id},
+      {"actor", actor(who)},
+      {"verb", verb(passed ? "passed" : "failed")},
+      {"object",
+       {{"objectType", "Activity"},
+        {"id", xapi::test_activity_id(t.lesson)},
+        {"definition",
+         {{"type", "http://adlnet.gov/expapi/activities/assessment"},
+          {"name", {{"en-US", "the test of " + t.lesson}}}}}}},
+      {"result",
+       {{"score", {{"scaled", scaled}, {"raw", right}, {"min", 0}, {"max", questions}}},
+        {"success", passed},
+        {"completion", true}}},
+      {"context", context(who)},
+      {"timestamp", xapi::timestamp(t.on, t.second)},
+  });
+}
+}  // namespace made_by_nlohmann
+
+TEST(XapiStatement, StatementsAreByteForByteWhatNlohmannMadeOfThem) {
+  const class_member odd{"http://127.0.0.1:9/xAPI/", "https://school.example/a\"b\\c",
+                         "B\xc3\xa9la \xff\n\x01", "0.2.0\xe2\x82"};
+  const struct {
+    answer a;
+  } answers[] = {
+      {{item::word("STAGE"), "STAGF", outcome::missed, 2.5, tuesday, 3600, 4.24}},
+      {{item::word("STAGE"), "STAGE", outcome::first_try, 1.0 / 3, tuesday, 86399, 0.05}},
+      {{item::word("WINGS"), "WINGS", outcome::second_try, 12345.678, tuesday, 0, 1e300}},
+      {{item::word("X"), "X", outcome::first_try, 1e-9, tuesday, 10, -1}},
+      {{item::word("X"), "X", outcome::first_try, std::nan(""), tuesday, 10, 1}},
+      {{item::sign("CURTAIN1", "MAKE UP"), std::string("\"\\\n\x01\xff\0", 6), outcome::missed, 3.5,
+        tuesday, 45296, 9.96}},
+      {{item::sign("MY\xe2\x82\xac", "A/B?#%\t"), "\xed\xa0\x80\xc3", outcome::second_try, 0,
+        tuesday, 1, 604800.04}},
+      {{item::letter('Z'), "z", outcome::first_try, 0, tuesday, 7, 0.96}},
+  };
+  for (const class_member& who : {amy, odd})
+    for (const auto& c : answers)
+      EXPECT_EQ(xapi::answered_statement(who, c.a, "id-1"),
+                made_by_nlohmann::answered(who, c.a, "id-1"))
+          << c.a.asked.name << " " << c.a.typed;
+  const test_result tests[] = {{"QUIZABC", 8, 10, tuesday, 60},
+                               {"QUIZWORD", 2, 3, tuesday, 0},
+                               {"CURTAIN\"1\xff", 0, 0, tuesday, 5},
+                               {"Q", 11, 7, tuesday, 86399},
+                               {"Q", -4, 10, tuesday, 1},
+                               {"Q", 79, 99, tuesday, 2}};
+  for (const class_member& who : {amy, odd})
+    for (const auto& t : tests)
+      EXPECT_EQ(xapi::test_statement(who, t, "id-2"), made_by_nlohmann::test(who, t, "id-2"))
+          << t.lesson << " " << t.right << "/" << t.questions;
 }
 
 TEST(XapiStatement, ATestIsPassedWithEightOfTenAndScoredOnItsScale) {
