@@ -35,17 +35,22 @@ int letters_in(std::string_view word) {
 bool fits(std::string_view word, word_length length) {
   const int n = letters_in(word);
   switch (length) {
-    case word_length::short_words: return n >= 2 && n <= 4;
-    case word_length::medium_words: return n >= 5 && n <= 7;
-    case word_length::long_words: return n >= 8;
-    case word_length::any_length: return true;
+    case word_length::short_words:
+      return n >= 2 && n <= 4;
+    case word_length::medium_words:
+      return n >= 5 && n <= 7;
+    case word_length::long_words:
+      return n >= 8;
+    case word_length::any_length:
+      return true;
   }
   return true;
 }
 
 std::vector<letter_confusion> confused_letters(std::string_view shown, std::string_view typed) {
   std::vector<letter_confusion> out;
-  for (const progress::letter_pair& p : progress::confused_letters(shown, typed)) out.push_back({p.shown, p.typed});
+  for (const progress::letter_pair& p : progress::confused_letters(shown, typed))
+    out.push_back({p.shown, p.typed});
   return out;
 }
 
@@ -109,8 +114,10 @@ void quizword::play_game() {
   asked.clear();
   for (question = 0; question < questions_per_game; ++question) {
     pick_word();
-    if (ask_word()) score += 1;
-    else missed[static_cast<std::size_t>(question)] = word;
+    if (ask_word())
+      score += 1;
+    else
+      missed[static_cast<std::size_t>(question)] = word;
   }
 }
 
@@ -186,7 +193,7 @@ void spell_word(services& rt, std::string_view word, float letters_per_second, b
     const int k = c - 'A' + 1;
     if (k >= 1 && k <= letter_count) {
       // A second hand in the same place would look like one letter held long.
-      offset = k == previous && offset == 0 ? quizword::double_letter_offset : 0;
+      offset = k == previous && offset == 0 ? double_letter_shift() : 0;
       show_letter(rt, k, with_letters ? std::string(1, c) : " ", stand, texts, offset);
     } else {
       rt.clear_screen();  // a blank, as the fingerspeller spells it

@@ -70,8 +70,6 @@ class quizword : public program {
   static constexpr const char* double_letter_hint = "SECOND OF A DOUBLE LETTER STEPS RIGHT";
   static constexpr float slowest = 0.5f, fastest = 5.0f, speed_step = 0.5f;
   static constexpr float default_speed = 1.5f;
-  // The second hand of a double letter stands this many pixels to the right.
-  static constexpr int double_letter_offset = 6;
   static constexpr double retry_pause = 1;
   static constexpr std::size_t longest_answer = 30;
   // Where the texts stand; no hand of any letter reaches these rows. The letters of a word
@@ -80,7 +78,8 @@ class quizword : public program {
                        answer_row = 24;
   static constexpr int try_again_column = 1, verdict_column = 12;
   // What it keeps for the learner: the speed, and the length once one was chosen.
-  static constexpr kept_key kept_speed{"quizword-speed", default_speed, slowest, fastest, speed_step};
+  static constexpr kept_key kept_speed{"quizword-speed", default_speed, slowest, fastest,
+                                       speed_step};
   static constexpr kept_key kept_length{"quizword-length", 0, 1, 4, 1};
   static constexpr kept_key kept_keys[] = {kept_speed, kept_length};
 
