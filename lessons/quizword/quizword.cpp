@@ -35,22 +35,17 @@ int letters_in(std::string_view word) {
 bool fits(std::string_view word, word_length length) {
   const int n = letters_in(word);
   switch (length) {
-    case word_length::short_words:
-      return n >= 2 && n <= 4;
-    case word_length::medium_words:
-      return n >= 5 && n <= 7;
-    case word_length::long_words:
-      return n >= 8;
-    case word_length::any_length:
-      return true;
+    case word_length::short_words: return n >= 2 && n <= 4;
+    case word_length::medium_words: return n >= 5 && n <= 7;
+    case word_length::long_words: return n >= 8;
+    case word_length::any_length: return true;
   }
   return true;
 }
 
 std::vector<letter_confusion> confused_letters(std::string_view shown, std::string_view typed) {
   std::vector<letter_confusion> out;
-  for (const progress::letter_pair& p : progress::confused_letters(shown, typed))
-    out.push_back({p.shown, p.typed});
+  for (const progress::letter_pair& p : progress::confused_letters(shown, typed)) out.push_back({p.shown, p.typed});
   return out;
 }
 
@@ -114,10 +109,8 @@ void quizword::play_game() {
   asked.clear();
   for (question = 0; question < questions_per_game; ++question) {
     pick_word();
-    if (ask_word())
-      score += 1;
-    else
-      missed[static_cast<std::size_t>(question)] = word;
+    if (ask_word()) score += 1;
+    else missed[static_cast<std::size_t>(question)] = word;
   }
 }
 

@@ -78,8 +78,7 @@ class quizword : public program {
                        answer_row = 24;
   static constexpr int try_again_column = 1, verdict_column = 12;
   // What it keeps for the learner: the speed, and the length once one was chosen.
-  static constexpr kept_key kept_speed{"quizword-speed", default_speed, slowest, fastest,
-                                       speed_step};
+  static constexpr kept_key kept_speed{"quizword-speed", default_speed, slowest, fastest, speed_step};
   static constexpr kept_key kept_length{"quizword-length", 0, 1, 4, 1};
   static constexpr kept_key kept_keys[] = {kept_speed, kept_length};
 

@@ -204,7 +204,7 @@ TEST(QuizwordConfusions, ShownAndTypedLineUpLetterByLetter) {
       {"VILLAIN", "VILLAIN", {}},
       {"LOVE", "LOBE", {{'V', 'B'}}},
       {"AB", "BA", {{'A', 'B'}, {'B', 'A'}}},  // one length: place by place, no reordering
-      {"MAKE UP", "make op", {{'U', 'O'}}},    // capitals without blanks
+      {"MAKE UP", "make op", {{'U', 'O'}}},   // capitals without blanks
       {"CAT", "c a t", {}},
       // A letter missed or added is no confusion, wherever it stands.
       {"VILLAIN", "VILAIN", {}},
@@ -275,8 +275,7 @@ TEST(Quizword, AsksTheLengthInTheMenusStyleAndRefusesAsTheMainMenuDoes) {
 // questions, is left as it was.
 TEST(Quizword, AnAcceptedLengthStartsTheWordsAndKeepsMode) {
   for (const float mode : {0.0f, 1.0f, 2.0f, 3.0f}) {
-    for (const char* keys :
-         {"1{ENTER}", "2{ENTER}", "3{ENTER}", "4{ENTER}", "x{ENTER}4.0{ENTER}"}) {
+    for (const char* keys : {"1{ENTER}", "2{ENTER}", "3{ENTER}", "4{ENTER}", "x{ENTER}4.0{ENTER}"}) {
       SCOPED_TRACE(std::string(keys) + " mode " + std::to_string(mode));
       const headless_run run = run_quiz(std::string(keys) + "{ESC}{ESC}", {.mode = mode});
       EXPECT_EQ(run.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
@@ -291,8 +290,7 @@ TEST(Quizword, AnAcceptedLengthStartsTheWordsAndKeepsMode) {
             i + 4 < run.trace.size()) {
           after_question = after_answer;
           after_answer.clear();
-          for (std::size_t j = i + 1; j <= i + 4; ++j)
-            after_answer.push_back(event_text(run.trace[j]));
+          for (std::size_t j = i + 1; j <= i + 4; ++j) after_answer.push_back(event_text(run.trace[j]));
         }
       EXPECT_EQ(after_question, screen_set_up);
     }
@@ -363,17 +361,15 @@ std::vector<std::string> verdicts(const headless_run& run) {
 }
 
 TEST(Quizword, ATestOfTenWordsAsATable) {
-  const std::vector<word_plan> plans = {word_plan::right,        word_plan::second_try,
-                                        word_plan::missed,       word_plan::small_with_blanks,
-                                        word_plan::edited,       word_plan::missed,
-                                        word_plan::ignored_keys, word_plan::right,
-                                        word_plan::second_try,   word_plan::missed};
+  const std::vector<word_plan> plans = {
+      word_plan::right,  word_plan::second_try,   word_plan::missed, word_plan::small_with_blanks, word_plan::edited,
+      word_plan::missed, word_plan::ignored_keys, word_plan::right,  word_plan::second_try,        word_plan::missed};
   struct mode_case {
     const char* questions;
     float mode;
   };
-  for (const mode_case m :
-       {mode_case{"2{ENTER}", 1}, mode_case{"4{ENTER}", 2}, mode_case{"3{ENTER}", 0}}) {
+  for (const mode_case m : {mode_case{"2{ENTER}", 1}, mode_case{"4{ENTER}", 2},
+                            mode_case{"3{ENTER}", 0}}) {
     SCOPED_TRACE(m.mode);
     std::vector<missed_word> misses;
     quiz_setup setup{.mode = m.mode, .clock = 3600 + 100 * m.mode};
@@ -427,7 +423,7 @@ TEST(Quizword, ATestOfTenWordsAsATable) {
 
 TEST(Quizword, PracticeCountsRightWordsOfAllWords) {
   const std::vector<word_plan> plans = {word_plan::right, word_plan::missed, word_plan::second_try,
-                                        word_plan::small_with_blanks, word_plan::missed};
+                                   word_plan::small_with_blanks, word_plan::missed};
   const quiz_setup setup{.clock = 5000};
   std::vector<std::string> asked;
   const std::string keys = answer_words(
@@ -475,9 +471,9 @@ TEST(Quizword, EscapeAtAWordGoesBackToTheLengthQuestionAndThereToAnnex) {
     const char* keys;
     float mode;
   };
-  for (const c t :
-       {c{"4{ENTER}{ESC}", 3}, c{"1{ENTER}ab{ESC}", 3}, c{"3{ENTER}{ESC}", 1},
-        c{"4{ENTER}QX{ENTER}{ESC}", 2}, c{"2{ENTER} {ESC}", 3}, c{"2{ENTER}+-{ESC}", 0}}) {
+  for (const c t : {c{"4{ENTER}{ESC}", 3}, c{"1{ENTER}ab{ESC}", 3}, c{"3{ENTER}{ESC}", 1},
+                    c{"4{ENTER}QX{ENTER}{ESC}", 2}, c{"2{ENTER} {ESC}", 3},
+                    c{"2{ENTER}+-{ESC}", 0}}) {
     SCOPED_TRACE(t.keys);
     const headless_run back = run_quiz(t.keys, {.mode = t.mode, .clock = 777});
     EXPECT_EQ(back.count("hand_over"), 0u);
@@ -485,8 +481,7 @@ TEST(Quizword, EscapeAtAWordGoesBackToTheLengthQuestionAndThereToAnnex) {
     EXPECT_EQ(back.final_screen().mode(), screen_mode::text);
     EXPECT_NE(back.final_screen().row_text(1).find("Read Fingerspelling"), std::string::npos);
     EXPECT_EQ(trimmed_row(back.final_screen(), 23), "     Press number for choice?");
-    const headless_run out =
-        run_quiz(std::string(t.keys) + "{ESC}", {.mode = t.mode, .clock = 777});
+    const headless_run out = run_quiz(std::string(t.keys) + "{ESC}", {.mode = t.mode, .clock = 777});
     EXPECT_EQ(out.args_of("hand_over"), std::vector<std::string>{"ANNEX"});
     EXPECT_FLOAT_EQ(out.result.mode, t.mode);
   }
@@ -593,9 +588,10 @@ TEST(Quizword, AMissedWordIsSpelledOnceMoreSlowerWithItsLetters) {
     const char* set_after;
   };
   const std::vector<c> cases = {
-      {"", 3, 0.75, "0.75", "1.5"},        {"", 1, 0.75, "0.75", "1.5"},
-      {" ", 2, 0.5, "0.5", "1.5"},     // the space's showing at 0.75, halved, held at 0.5
-      {"++", 3, 0.75, "0.75", "2.5"},  // the word's own showing, not the speed set since
+      {"", 3, 0.75, "0.75", "1.5"},
+      {"", 1, 0.75, "0.75", "1.5"},
+      {" ", 2, 0.5, "0.5", "1.5"},      // the space's showing at 0.75, halved, held at 0.5
+      {"++", 3, 0.75, "0.75", "2.5"},   // the word's own showing, not the speed set since
       {"+++++++", 2, 0.75, "0.75", "5.0"},
   };
   static const char* const one[] = {"BALLET"};
@@ -604,9 +600,8 @@ TEST(Quizword, AMissedWordIsSpelledOnceMoreSlowerWithItsLetters) {
     std::vector<missed_word> misses;
     const headless_run run =
         run_quiz(any_length + t.before + "QX{ENTER}xq{ENTER}",
-                 {.mode = t.mode, .clock = 7, .words = one, .on_miss = [&](const missed_word& w) {
-                    misses.push_back(w);
-                  }});
+                 {.mode = t.mode, .clock = 7, .words = one,
+                  .on_miss = [&](const missed_word& w) { misses.push_back(w); }});
     ASSERT_EQ(misses.size(), 1u);
     EXPECT_EQ(misses[0].word, "BALLET");
     EXPECT_EQ(misses[0].typed, "xq");
@@ -657,9 +652,8 @@ TEST(Quizword, ARightAnswerHasNoReplay) {
   for (const char* keys : {"STAGE{ENTER}", "QX{ENTER}stage{ENTER}"}) {
     SCOPED_TRACE(keys);
     int told = 0;
-    const headless_run run =
-        run_quiz(any_length + keys,
-                 {.clock = 7, .words = one, .on_miss = [&](const missed_word&) { ++told; }});
+    const headless_run run = run_quiz(any_length + keys, {.clock = 7, .words = one,
+                                                          .on_miss = [&](const missed_word&) { ++told; }});
     EXPECT_EQ(told, 0);
     EXPECT_EQ(showings(run).size(), 2u) << "the word, then the next";
     for (std::size_t i = 0; i + 1 < run.trace.size(); ++i)
@@ -801,14 +795,14 @@ std::vector<std::vector<screen>> hands_of(const std::string& word) {
   bool in_letter = false;
   const char* const words[] = {word.c_str()};
   run_quiz(any_length, {.words = words, .on_hold = [&](const screen& s) {
-                          if (hand_ink(s).empty()) {
-                            in_letter = false;
-                            return;
-                          }
-                          if (!in_letter) letters.emplace_back();
-                          in_letter = true;
-                          letters.back().push_back(s);
-                        }});
+    if (hand_ink(s).empty()) {
+      in_letter = false;
+      return;
+    }
+    if (!in_letter) letters.emplace_back();
+    in_letter = true;
+    letters.back().push_back(s);
+  }});
   return letters;
 }
 
