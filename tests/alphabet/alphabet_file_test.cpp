@@ -86,8 +86,9 @@ TEST(AlphabetFile, EachLetterDrawsAndHoldsAsTheRecordedTableAtEverySpellingSpeed
       EXPECT_EQ(h.palm, r.palm);
     }
     ASSERT_EQ(letter_steps(k).size(), r.steps.size());
-    // QUIZWORD's stand at its slowest, default and fastest speeds, and HANDSHOW's second.
-    for (const double hold : {1.5, 0.5, 0.15, 1.0}) {
+    // QUIZWORD's stand at its slowest, default and fastest speeds, HANDSHOW's second and
+    // WORDHAND's five.
+    for (const double hold : {1.5, 0.5, 0.15, 1.0, 5.0}) {
       SCOPED_TRACE(hold);
       machine file, table;
       std::vector<std::vector<int>> file_holds, table_holds;
