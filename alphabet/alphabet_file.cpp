@@ -18,6 +18,28 @@ const char* alphabet_file::keep(std::string_view text) {
   return texts_.front().c_str();
 }
 
+std::vector<word_letter> alphabet_file::letters_of(std::string_view word) const {
+  std::vector<word_letter> out;
+  for (std::size_t at = 0; at < word.size();) {
+    word_letter piece;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      const std::string& t = letters[i].text;
+      if (t.size() > piece.text.size() && word.substr(at, t.size()) == t)
+        piece = {static_cast<int>(i) + 1, word.substr(at, t.size())};
+    }
+    if (piece.index == 0) {
+      std::size_t n = 1;
+      if (static_cast<unsigned char>(word[at]) >= 0xC0)
+        while (at + n < word.size() && (static_cast<unsigned char>(word[at + n]) & 0xC0) == 0x80)
+          ++n;
+      piece.text = word.substr(at, n);
+    }
+    out.push_back(piece);
+    at += piece.text.size();
+  }
+  return out;
+}
+
 namespace {
 
 using limits = alphabet_file_limits;
@@ -191,6 +213,7 @@ class reader {
                              (index > letter_count ? std::string("Z was the last")
                                                    : std::string(1, expected) + " stands here"));
     alphabet_letter letter;
+    letter.text = *text;
     letter.shape.index = index;
     letter.shape.letter = expected;
     const toml::node* hand = t.get("HAND_A");

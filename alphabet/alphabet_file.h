@@ -30,11 +30,20 @@ struct alphabet_fault {
   std::string message;       // what is wrong, and what is expected
 };
 
-// One letter: its row of the hand table and the steps that show it.
+// One letter: the characters it is typed as, its row of the hand table and the steps that
+// show it.
 struct alphabet_letter {
+  std::string text;  // "A"
   hand_shape shape{};
   const char* second_hand = nullptr;  // HAND_B, nullptr when the letter has one hand
   std::vector<motion_step> steps;
+};
+
+// A piece of a word: one of the alphabet's letters, or one character that is none of them
+// (a blank, a digit), a UTF-8 sequence whole.
+struct word_letter {
+  int index = 0;  // the letter's, 1 to the count of letters; 0 for a character of no letter
+  std::string_view text;
 };
 
 // An alphabet as read from its file. Its rows' texts point into the reading, which is why it
@@ -52,6 +61,11 @@ class alphabet_file {
 
   // A text that lives as long as the reading.
   const char* keep(std::string_view text);
+
+  // The word as the alphabet's letters, the longest letter that stands at each place first,
+  // so that a letter of several characters is not read as the shorter ones in it. The pieces
+  // point into `word`.
+  std::vector<word_letter> letters_of(std::string_view word) const;
 
  private:
   std::forward_list<std::string> texts_;

@@ -226,5 +226,36 @@ TEST(AlphabetFile, AFileBeyondTheBoundsIsRefusedWithoutReadingIt) {
   EXPECT_NE(long_hand->faults.front().message.find("1000"), std::string::npos);
 }
 
+// The pieces of a word as (index, text).
+std::vector<std::pair<int, std::string>> pieces(const alphabet_file& a, std::string_view word) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const word_letter& w : a.letters_of(word)) out.emplace_back(w.index, std::string(w.text));
+  return out;
+}
+
+TEST(AlphabetFile, AWordIsItsLettersAndWhatIsNoLetterCharacterByCharacter) {
+  using p = std::vector<std::pair<int, std::string>>;
+  const alphabet_file& a = built_in_alphabet();
+  EXPECT_EQ(pieces(a, "JAZZ"), (p{{10, "J"}, {1, "A"}, {26, "Z"}, {26, "Z"}}));
+  EXPECT_EQ(pieces(a, "A B"), (p{{1, "A"}, {0, " "}, {2, "B"}}));
+  EXPECT_EQ(pieces(a, "a1"), (p{{0, "a"}, {0, "1"}}));  // small letters are none of its
+  EXPECT_EQ(pieces(a,
+                   "\xC3\x9C"
+                   "B\xC3"),
+            (p{{0, "\xC3\x9C"}, {2, "B"}, {0, "\xC3"}}));
+  EXPECT_TRUE(pieces(a, "").empty());
+}
+
+// A letter of several characters is taken before the shorter ones it begins with or holds.
+TEST(AlphabetFile, TheLongestLetterAtEachPlaceIsTakenFirst) {
+  using p = std::vector<std::pair<int, std::string>>;
+  alphabet_file a;
+  for (const char* t : {"S", "C", "H", "SCH", "CH", "E"}) a.letters.push_back({t});
+  EXPECT_EQ(pieces(a, "SCHE"), (p{{4, "SCH"}, {6, "E"}}));
+  EXPECT_EQ(pieces(a, "ECHS"), (p{{6, "E"}, {5, "CH"}, {1, "S"}}));
+  EXPECT_EQ(pieces(a, "SC H"), (p{{1, "S"}, {2, "C"}, {0, " "}, {3, "H"}}));
+  EXPECT_EQ(pieces(a, "SSCHH"), (p{{1, "S"}, {4, "SCH"}, {3, "H"}}));
+}
+
 }  // namespace alphabet_file_tests
 }  // namespace kolvari
