@@ -40,6 +40,12 @@ std::vector<word_letter> alphabet_file::letters_of(std::string_view word) const 
   return out;
 }
 
+int alphabet_file::letter_index(std::string_view text) const {
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    if (letters[i].text == text) return static_cast<int>(i) + 1;
+  return 0;
+}
+
 namespace {
 
 using limits = alphabet_file_limits;

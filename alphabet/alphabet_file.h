@@ -67,6 +67,9 @@ class alphabet_file {
   // point into `word`.
   std::vector<word_letter> letters_of(std::string_view word) const;
 
+  // The index of the letter that is the whole of `text`, 0 when none is.
+  int letter_index(std::string_view text) const;
+
  private:
   std::forward_list<std::string> texts_;
 };

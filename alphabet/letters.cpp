@@ -60,6 +60,12 @@ std::span<const motion_step> letter_steps(int k) {
   return letter_row(k).steps;
 }
 
+bool letter_moves(int k) {
+  for (const motion_step& s : letter_steps(k))
+    if (s.action == motion_action::pause) return true;
+  return false;
+}
+
 int double_letter_shift() {
   return built_in_alphabet().double_letter_shift;
 }

@@ -40,6 +40,9 @@ struct motion_step {
 };
 std::span<const motion_step> letter_steps(int k);
 
+// Whether letter k moves: its steps hold between places, as J and Z do.
+bool letter_moves(int k);
+
 // Clears the screen, prints `letter_text` at row 20, column 22 and draws the hand of letter k
 // (1 to 26) from the centre, I from (150,100). J and Z move, holding `letter_hold` seconds at
 // each place; the call returns when the letter stands. Reads no key. An index outside 1 to 26

@@ -244,6 +244,16 @@ TEST(AlphabetFile, AWordIsItsLettersAndWhatIsNoLetterCharacterByCharacter) {
                    "B\xC3"),
             (p{{0, "\xC3\x9C"}, {2, "B"}, {0, "\xC3"}}));
   EXPECT_TRUE(pieces(a, "").empty());
+  EXPECT_EQ(a.letter_index("Q"), 17);
+  for (const char* none : {"", "q", "QQ", " ", "\xC3\x9C"})
+    EXPECT_EQ(a.letter_index(none), 0) << none;
+}
+
+TEST(AlphabetFile, TheLettersThatMoveAreThoseWhoseStepsHold) {
+  std::string moving;
+  for (int k = 1; k <= letter_count; ++k)
+    if (letter_moves(k)) moving += letter_shape(k).letter;
+  EXPECT_EQ(moving, "JZ");
 }
 
 // A letter of several characters is taken before the shorter ones it begins with or holds.
