@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/draw_reader.h"
+#include "runtime/toml_safe.h"
 
 namespace kolvari {
 
@@ -87,10 +88,13 @@ class reader {
       fault(line, 1, "more than 64 dots on a line; keys nest a few deep at most");
       return;
     }
-    toml::parse_result parsed = toml::parse(text);
+    const std::string safe = parser_safe(text);
+    toml::parse_result parsed = toml::parse(safe);
     if (!parsed) {
-      const auto& where = parsed.error().source().begin;
-      fault(where, "this is not TOML: " + std::string(parsed.error().description()));
+      std::string why(parsed.error().description());
+      for (std::size_t at; (at = why.find(stand_in)) != std::string::npos;)
+        why.replace(at, stand_in.size(), "a character outside ASCII");
+      fault(parsed.error().source().begin, "this is not TOML: " + why);
       return;
     }
     const toml::table& top = parsed.table();

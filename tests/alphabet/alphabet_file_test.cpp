@@ -212,6 +212,27 @@ TEST(AlphabetFile, FaultsStandAtTheirLineAndColumn) {
   EXPECT_NE(extra->faults.front().message.find("Z was the last"), std::string::npos);
 }
 
+// The parser would fall off its tables at most characters outside ASCII; each is read as
+// one stand-in, so lines and columns stay.
+TEST(AlphabetFile, CharactersOutsideAsciiAreReadSafely) {
+  for (const char* c :
+       {"\xC3\x9C", "\xE2\x80\xA8", "\xE3\x80\x80", "\xF0\x9F\x91\x8B", "\xC2\xA0"}) {
+    SCOPED_TRACE(c);
+    const auto commented =
+        read_alphabet_file(changed("# The manual", std::string("# ") + c + " The manual"));
+    EXPECT_TRUE(commented->faults.empty()) << commented->faults.front().message;
+    const auto as_letter =
+        read_alphabet_file(changed("letter = \"A\"", std::string("letter = \"") + c + "\""));
+    ASSERT_FALSE(as_letter->faults.empty());
+    EXPECT_EQ(as_letter->faults.front().line, 11);
+    EXPECT_EQ(as_letter->faults.front().column, 10);
+    const auto bare = read_alphabet_file(changed("format = 1", std::string("format = 1") + c));
+    ASSERT_FALSE(bare->faults.empty());
+    EXPECT_NE(bare->faults.front().message.find("not TOML"), std::string::npos);
+    EXPECT_EQ(bare->faults.front().line, 4);
+  }
+}
+
 TEST(AlphabetFile, AFileBeyondTheBoundsIsRefusedWithoutReadingIt) {
   EXPECT_NE(read_alphabet_file(std::string(alphabet_file_limits::most_bytes + 1, '#'))
                 ->faults.front()
