@@ -125,7 +125,7 @@ class reader {
   void read_format(const toml::table& top) {
     const toml::node* n = top.get("format");
     if (!n) return fault(1, 1, "the file gives no format; write format = 1 first");
-    if (n->value<std::int64_t>() != alphabet_file_format)
+    if (n->value_exact<std::int64_t>() != alphabet_file_format)
       fault(*n, "format is 1: the only form of alphabet file there is");
   }
 

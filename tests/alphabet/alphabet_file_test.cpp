@@ -172,6 +172,7 @@ TEST(AlphabetFile, FaultsStandAtTheirLineAndColumn) {
   const std::vector<fault_case> cases = {
       {"format = 1\nname = \"X\"\nletters = [\n", 3, 0, "not TOML"},
       {changed("format = 1", "format = 2"), 4, 10, "format is 1"},
+      {changed("format = 1", "format = 1.0"), 4, 10, "format is 1"},
       {changed("name = \"KOLVARI\"", "nam = \"KOLVARI\""), 5, 1, "unknown key nam"},
       {changed("double_letter_shift = 6", "double_letter_shift = -3"), 8, 23, "0 to 40"},
       {changed("double_letter_shift = 6", "double_letter_shift = 2.5"), 8, 23, "whole number"},
