@@ -1,6 +1,7 @@
 #pragma once
 // The 26 hand shapes of the manual alphabet and show_letter, the one way a letter reaches the
-// screen: the hand, the letter printed under it, and the motion of J and Z.
+// screen: the hand, the letter printed under it, and the motion of J and Z. The hands and
+// their steps are the alphabet file's (alphabet/kolvari_alphabet.toml).
 #include <functional>
 #include <span>
 #include <string>
@@ -26,14 +27,21 @@ inline constexpr int letter_count = 26;
 // The row of letter index k, 1 to 26.
 const hand_shape& letter_shape(int k);
 
+// How many pixels to the right the second of a double letter stands.
+int double_letter_shift();
+
 // How show_letter draws a hand: texts each followed by the hand, and letter holds between
 // them. One text for the letters that stand still, a motion for J and Z.
 enum class motion_action { draw, pause };
 struct motion_step {
   motion_action action;
   const char* text = nullptr;  // draw
+  bool second_hand = false;    // draw: the letter's HAND_B in place of its hand
 };
 std::span<const motion_step> letter_steps(int k);
+
+// Whether letter k moves: its steps hold between places, as J and Z do.
+bool letter_moves(int k);
 
 // Clears the screen, prints `letter_text` at row 20, column 22 and draws the hand of letter k
 // (1 to 26) from the centre, I from (150,100). J and Z move, holding `letter_hold` seconds at

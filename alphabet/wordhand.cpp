@@ -1,7 +1,9 @@
 #include "alphabet/wordhand.h"
 
 #include <cmath>
+#include <vector>
 
+#include "alphabet/alphabet_file.h"
 #include "alphabet/letters.h"
 
 namespace kolvari {
@@ -42,23 +44,29 @@ void wordhand::read_word() {
   }
 }
 
-// False when a character is neither a capital nor a space: the word is refused.
+// False when a character is neither a letter of the alphabet nor a space: the word is refused.
 bool wordhand::code_word() {
-  for (std::size_t i = 1; i <= word.size(); ++i) {
-    letter_codes[i] = static_cast<float>(static_cast<unsigned char>(word[i - 1]) - 64);
-    if (letter_codes[i] == -32) {
+  const std::vector<word_letter> pieces = built_in_alphabet().letters_of(word);
+  letters_in_word = pieces.size();
+  letter_texts.assign(pieces.size() + 1, std::string());
+  for (std::size_t i = 1; i <= pieces.size(); ++i) {
+    const word_letter& p = pieces[i - 1];
+    letter_texts[i] = p.text;
+    if (p.index != 0) {
+      letter_codes[i] = static_cast<float>(p.index);
+    } else if (p.text == " ") {
       letter_codes[i] = space_code;
-      continue;
+    } else {
+      return false;
     }
-    if (letter_codes[i] > 26 || letter_codes[i] < 1) return false;
   }
   return true;
 }
 
 void wordhand::spell_word() {
-  for (std::size_t j = 1; j <= word.size(); ++j) {
+  for (std::size_t j = 1; j <= letters_in_word; ++j) {
     const int code = static_cast<int>(letter_codes[j]);
-    letter_text = std::string(1, static_cast<char>(code + 64));
+    letter_text = letter_texts[j];
     if (code >= 1 && code <= letter_count) show_letter(rt_, code, letter_text, letter_hold);
     else show_blank();
     letter_delay();

@@ -3,6 +3,7 @@
 // letter, a blank screen for a space; an empty line goes back to FOYER.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "runtime/suite.h"
 
@@ -29,9 +30,11 @@ class wordhand : public program {
   // The speed answer, then in place the count of the letter delay.
   float speed = 0;
   std::string word;
-  // Entry i holds the code of the i-th character of `word` (1 to 26 for A to Z, 27 for a
-  // space); entry 0 is never used.
+  // The word as the alphabet's letters: entry i holds the code of the i-th (1 to 26 for A to
+  // Z, 27 for a space) and its text; entry 0 is never used.
   std::array<float, 1001> letter_codes{};
+  std::vector<std::string> letter_texts;
+  std::size_t letters_in_word = 0;
   std::string letter_text;
 
   // input_line stops at max_line characters, so every word fits.

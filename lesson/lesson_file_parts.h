@@ -12,6 +12,7 @@
 
 #include "lesson/lesson_file.h"
 #include "runtime/draw_reader.h"
+#include "runtime/toml_safe.h"
 
 namespace kolvari::lesson_files {
 
@@ -57,15 +58,6 @@ std::string number_text_of(double v);
 bool printable(unsigned char c);
 // A fault where a line nests deeper than the parser may go; nullopt when none does.
 std::optional<lesson_fault> too_many_dots(std::string_view text);
-// The text as the parser may read it, characters outside ASCII each one stand-in.
-std::string parser_safe(std::string_view text);
-
-// The parser tests characters outside ASCII for white space with a table that most of them
-// fall off (into undefined behaviour). None is more than a character of a text or a comment
-// to a lesson file, and the screen shows none: each becomes U+0500, which the table answers,
-// one character for one, so lines and columns stay. A byte that is no UTF-8 stays, for the
-// parser to refuse.
-inline constexpr std::string_view stand_in = "\xD4\x80";
 
 // One token of a step text, with where it starts in the decoded string.
 struct token {

@@ -20,6 +20,7 @@
 #include "runtime/draw_reader.h"
 #include "runtime/key_script.h"
 #include "runtime/services.h"
+#include "runtime/toml_safe.h"
 
 namespace kolvari {
 
@@ -113,27 +114,6 @@ std::optional<lesson_fault> too_many_dots(std::string_view text) {
     }
   }
   return std::nullopt;
-}
-
-std::string parser_safe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    bool whole = length > 1 && i + length <= text.size() && c <= 0xF4;
-    for (std::size_t k = 1; whole && k < length; ++k)
-      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (whole) {
-      out += stand_in;
-      i += length;
-    } else {
-      out += text[i];
-      ++i;
-    }
-  }
-  return out;
 }
 
 // Where each byte of a string's value stands in the file, so that a fault inside a draw text

@@ -1,24 +1,10 @@
-# The lesson files: toml++ for the reader in lesson/, and each lessons/NAME/NAME.toml built
+# The lesson files: the reader in lesson/, and each lessons/NAME/NAME.toml built
 # into the program as the text its NAME_lesson() reads, declared in lessons/NAME/NAME.h and
 # listed by built_in_lesson_rows(): a built-in lesson is its file and nothing else.
 
-# toml++ is header-only here, also in the web build, which must not see the rest of
-# /usr/include: a folder of our own holds a link to its headers alone.
-kolvari_find(path KOLVARI_TOMLPP_INCLUDE toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH)
-if(NOT KOLVARI_TOMLPP_INCLUDE)
-  message(FATAL_ERROR "toml++ not found: install libtomlplusplus-dev")
-endif()
-set(kolvari_toml_dir ${PROJECT_BINARY_DIR}/generated/tomlplusplus)
-file(MAKE_DIRECTORY ${kolvari_toml_dir})
-file(CREATE_LINK ${KOLVARI_TOMLPP_INCLUDE}/toml++ ${kolvari_toml_dir}/toml++ SYMBOLIC)
+# toml++, found beside the alphabet's reader (alphabet/alphabet.cmake), reads the lessons too.
 target_include_directories(kolvari_lesson SYSTEM PRIVATE ${kolvari_toml_dir})
-target_compile_definitions(kolvari_lesson PRIVATE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0
-                           TOML_ENABLE_FORMATTERS=0)
-# toml++ turns integers into text through string streams under emscripten, though its
-# library has <charconv>'s: the page's module then carries those streams' code.
-if(EMSCRIPTEN)
-  target_compile_definitions(kolvari_lesson PRIVATE TOML_INT_CHARCONV=1)
-endif()
+target_compile_definitions(kolvari_lesson PRIVATE ${kolvari_toml_definitions})
 
 file(GLOB kolvari_lesson_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/lessons/*/*.toml)
 set(kolvari_lesson_headers ${PROJECT_BINARY_DIR}/generated/include)

@@ -40,8 +40,7 @@ void quizabc::locate_feedback(feedback f) {
 }
 
 void quizabc::show_item(int k) {
-  const char letter = letter_shape(k).letter;
-  const bool moves = letter == 'J' || letter == 'Z';
+  const bool moves = letter_moves(k);
   if (shown_ && !moves) return;  // the hand stands; the engine waits for the key
   if (!shown_ || stopped_) {
     // The letter under the hand would give the answer away: a blank stands there.

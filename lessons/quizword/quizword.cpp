@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "alphabet/alphabet_file.h"
 #include "alphabet/letters.h"
 #include "menu/menu_screen.h"
 #include "progress/letters.h"
@@ -182,12 +183,12 @@ void spell_word(services& rt, std::string_view word, float letters_per_second, b
   const double letter_time = 1.0 / letters_per_second;
   const double stand = letter_time * 0.75, gap = letter_time - stand;
   int previous = 0, offset = 0;
-  for (const char c : word) {
-    const int k = c - 'A' + 1;
+  for (const word_letter& letter : built_in_alphabet().letters_of(word)) {
+    const int k = letter.index;
     if (k >= 1 && k <= letter_count) {
       // A second hand in the same place would look like one letter held long.
-      offset = k == previous && offset == 0 ? quizword::double_letter_offset : 0;
-      show_letter(rt, k, with_letters ? std::string(1, c) : " ", stand, texts, offset);
+      offset = k == previous && offset == 0 ? double_letter_shift() : 0;
+      show_letter(rt, k, with_letters ? std::string(letter.text) : " ", stand, texts, offset);
     } else {
       rt.clear_screen();  // a blank, as the fingerspeller spells it
     }

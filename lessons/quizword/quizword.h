@@ -70,8 +70,6 @@ class quizword : public program {
   static constexpr const char* double_letter_hint = "SECOND OF A DOUBLE LETTER STEPS RIGHT";
   static constexpr float slowest = 0.5f, fastest = 5.0f, speed_step = 0.5f;
   static constexpr float default_speed = 1.5f;
-  // The second hand of a double letter stands this many pixels to the right.
-  static constexpr int double_letter_offset = 6;
   static constexpr double retry_pause = 1;
   static constexpr std::size_t longest_answer = 30;
   // Where the texts stand; no hand of any letter reaches these rows. The letters of a word

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "alphabet/alphabet_file.h"
 #include "alphabet/letters.h"
 #include "lesson/engine.h"
 #include "lesson/figure.h"
@@ -165,7 +166,7 @@ void review::show(const item& it, bool after_miss) {
       break;
     }
     case item_kind::letter:
-      show_letter(rt_, it.name[0] - 'A' + 1, after_miss ? it.name : " ", 1,
+      show_letter(rt_, built_in_alphabet().letter_index(it.name), after_miss ? it.name : " ", 1,
                   [this] { print_texts(); });
       break;
     case item_kind::word: {

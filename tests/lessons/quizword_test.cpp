@@ -807,6 +807,7 @@ std::vector<std::vector<screen>> hands_of(const std::string& word) {
 }
 
 TEST(Quizword, TheSecondOfADoubleLetterStandsSixPixelsToTheRight) {
+  ASSERT_EQ(double_letter_shift(), 6);  // the built-in alphabet's
   struct c {
     const char* word;
     // Pairs of letters (by place in the word): the second is the first moved right, or not.
@@ -828,7 +829,7 @@ TEST(Quizword, TheSecondOfADoubleLetterStandsSixPixelsToTheRight) {
         EXPECT_EQ(hand_ink(letters[b][h]), hand_ink(letters[a][h], dx))
             << a << "," << b << " " << h;
     };
-    for (const auto& [a, b] : t.moved) compare(a, b, quizword::double_letter_offset);
+    for (const auto& [a, b] : t.moved) compare(a, b, double_letter_shift());
     for (const auto& [a, b] : t.same) compare(a, b, 0);
   }
 }
