@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 namespace kolvari {
 // Named, since the tests are compiled in batches of files.

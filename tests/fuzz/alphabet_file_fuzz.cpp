@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "alphabet/alphabet_file.h"
-#include "runtime/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kolvari;
