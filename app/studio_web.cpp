@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "alphabet/letters.h"
+#include "frontends/headless/headless.h"
 #include "lesson/engine.h"
 #include "lesson/lesson_file.h"
 #include "lesson/studio.h"
 #include "programs/registry.h"
 #include "programs/run.h"
-#include "frontends/headless/headless.h"
 #include "runtime/pixels.h"
 #include "runtime/services.h"
 
@@ -448,6 +448,34 @@ std::string run(const std::string& line, const std::string& text) {
   }
   if (verb == "no_repeat") {
     s->repeats.clear();
+    return lesson_json();
+  }
+  if (verb == "set_before") {  // set_before POSE HAND: the hand given its value just before the
+                               // pose, or no longer
+    int k = 0;
+    std::string name;
+    in >> k >> name;
+    studio_pose* p = pose_at(k);
+    if (!p) return failed("no such pose");
+    if (!s->hand(name))
+      return failed("Only a hand of the sign's own can be set; a letter's hand needs none.");
+    if (const auto at = std::find(p->sets.begin(), p->sets.end(), name); at != p->sets.end()) {
+      p->sets.erase(at);
+      return lesson_json();
+    }
+    // A hand named by a set has no value until then: no pose before it may show it unset.
+    bool given = false;
+    for (int j = 0; j < k && !given; ++j) {
+      const studio_pose& q = s->poses[static_cast<std::size_t>(j)];
+      given = std::find(q.sets.begin(), q.sets.end(), name) != q.sets.end();
+      const bool shown =
+          q.circle == name || std::any_of(q.shapes.begin(), q.shapes.end(),
+                                          [&](const studio_placed& a) { return a.shape == name; });
+      if (shown && !given)
+        return failed(name + " stands in pose " + std::to_string(j + 1) +
+                      ", before it is set: set it there first.");
+    }
+    p->sets.push_back(name);
     return lesson_json();
   }
   if (verb == "hand_text") {  // the hand named: a text of the teacher's own
