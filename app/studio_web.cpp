@@ -478,6 +478,27 @@ std::string run(const std::string& line, const std::string& text) {
     p->sets.push_back(name);
     return lesson_json();
   }
+  if (verb == "letter_text") {  // letter_text LETTER_X: the letter's hand edited
+    std::string letter;
+    in >> letter;
+    if (letter.size() != 8 || letter.rfind("LETTER_", 0) != 0 || letter[7] < 'A' || letter[7] > 'Z')
+      return failed("no such letter");
+    if (text.empty() || text.size() > lesson_file_limits::most_text)
+      return failed("A hand holds 1 to 1000 characters.");
+    // The alphabet's hand stays the alphabet's: the sign gets a hand of its own, the edited
+    // text, and it stands wherever the letter stood.
+    bool found = false;
+    for (const studio_hand& h : s->hands) found = found || s->hand_text(h.name) == text;
+    const std::string name = hand_with_text(*s, text);
+    if (name.empty()) return failed("A sign has at most twelve hands.");
+    if (!found) s->edit_hand(name, text);
+    for (studio_pose& p : s->poses) {
+      for (studio_placed& at : p.shapes)
+        if (at.shape == letter) at.shape = name;
+      if (p.circle == letter) p.circle = name;
+    }
+    return lesson_json();
+  }
   if (verb == "hand_text") {  // the hand named: a text of the teacher's own
     std::string name;
     in >> name;

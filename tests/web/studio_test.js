@@ -325,6 +325,51 @@ const tests = [
      assert.deepEqual(p.errors, []);
      await p.close();
    }],
+  ["a letter's hand edited as text: the sign's own hand stands where the letter stood, the alphabet's unchanged",
+   async (browser, url) => {
+     const p = await open_page(browser, url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+     const { page } = p;
+     await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                                { timeout: 30000 });
+     const figure = await figure_pixels(page);
+     const letter = '#palette button[aria-label="LETTER A"]';
+     await drag(page, false, await centre(page, letter), await on_view(page, 150, 120));
+     await page.click("#add-pose");
+     await drag(page, false, await on_view(page, 150, 120), await on_view(page, 150, 150));
+     const before = await read_canvas(page, "view");
+     const alphabet = await page.inputValue("#hand-text");
+     assert.ok(alphabet.length > 0, "the letter's text is shown");
+     await page.focus("#view");
+     await page.keyboard.press("t");  // to the chosen hand's text
+     await page.keyboard.press("End");
+     await page.keyboard.type("R8");
+     await page.keyboard.press("Tab");
+     let s = await state(page);
+     const tidy = (alphabet + "R8").replace(/ /g, "").toUpperCase();
+     assert.deepEqual(s.signs[0].hands.map((h) => [h.name, h.text, h.edited]), [["HAND_A", tidy, true]]);
+     assert.deepEqual(s.signs[0].poses.map((q) => q.shapes.map((h) => [h.shape, h.y])),
+                      [[["HAND_A", 120]], [["HAND_A", 150]]]);
+     assert.ok(!before.rgb.equals((await read_canvas(page, "view")).rgb), "the edit shows at once");
+     assert.match(await page.textContent("#message"), /LETTER_A edited: HAND_A/);
+     // The alphabet's own is as it was: the letter placed again draws its own text.
+     await page.$eval(letter, (b) => b.scrollIntoView());
+     await drag(page, false, await centre(page, letter), await on_view(page, 220, 150));
+     s = await state(page);
+     assert.deepEqual(s.signs[0].poses[1].shapes.map((h) => h.shape), ["HAND_A", "LETTER_A"]);
+     assert.equal(await page.inputValue("#hand-text"), alphabet);
+     const download = page.waitForEvent("download");
+     await page.click("#save");
+     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolvari-studio-"));
+     const saved = path.join(dir, "my-signs.toml");
+     await (await download).saveAs(saved);
+     const check = child_process.spawnSync(kolvari, ["lesson", "check", saved], { encoding: "utf8" });
+     assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
+     assert.ok(fs.readFileSync(saved, "utf8").includes(`HAND_A = "${tidy}"`));
+     await expect_holds_as_suite(page, false, saved, 1, 2, figure);
+     fs.rmSync(dir, { recursive: true, force: true });
+     assert.deepEqual(p.errors, []);
+     await p.close();
+   }],
   ["offline after one visit to the suite's page: the studio from what its worker kept", async (browser) => {
     const server = await serve(page_dir);
     const p = await open_page(browser, server.url);
