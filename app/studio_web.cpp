@@ -227,6 +227,14 @@ std::string hand_with_text(studio_sign& s, const std::string& text) {
   return s.add_hand(text);
 }
 
+// A hand named by a set has no value until the first pose it is set before (-1: none).
+int first_set(const studio_sign& s, const std::string& name) {
+  for (std::size_t k = 0; k < s.poses.size(); ++k)
+    if (std::find(s.poses[k].sets.begin(), s.poses[k].sets.end(), name) != s.poses[k].sets.end())
+      return static_cast<int>(k);
+  return -1;
+}
+
 std::string run(const std::string& line, const std::string& text) {
   std::istringstream in(line);
   std::string verb;
@@ -381,6 +389,9 @@ std::string run(const std::string& line, const std::string& text) {
       return failed("A hand holds 1 to 1000 characters.");
     const std::string name = hand_with_text(*s, text);
     if (name.empty()) return failed("A sign has at most twelve hands.");
+    if (const int set = first_set(*s, name); set > k)
+      return failed(name + " is set before pose " + std::to_string(set + 1) +
+                    ": it has no value yet in pose " + std::to_string(k + 1) + ".");
     s->place(k, name, std::clamp(x, 0, 319), std::clamp(y, 0, 199));
     return lesson_json();
   }

@@ -308,6 +308,16 @@ const tests = [
      await page.keyboard.press("h");  // and back, and again
      assert.deepEqual((await state(page)).signs[0].poses[1].sets, []);
      await page.keyboard.press("h");
+     // Nor may pose 1 show it now: it has no value there.
+     await page.keyboard.press("PageUp");
+     await page.focus(`#palette button[aria-label="${hand}"]`);
+     await page.keyboard.press("Enter");
+     await page.waitForSelector("#faults", { state: "visible" });
+     assert.match(await page.textContent("#faults"), /HAND_A is set before pose 2: it has no value yet in pose 1/);
+     assert.deepEqual((await state(page)).signs[0].poses[0].shapes.map((h) => h.shape), ["LETTER_A"]);
+     await page.focus("#view");
+     await page.keyboard.press("PageDown");
+     await page.keyboard.press(".");
      // A pose 3 standing HAND_A needs no set of its own; one set before pose 2 serves it.
      await page.keyboard.press("a");
      s = await state(page);
