@@ -461,8 +461,8 @@ std::string run(const std::string& line, const std::string& text) {
     s->repeats.clear();
     return lesson_json();
   }
-  if (verb == "set_before") {  // set_before POSE HAND: the hand given its value just before the
-                               // pose, or no longer
+  // set_before POSE HAND: the hand given its value just before the pose, or no longer.
+  if (verb == "set_before") {
     int k = 0;
     std::string name;
     in >> k >> name;
