@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "alphabet/letters.h"
+#include "frontends/headless/headless.h"
 #include "lesson/engine.h"
 #include "lesson/lesson_file.h"
 #include "lesson/studio.h"
 #include "programs/registry.h"
 #include "programs/run.h"
-#include "frontends/headless/headless.h"
 #include "runtime/pixels.h"
 #include "runtime/services.h"
 
@@ -227,6 +227,14 @@ std::string hand_with_text(studio_sign& s, const std::string& text) {
   return s.add_hand(text);
 }
 
+// A hand named by a set has no value until the first pose it is set before (-1: none).
+int first_set(const studio_sign& s, const std::string& name) {
+  for (std::size_t k = 0; k < s.poses.size(); ++k)
+    if (std::find(s.poses[k].sets.begin(), s.poses[k].sets.end(), name) != s.poses[k].sets.end())
+      return static_cast<int>(k);
+  return -1;
+}
+
 std::string run(const std::string& line, const std::string& text) {
   std::istringstream in(line);
   std::string verb;
@@ -381,6 +389,9 @@ std::string run(const std::string& line, const std::string& text) {
       return failed("A hand holds 1 to 1000 characters.");
     const std::string name = hand_with_text(*s, text);
     if (name.empty()) return failed("A sign has at most twelve hands.");
+    if (const int set = first_set(*s, name); set > k)
+      return failed(name + " is set before pose " + std::to_string(set + 1) +
+                    ": it has no value yet in pose " + std::to_string(k + 1) + ".");
     s->place(k, name, std::clamp(x, 0, 319), std::clamp(y, 0, 199));
     return lesson_json();
   }
@@ -448,6 +459,55 @@ std::string run(const std::string& line, const std::string& text) {
   }
   if (verb == "no_repeat") {
     s->repeats.clear();
+    return lesson_json();
+  }
+  // set_before POSE HAND: the hand given its value just before the pose, or no longer.
+  if (verb == "set_before") {
+    int k = 0;
+    std::string name;
+    in >> k >> name;
+    studio_pose* p = pose_at(k);
+    if (!p) return failed("no such pose");
+    if (!s->hand(name))
+      return failed("Only a hand of the sign's own can be set; a letter's hand needs none.");
+    if (const auto at = std::find(p->sets.begin(), p->sets.end(), name); at != p->sets.end()) {
+      p->sets.erase(at);
+      return lesson_json();
+    }
+    // A hand named by a set has no value until then: no pose before it may show it unset.
+    bool given = false;
+    for (int j = 0; j < k && !given; ++j) {
+      const studio_pose& q = s->poses[static_cast<std::size_t>(j)];
+      given = std::find(q.sets.begin(), q.sets.end(), name) != q.sets.end();
+      const bool shown =
+          q.circle == name || std::any_of(q.shapes.begin(), q.shapes.end(),
+                                          [&](const studio_placed& a) { return a.shape == name; });
+      if (shown && !given)
+        return failed(name + " stands in pose " + std::to_string(j + 1) +
+                      ", before it is set: set it there first.");
+    }
+    p->sets.push_back(name);
+    return lesson_json();
+  }
+  if (verb == "letter_text") {  // letter_text LETTER_X: the letter's hand edited
+    std::string letter;
+    in >> letter;
+    if (letter.size() != 8 || letter.rfind("LETTER_", 0) != 0 || letter[7] < 'A' || letter[7] > 'Z')
+      return failed("no such letter");
+    if (text.empty() || text.size() > lesson_file_limits::most_text)
+      return failed("A hand holds 1 to 1000 characters.");
+    // The alphabet's hand stays the alphabet's: the sign gets a hand of its own, the edited
+    // text, and it stands wherever the letter stood.
+    bool found = false;
+    for (const studio_hand& h : s->hands) found = found || s->hand_text(h.name) == text;
+    const std::string name = hand_with_text(*s, text);
+    if (name.empty()) return failed("A sign has at most twelve hands.");
+    if (!found) s->edit_hand(name, text);
+    for (studio_pose& p : s->poses) {
+      for (studio_placed& at : p.shapes)
+        if (at.shape == letter) at.shape = name;
+      if (p.circle == letter) p.circle = name;
+    }
     return lesson_json();
   }
   if (verb == "hand_text") {  // the hand named: a text of the teacher's own

@@ -234,6 +234,152 @@ const tests = [
      assert.deepEqual(p.errors, []);
      await p.close();
    }],
+  ["a run of poses repeated: its first and last pose and its passes chosen by pointing, played as the suite plays it",
+   async (browser, url) => {
+     const p = await open_page(browser, url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+     const { page } = p;
+     await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                                { timeout: 30000 });
+     const figure = await figure_pixels(page);
+     const letter = '#palette button[aria-label="LETTER A"]';
+     await drag(page, false, await centre(page, letter), await on_view(page, 150, 110));
+     await page.click("#add-pose");
+     await drag(page, false, await on_view(page, 150, 110), await on_view(page, 150, 130));
+     await page.click("#add-pose");
+     await drag(page, false, await on_view(page, 150, 130), await on_view(page, 150, 150));
+     const thumb = (k) => `#timeline .pose:nth-child(${k}) button.thumb`;
+     await page.click(thumb(2));
+     await page.click("#run-first");
+     let s = await state(page);
+     assert.deepEqual(s.signs[0].repeats, [{ first: 1, last: 2, passes: 2 }]);
+     await page.click("#more-passes");
+     await page.click("#more-passes");
+     await page.click("#fewer-passes");
+     s = await state(page);
+     assert.deepEqual(s.signs[0].repeats, [{ first: 1, last: 2, passes: 3 }]);
+     assert.match(await page.textContent("#repeat"), /Poses 2 to 3 3 times/);
+     // The run narrowed to the second pose alone, its passes kept.
+     await page.click(thumb(2));
+     await page.click("#run-last");
+     s = await state(page);
+     assert.deepEqual(s.signs[0].repeats, [{ first: 1, last: 1, passes: 3 }]);
+     assert.deepEqual(s.signs[0].poses.map((q) => q.shapes.map((h) => h.y)), [[110], [130], [150]]);
+     assert.deepEqual(await page.$$eval("#timeline .pose", (all) => all.map((e) => e.classList.contains("repeated"))),
+                      [false, true, false]);
+     const download = page.waitForEvent("download");
+     await page.click("#save");
+     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolvari-studio-"));
+     const saved = path.join(dir, "my-signs.toml");
+     await (await download).saveAs(saved);
+     const check = child_process.spawnSync(kolvari, ["lesson", "check", saved], { encoding: "utf8" });
+     assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
+     assert.match(fs.readFileSync(saved, "utf8"), /repeat \d+-\d+ 3 passes/);
+     // Pose 1 once, pose 2 three times, pose 3 once.
+     await expect_holds_as_suite(page, false, saved, 1, 5, figure);
+     fs.rmSync(dir, { recursive: true, force: true });
+     assert.deepEqual(p.errors, []);
+     await p.close();
+   }],
+  ["a hand set in the middle of a sign, by keys alone: refused where it cannot be, played as the suite plays it",
+   async (browser, url) => {
+     const p = await open_page(browser, url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+     const { page } = p;
+     await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                                { timeout: 30000 });
+     const figure = await figure_pixels(page);
+     await page.focus('#palette button[aria-label="LETTER A"]');
+     await page.keyboard.press("Enter");  // pose 1: the letter A's hand at (150,140)
+     await page.focus("#view");
+     await page.keyboard.press("Shift+ArrowLeft");
+     await page.keyboard.press("h");  // a letter's hand is never set
+     await page.waitForSelector("#faults", { state: "visible" });
+     assert.match(await page.textContent("#faults"), /letter's hand/);
+     await page.keyboard.press("a");  // pose 2: the letter, and a built-in lesson's hand beside it
+     const hand = await page.$eval("#palette", (e) => e.children[26].getAttribute("aria-label"));
+     await page.focus(`#palette button[aria-label="${hand}"]`);
+     await page.keyboard.press("Enter");
+     await page.focus("#view");
+     for (let i = 0; i < 5; ++i) await page.keyboard.press("Shift+ArrowRight");
+     await page.keyboard.press("h");
+     let s = await state(page);
+     assert.deepEqual(s.signs[0].poses.map((q) => q.sets), [[], ["HAND_A"]]);
+     assert.deepEqual(s.signs[0].poses[1].shapes.map((h) => [h.shape, h.x]), [["LETTER_A", 140], ["HAND_A", 200]]);
+     assert.match(await page.textContent("#where"), /set before this pose/);
+     await page.keyboard.press("h");  // and back, and again
+     assert.deepEqual((await state(page)).signs[0].poses[1].sets, []);
+     await page.keyboard.press("h");
+     // Nor may pose 1 show it now: it has no value there.
+     await page.keyboard.press("PageUp");
+     await page.focus(`#palette button[aria-label="${hand}"]`);
+     await page.keyboard.press("Enter");
+     await page.waitForSelector("#faults", { state: "visible" });
+     assert.match(await page.textContent("#faults"), /HAND_A is set before pose 2: it has no value yet in pose 1/);
+     assert.deepEqual((await state(page)).signs[0].poses[0].shapes.map((h) => h.shape), ["LETTER_A"]);
+     await page.focus("#view");
+     await page.keyboard.press("PageDown");
+     await page.keyboard.press(".");
+     // A pose 3 standing HAND_A needs no set of its own; one set before pose 2 serves it.
+     await page.keyboard.press("a");
+     s = await state(page);
+     assert.deepEqual(s.signs[0].poses.map((q) => q.sets), [[], ["HAND_A"], []]);
+     assert.ok(s.signs[0].steps.includes("set HAND_A"), s.signs[0].steps.join("\n"));
+     const download = page.waitForEvent("download");
+     await page.keyboard.press("s");
+     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolvari-studio-"));
+     const saved = path.join(dir, "my-signs.toml");
+     await (await download).saveAs(saved);
+     const check = child_process.spawnSync(kolvari, ["lesson", "check", saved], { encoding: "utf8" });
+     assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
+     await expect_holds_as_suite(page, false, saved, 1, 3, figure);
+     fs.rmSync(dir, { recursive: true, force: true });
+     assert.deepEqual(p.errors, []);
+     await p.close();
+   }],
+  ["a letter's hand edited as text: the sign's own hand stands where the letter stood, the alphabet's unchanged",
+   async (browser, url) => {
+     const p = await open_page(browser, url + "studio.html", { viewport: { width: 1400, height: 1000 } });
+     const { page } = p;
+     await page.waitForFunction(() => window.kolvari_studio_page && window.kolvari_studio_page.ready, null,
+                                { timeout: 30000 });
+     const figure = await figure_pixels(page);
+     const letter = '#palette button[aria-label="LETTER A"]';
+     await drag(page, false, await centre(page, letter), await on_view(page, 150, 120));
+     await page.click("#add-pose");
+     await drag(page, false, await on_view(page, 150, 120), await on_view(page, 150, 150));
+     const before = await read_canvas(page, "view");
+     const alphabet = await page.inputValue("#hand-text");
+     assert.ok(alphabet.length > 0, "the letter's text is shown");
+     await page.focus("#view");
+     await page.keyboard.press("t");  // to the chosen hand's text
+     await page.keyboard.press("End");
+     await page.keyboard.type("R8");
+     await page.keyboard.press("Tab");
+     let s = await state(page);
+     const tidy = (alphabet + "R8").replace(/ /g, "").toUpperCase();
+     assert.deepEqual(s.signs[0].hands.map((h) => [h.name, h.text, h.edited]), [["HAND_A", tidy, true]]);
+     assert.deepEqual(s.signs[0].poses.map((q) => q.shapes.map((h) => [h.shape, h.y])),
+                      [[["HAND_A", 120]], [["HAND_A", 150]]]);
+     assert.ok(!before.rgb.equals((await read_canvas(page, "view")).rgb), "the edit shows at once");
+     assert.match(await page.textContent("#message"), /LETTER_A edited: HAND_A/);
+     // The alphabet's own is as it was: the letter placed again draws its own text.
+     await page.$eval(letter, (b) => b.scrollIntoView());
+     await drag(page, false, await centre(page, letter), await on_view(page, 220, 150));
+     s = await state(page);
+     assert.deepEqual(s.signs[0].poses[1].shapes.map((h) => h.shape), ["HAND_A", "LETTER_A"]);
+     assert.equal(await page.inputValue("#hand-text"), alphabet);
+     const download = page.waitForEvent("download");
+     await page.click("#save");
+     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolvari-studio-"));
+     const saved = path.join(dir, "my-signs.toml");
+     await (await download).saveAs(saved);
+     const check = child_process.spawnSync(kolvari, ["lesson", "check", saved], { encoding: "utf8" });
+     assert.equal(check.status, 0, `lesson check: ${check.stdout}${check.stderr}`);
+     assert.ok(fs.readFileSync(saved, "utf8").includes(`HAND_A = "${tidy}"`));
+     await expect_holds_as_suite(page, false, saved, 1, 2, figure);
+     fs.rmSync(dir, { recursive: true, force: true });
+     assert.deepEqual(p.errors, []);
+     await p.close();
+   }],
   ["offline after one visit to the suite's page: the studio from what its worker kept", async (browser) => {
     const server = await serve(page_dir);
     const p = await open_page(browser, server.url);
