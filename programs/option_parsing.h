@@ -41,7 +41,8 @@ void add_option_rows(CLI::App& app, std::string_view command, T& into, std::stri
         o = app.add_option(names, into.*(to->texts))->expected(1, -1);
       } else {
         o = app.add_option_function<std::string>(
-            names, [&into, read = to->read, name = std::string(first_name(r))](const std::string& text) {
+            names,
+            [&into, read = to->read, name = std::string(first_name(r))](const std::string& text) {
               const std::string problem = read(into, text);
               if (!problem.empty()) throw CLI::ValidationError(name, problem);
             });

@@ -59,7 +59,7 @@ struct run_options {
 
 // What `kolvari export` and `kolvari gallery` are given, as given: the commands check it.
 struct picture_choices {
-  std::string what, out;  // export
+  std::string what, out;         // export
   std::string dir, lessons_dir;  // gallery
   std::string scale = "2", speed = "1", colours, paper = "a4";
   bool tall = false, left_handed = false, screen_text = false;
@@ -99,15 +99,20 @@ struct bound_to {
 
   static constexpr bound_to as_flag(bool T::*f) { return {.flag = f}; }
   static constexpr bound_to as_text(std::string T::*t) { return {.text = t}; }
-  static constexpr bound_to as_choice(std::string T::*t) { return {.text = t, .one_of_argument = true}; }
+  static constexpr bound_to as_choice(std::string T::*t) {
+    return {.text = t, .one_of_argument = true};
+  }
   static constexpr bound_to as_texts(std::vector<std::string> T::*t) { return {.texts = t}; }
   static constexpr bound_to as_verb(std::string T::*t) { return {.verb = t}; }
-  static constexpr bound_to read_by(std::string (*r)(T&, const std::string&)) { return {.read = r}; }
+  static constexpr bound_to read_by(std::string (*r)(T&, const std::string&)) {
+    return {.read = r};
+  }
 };
 
 // None for a row the command line does not parse (PROGRAM's list, the lesson command's verbs).
-using option_binding = std::variant<std::monostate, bound_to<run_options>, bound_to<picture_choices>,
-                                    bound_to<progress_choices>, bound_to<class_choices>>;
+using option_binding =
+    std::variant<std::monostate, bound_to<run_options>, bound_to<picture_choices>,
+                 bound_to<progress_choices>, bound_to<class_choices>>;
 
 // How a row stands in its command's usage line.
 enum class in_usage {
@@ -122,8 +127,8 @@ struct option_row {
   std::string_view help;      // --help's lines, broken where they break; "" where it has none
   std::string_view manual;    // the manual page's paragraph, in roff; "" where its prose tells it
   std::string_view url = {};  // the page's URL parameter; "" where the page has none
-  std::string_view commands = {};  // the commands that take it, "export gallery"; "" the run
-  std::string_view verbs = {};     // the verbs of its command that take it, "join report"
+  std::string_view commands = {};     // the commands that take it, "export gallery"; "" the run
+  std::string_view verbs = {};        // the verbs of its command that take it, "join report"
   std::string_view required_by = {};  // those of them that cannot go without it, "join"
   in_usage usage = in_usage::optional;
   std::string_view usage_argument = {};  // the argument as the usage spells it, where it differs

@@ -36,7 +36,6 @@ constexpr int unavailable_status = 69;  // the LRS could not be read
 // never end), larger than no store of years of answers would write.
 constexpr std::uintmax_t largest_csv = 2ull * 1024 * 1024 * 1024;
 
-
 std::string first_line(const std::string& text) {
   const std::size_t end = text.find_first_of("\r\n");
   return end == std::string::npos ? text : text.substr(0, end);
