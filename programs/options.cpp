@@ -67,22 +67,21 @@ std::string read_wait(class_choices& o, const std::string& text) {
 // The run's options, in the order --help and the manual page list them; PROGRAM has its
 // own list in --help and the manual page.
 constexpr option_row run_rows[] = {
-    {.names = "PROGRAM", .bind = run::as_text(&run_options::program)},
+    {.names = "PROGRAM",
+     .bind = run::as_text(&run_options::program)},
     {.names = "--mode",
      .argument = "N",
      .help = "MODE when it starts (default 0): 3 practice, 1 test with\n"
              "sound, 2 test without sound",
-     .manual =
-         ".BI \\-\\-mode \" N\"\n"
-         "MODE when it starts (default 0): 3 practice, 1 test with sound, 2 test without sound.",
+     .manual = ".BI \\-\\-mode \" N\"\n"
+               "MODE when it starts (default 0): 3 practice, 1 test with sound, 2 test without sound.",
      .url = "mode",
      .bind = run::read_by(read_run_mode)},
     {.names = "--headless",
      .help = "no window, no sound, a virtual clock: the same keys and\n"
              "clock give the same run",
      .manual = ".B \\-\\-headless\n"
-               "No window, no sound, a virtual clock: pauses, tones and waits pass at once, and "
-               "the same\n"
+               "No window, no sound, a virtual clock: pauses, tones and waits pass at once, and the same\n"
                "keys and clock give the same run, byte for byte.",
      .bind = run::as_flag(&run_options::headless)},
     {.names = "--keys",
@@ -95,8 +94,7 @@ constexpr option_row run_rows[] = {
                "Keys typed ahead; see\n"
                ".B KEY SCRIPTS\n"
                "below.\n"
-               "Headless, the run ends (status 0, \\fBend keys\\-exhausted\\fR) when the keys are "
-               "used up and\n"
+               "Headless, the run ends (status 0, \\fBend keys\\-exhausted\\fR) when the keys are used up and\n"
                "a program wants another.",
      .bind = run::as_text(&run_options::keys)},
     {.names = "--keys-file",
@@ -122,9 +120,8 @@ constexpr option_row run_rows[] = {
     {.names = "--shots",
      .argument = "DIR",
      .help = "a PNG of the screen at the start of every pause and hold",
-     .manual =
-         ".BI \\-\\-shots \" DIR\"\n"
-         "A PNG of the screen at the start of every pause and hold (0001.png, 0002.png, ...).",
+     .manual = ".BI \\-\\-shots \" DIR\"\n"
+               "A PNG of the screen at the start of every pause and hold (0001.png, 0002.png, ...).",
      .bind = run::as_text(&run_options::shots_dir)},
     {.names = "--screen",
      .argument = "F",
@@ -136,8 +133,7 @@ constexpr option_row run_rows[] = {
      .argument = "HH:MM:SS[.ff]",
      .help = "the time of day at which the clock starts",
      .manual = ".BI \\-\\-clock \" HH:MM:SS\\fR[\\fI.ff\\fR]\"\n"
-               "The time of day at which the clock starts (headless default 00:00:00; the window "
-               "uses the\n"
+               "The time of day at which the clock starts (headless default 00:00:00; the window uses the\n"
                "real time unless given).",
      .bind = run::read_by(read_clock)},
     {.names = "--max-seconds",
@@ -161,13 +157,11 @@ constexpr option_row run_rows[] = {
      .bind = run::as_flag(&run_options::fullscreen)},
     {.names = "--integer-scale",
      .help = "the screen blown up by whole factors only",
-     .manual =
-         ".B \\-\\-integer\\-scale\n"
-         "The screen blown up by whole factors only, the height factor the one nearest 4:3; the "
-         "rest\n"
-         "of the window in the border colour.\n"
-         "Without it the screen fills the window: blown up by the largest whole factor that fits,\n"
-         "then filtered to the window's size, so that no column or row of pixels is lost.",
+     .manual = ".B \\-\\-integer\\-scale\n"
+               "The screen blown up by whole factors only, the height factor the one nearest 4:3; the rest\n"
+               "of the window in the border colour.\n"
+               "Without it the screen fills the window: blown up by the largest whole factor that fits,\n"
+               "then filtered to the window's size, so that no column or row of pixels is lost.",
      .bind = run::as_flag(&run_options::integer_scale)},
     {.names = "--renderer",
      .argument = "auto|software|accelerated",
@@ -181,8 +175,7 @@ constexpr option_row run_rows[] = {
                ".B accelerated\n"
                "uses the GPU, and\n"
                ".B auto\n"
-               "(the default) takes the GPU unless there is none, or its OpenGL is itself drawn by "
-               "the CPU;\n"
+               "(the default) takes the GPU unless there is none, or its OpenGL is itself drawn by the CPU;\n"
                ".B accelerated\n"
                "on OpenGL drawn by the CPU says so on standard error, and what auto would do.",
      .bind = run::as_choice(&run_options::renderer)},
@@ -190,8 +183,7 @@ constexpr option_row run_rows[] = {
      .help = "every stroke mirrored left to right, text not (F2 in the\n"
              "window)",
      .manual = ".B \\-\\-left\\-handed\n"
-               "Every stroke of the hands and figures mirrored left to right, for left\\-handed "
-               "signers;\n"
+               "Every stroke of the hands and figures mirrored left to right, for left\\-handed signers;\n"
                "text is never mirrored.\n"
                "The window's title says \\(lq \\- left\\-handed\\(rq while it is on.",
      .url = "left-handed",
@@ -199,21 +191,18 @@ constexpr option_row run_rows[] = {
     {.names = "--slow",
      .help = "every pause, hold and counting delay twice as long (F3 in\n"
              "the window)",
-     .manual =
-         ".B \\-\\-slow\n"
-         "Every pause, hold and counting delay lasts twice as long, in every program; tones keep\n"
-         "their lengths.\n"
-         "The window's title says \\(lq \\- slow\\(rq while it is on.",
+     .manual = ".B \\-\\-slow\n"
+               "Every pause, hold and counting delay lasts twice as long, in every program; tones keep\n"
+               "their lengths.\n"
+               "The window's title says \\(lq \\- slow\\(rq while it is on.",
      .url = "slow",
      .bind = run::as_flag(&run_options::slow)},
     {.names = "--show-again",
      .help = "in a lesson's test, a sign missed twice is signed once more\n"
              "with its word",
      .manual = ".B \\-\\-show\\-again\n"
-               "In a lesson's test, after \\(lqNO, IT'S\\(rq and the right number, the sign missed "
-               "twice is\n"
-               "signed once more with its word under the verdict; never after the first try. Kept "
-               "in the\n"
+               "In a lesson's test, after \\(lqNO, IT'S\\(rq and the right number, the sign missed twice is\n"
+               "signed once more with its word under the verdict; never after the first try. Kept in the\n"
                "settings as \\fBshow\\-again=on\\fR once it is on.",
      .url = "show-again",
      .bind = run::as_flag(&run_options::show_again)},
@@ -221,10 +210,8 @@ constexpr option_row run_rows[] = {
      .help = "every text and stroke at 7:1 or more on black, the frame\n"
              "at 3:1 or more (F6 in the window)",
      .manual = ".B \\-\\-high\\-contrast\n"
-               "A palette of high contrast on the screen: the background black, every colour that "
-               "carries\n"
-               "text or hands at a contrast of 7:1 or more against it, the frame 3:1 or more. The "
-               "screen's\n"
+               "A palette of high contrast on the screen: the background black, every colour that carries\n"
+               "text or hands at a contrast of 7:1 or more against it, the frame 3:1 or more. The screen's\n"
                "pixels, exports and prints stay as they are.\n"
                "The window's title says \\(lq \\- high contrast\\(rq while it is on.",
      .url = "high-contrast",
@@ -234,10 +221,8 @@ constexpr option_row run_rows[] = {
              "sweep, the screen's edge is marked for tunes and beeps (F7\n"
              "in the window)",
      .manual = ".B \\-\\-show\\-sounds\n"
-               "Every sound is seen in the frame it starts: the wrong\\-answer sweep flashes the "
-               "frame around\n"
-               "the picture, a tune or a beep marks the screen's edge. The screen's own pixels "
-               "stay as they\n"
+               "Every sound is seen in the frame it starts: the wrong\\-answer sweep flashes the frame around\n"
+               "the picture, a tune or a beep marks the screen's edge. The screen's own pixels stay as they\n"
                "are; the trace gives a\n"
                ".B seen\n"
                "event beside each tone and tune.\n"
@@ -251,8 +236,7 @@ constexpr option_row run_rows[] = {
      .manual = ".BI \\-\\-settings \" F\"\n"
                "Reads the settings from\n"
                ".I F\n"
-               "at the start and keeps what changed there at the end, instead of the user's "
-               "settings file.\n"
+               "at the start and keeps what changed there at the end, instead of the user's settings file.\n"
                "Headless runs use a settings file only when given one.",
      .bind = run::as_text(&run_options::settings_path)},
     {.names = "--lesson",
@@ -264,8 +248,7 @@ constexpr option_row run_rows[] = {
                ".I FILE\n"
                "(see\n"
                ".BR \"kolvari lesson check\" ),\n"
-               "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back "
-               "there at its\n"
+               "listed under \\(lqYour lessons\\(rq in ANNEX with the lessons folder's, and back there at its\n"
                "end. A file with faults ends the run with status 65 and the checker's lines.",
      .bind = run::as_text(&run_options::lesson_path)},
     {.names = "--lessons",
@@ -273,31 +256,28 @@ constexpr option_row run_rows[] = {
      .help = "the folder of your own lessons, listed in ANNEX under\n"
              "\"Your lessons\"; the window reads the user's folder\n"
              "without it, headless runs none",
-     .manual =
-         ".BI \\-\\-lessons \" DIR\"\n"
-         "The lesson files,\n"
-         ".IR *.toml ,\n"
-         "listed in ANNEX under \\(lqYour lessons\\(rq, by name. Without it the window reads\n"
-         ".IR $XDG_DATA_HOME/kolvari/lessons ,\n"
-         "else\n"
-         ".IR ~/.local/share/kolvari/lessons ;\n"
-         "headless runs read a folder only when given one. A file with faults, or one that names "
-         "a\n"
-         "built-in lesson, is left out with one line that says why.",
+     .manual = ".BI \\-\\-lessons \" DIR\"\n"
+               "The lesson files,\n"
+               ".IR *.toml ,\n"
+               "listed in ANNEX under \\(lqYour lessons\\(rq, by name. Without it the window reads\n"
+               ".IR $XDG_DATA_HOME/kolvari/lessons ,\n"
+               "else\n"
+               ".IR ~/.local/share/kolvari/lessons ;\n"
+               "headless runs read a folder only when given one. A file with faults, or one that names a\n"
+               "built-in lesson, is left out with one line that says why.",
      .bind = run::as_text(&run_options::lessons_dir)},
     {.names = "--progress",
      .argument = "F",
      .help = "the progress store to keep every answer in; headless runs\n"
              "keep none unless given one",
-     .manual =
-         ".BI \\-\\-progress \" F\"\n"
-         "Keeps every answer of a test, of QUIZABC, QUIZWORD and REVIEW in the SQLite file\n"
-         ".IR F ,\n"
-         "instead of the user's progress store,\n"
-         ".IR $XDG_DATA_HOME/kolvari/progress.sqlite .\n"
-         "Headless runs keep progress only when given a store.\n"
-         "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
-         "without keeping.",
+     .manual = ".BI \\-\\-progress \" F\"\n"
+               "Keeps every answer of a test, of QUIZABC, QUIZWORD and REVIEW in the SQLite file\n"
+               ".IR F ,\n"
+               "instead of the user's progress store,\n"
+               ".IR $XDG_DATA_HOME/kolvari/progress.sqlite .\n"
+               "Headless runs keep progress only when given a store.\n"
+               "A store that cannot be kept gives one notice on standard error, and the run goes on\n"
+               "without keeping.",
      .bind = run::as_text(&run_options::progress_path)},
     {.names = "--class",
      .argument = "DIR",
@@ -309,17 +289,15 @@ constexpr option_row run_rows[] = {
                ".BR \"kolvari class join\" ,\n"
                "instead of the user's,\n"
                ".IR $XDG_CONFIG_HOME/kolvari :\n"
-               "each answer kept is queued as a statement for the class's record store and sent "
-               "beside the\n"
+               "each answer kept is queued as a statement for the class's record store and sent beside the\n"
                "run. Headless runs send statements only when given a folder.",
      .bind = run::as_text(&run_options::class_dir)},
     {.names = "--date",
      .argument = "YYYY-MM-DD",
      .help = "the day answers are kept under (default today)",
-     .manual =
-         ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
-         "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
-         "today), so that a headless run can stand for any day.",
+     .manual = ".BI \\-\\-date \" YYYY\\-MM\\-DD\"\n"
+               "The day the run's answers are kept under and REVIEW and PROGRESS count from (default\n"
+               "today), so that a headless run can stand for any day.",
      .url = "date",
      .bind = run::read_by(read_date)},
     {.names = "--help, -h",
@@ -642,6 +620,7 @@ constexpr option_row class_rows[] = {
      .verbs = "send",
      .bind = klass::read_by(read_wait)},
 };
+
 
 // The class report's verb and options.
 constexpr option_row class_report_rows[] = {
