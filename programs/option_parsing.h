@@ -1,8 +1,10 @@
 #pragma once
 // The command line's parser, made from the table of options: each row a command takes that
 // says where its value goes is that option of the parser, required or excluding the row
-// before as its usage says.
+// before as its usage says. A command's verb is a subcommand of the rows that name it, each
+// required by the verbs that say so; its alternatives may come together.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,7 +25,9 @@ void add_option_rows(CLI::App& app, std::string_view command, T& into, std::stri
         // A verb of the command is a parser of its own, of the rows it takes.
         if (!verb.empty()) continue;
         const std::string name(first_name(r));
-        CLI::App* sub = app.add_subcommand(name, std::string(r.help.substr(0, r.help.find('\n'))));
+        std::string help(r.help);
+        std::replace(help.begin(), help.end(), '\n', ' ');
+        CLI::App* sub = app.add_subcommand(name, help);
         sub->callback([&into, to, name] { into.*(to->verb) = name; });
         add_option_rows(*sub, command, into, name);
         continue;
