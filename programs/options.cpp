@@ -16,6 +16,7 @@ namespace {
 using run = bound_to<run_options>;
 using picture = bound_to<picture_choices>;
 using progress_of = bound_to<progress_choices>;
+using klass = bound_to<class_choices>;
 
 std::string read_run_mode(run_options& o, const std::string& text) {
   return read_mode(text, o.mode);
@@ -52,6 +53,14 @@ std::string read_date(run_options& o, const std::string& text) {
            ", not " + excerpt(text);
   }
   o.date = *d;
+  return {};
+}
+
+std::string read_wait(class_choices& o, const std::string& text) {
+  double v = 0;
+  if (!read_decimal(text, v) || !(v >= 0.1 && v <= 3600))
+    return "needs a number of seconds from 0.1 to 3600, not " + excerpt(text);
+  o.wait = v;
   return {};
 }
 
@@ -511,7 +520,8 @@ constexpr option_row class_rows[] = {
                ".I class.secret\n"
                "beside the class, readable by its owner only.",
      .commands = "class",
-     .usage = in_usage::required},
+     .usage = in_usage::required,
+     .bind = klass::as_verb(&class_choices::verb)},
     {.names = "status",
      .help = "what is queued, sent, set aside and refused",
      .manual =
@@ -519,7 +529,8 @@ constexpr option_row class_rows[] = {
          "What is queued, sent, set aside (refused one by one by the record store) and whether\n"
          "the record store refused the key and secret.",
      .commands = "class",
-     .usage = in_usage::or_previous},
+     .usage = in_usage::or_previous,
+     .bind = klass::as_verb(&class_choices::verb)},
     {.names = "leave",
      .help = "leaves the class; what is queued stays queued for it",
      .manual =
@@ -527,7 +538,8 @@ constexpr option_row class_rows[] = {
          "Leaves the class: no statement is made any more; those queued stay, for its record\n"
          "store only.",
      .commands = "class",
-     .usage = in_usage::or_previous},
+     .usage = in_usage::or_previous,
+     .bind = klass::as_verb(&class_choices::verb)},
     {.names = "send",
      .help = "sends what is queued and waits for it (--wait S, 30)",
      .manual =
@@ -537,56 +549,78 @@ constexpr option_row class_rows[] = {
          "seconds (30); status 75 when statements are still queued, 1 when the key and secret\n"
          "were refused.",
      .commands = "class",
-     .usage = in_usage::or_previous},
+     .usage = in_usage::or_previous,
+     .bind = klass::as_verb(&class_choices::verb)},
     {.names = "--lrs",
      .argument = "URL",
      .help = "join, report: the record store's xAPI address",
      .manual = ".BI \\-\\-lrs \" URL\"\n"
                "For join and report: the record store's xAPI address, http or https.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "join report",
+     .required_by = "join",
+     .bind = klass::as_text(&class_choices::lrs)},
     {.names = "--key",
      .argument = "KEY",
      .help = "join, report: the key the record store gave the class",
      .manual = ".BI \\-\\-key \" KEY\"\n"
                "For join and report: the key the record store gave the class.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "join report",
+     .required_by = "join",
+     .bind = klass::as_text(&class_choices::key)},
     {.names = "--homepage",
      .argument = "URL",
      .help = "join: the school's address, naming its learners",
      .manual = ".BI \\-\\-homepage \" URL\"\n"
                "For join: the school's address, under which its learners are named.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "join",
+     .required_by = "join",
+     .bind = klass::as_text(&class_choices::homepage)},
     {.names = "--name",
      .argument = "LEARNER",
      .help = "join: the learner's name or number at the school",
      .manual = ".BI \\-\\-name \" LEARNER\"\n"
                "For join: the learner's name or number at the school.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "join",
+     .required_by = "join",
+     .bind = klass::as_text(&class_choices::name)},
     {.names = "--secret-file",
      .argument = "F",
      .help = "join, report: the secret, the first line of F",
      .manual = ".BI \\-\\-secret\\-file \" F\"\n"
                "For join and report: the secret is the first line of F.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "join report",
+     .bind = klass::as_text(&class_choices::secret_file)},
     {.names = "--class",
      .argument = "DIR",
      .help = "the class's folder (default the user's configuration folder)",
      .manual = ".BI \\-\\-class \" DIR\"\n"
                "The class's folder (default the user's configuration folder).",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "join status leave send report",
+     .bind = klass::as_text(&class_choices::class_dir)},
     {.names = "--progress",
      .argument = "F",
      .help = "status, send: the store whose statements they are",
      .manual = ".BI \\-\\-progress \" F\"\n"
                "For status, leave and send: the progress store whose statements they are.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "status leave send",
+     .bind = klass::as_text(&class_choices::progress_path)},
     {.names = "--wait",
      .argument = "S",
      .help = "send: how long to keep trying, in seconds (30)",
      .manual = ".BI \\-\\-wait \" S\"\n"
                "For send: how long to keep trying, in seconds (30).",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "send",
+     .bind = klass::read_by(read_wait)},
 };
+
 
 // The class report's verb and options.
 constexpr option_row class_report_rows[] = {
@@ -605,7 +639,8 @@ constexpr option_row class_report_rows[] = {
          ".I more\n"
          "links; status 69 when it cannot be read.",
      .commands = "class",
-     .usage = in_usage::or_previous},
+     .usage = in_usage::or_previous,
+     .bind = klass::as_verb(&class_choices::verb)},
     {.names = "--from",
      .argument = "FILE...",
      .help = "report: the learners' CSV files (progress --csv, the page's\n"
@@ -617,25 +652,33 @@ constexpr option_row class_report_rows[] = {
          "or the page's Download my answers, of any version; a file that names no learner is\n"
          "the learner of its name. A broken file is named with its first fault and left out\n"
          "whole, and the status is 65.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "report",
+     .bind = klass::as_texts(&class_choices::from)},
     {.names = "--since",
      .argument = "DAY",
      .help = "report: answers from DAY (YYYY-MM-DD) on",
      .manual = ".BI \\-\\-since \" DAY\"\n"
                "For report: only answers given on DAY (YYYY\\-MM\\-DD) or later.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "report",
+     .bind = klass::as_text(&class_choices::since)},
     {.names = "--until",
      .argument = "DAY",
      .help = "report: answers until DAY, the day itself too",
      .manual = ".BI \\-\\-until \" DAY\"\n"
                "For report: only answers given on DAY or before.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "report",
+     .bind = klass::as_text(&class_choices::until)},
     {.names = "--csv",
      .help = "report: as CSV on stdout; of no answers, its header alone",
      .manual = ".B \\-\\-csv\n"
                "For report: the report as CSV on standard output; a report of no answers is its\n"
                "header alone.",
-     .commands = "class"},
+     .commands = "class",
+     .verbs = "report",
+     .bind = klass::as_flag(&class_choices::csv)},
     {.names = "--matrix",
      .help = "report: a row per learner, a column per item: 2 right at\n"
              "the first try, 1 at the second, 0 missed, empty never asked",
@@ -643,7 +686,9 @@ constexpr option_row class_report_rows[] = {
                "For report: one row per learner and one column per item, by the latest answer: 2\n"
                "right at the first try, 1 at the second, 0 missed, empty never asked.",
      .commands = "class",
-     .usage = in_usage::or_previous},
+     .verbs = "report",
+     .usage = in_usage::or_previous,
+     .bind = klass::as_flag(&class_choices::matrix)},
     {.names = "--html",
      .argument = "DIR",
      .help = "report: DIR/index.html, a bar per learner and per lesson",
@@ -651,7 +696,9 @@ constexpr option_row class_report_rows[] = {
                "For report: writes DIR/index.html, a page to print with a bar per learner and per\n"
                "lesson of the latest outcomes of their items.",
      .commands = "class",
-     .usage = in_usage::or_previous},
+     .verbs = "report",
+     .usage = in_usage::or_previous,
+     .bind = klass::as_text(&class_choices::html)},
 };
 
 // In the order --help and the manual page give them.
@@ -913,6 +960,17 @@ bool takes(const option_row& r, std::string_view command) {
   if (command.empty()) return r.commands.empty();
   const std::vector<std::string_view> names = words_of(r.commands);
   return std::find(names.begin(), names.end(), command) != names.end();
+}
+
+bool verb_takes(const option_row& r, std::string_view verb) {
+  if (verb.empty()) return r.verbs.empty();
+  const std::vector<std::string_view> names = words_of(r.verbs);
+  return std::find(names.begin(), names.end(), verb) != names.end();
+}
+
+bool required_by(const option_row& r, std::string_view verb) {
+  const std::vector<std::string_view> names = words_of(r.required_by);
+  return !verb.empty() && std::find(names.begin(), names.end(), verb) != names.end();
 }
 
 std::string_view url_name(std::string_view option) {

@@ -59,7 +59,7 @@ struct run_options {
 
 // What `kolvari export` and `kolvari gallery` are given, as given: the commands check it.
 struct picture_choices {
-  std::string what, out;  // export
+  std::string what, out;         // export
   std::string dir, lessons_dir;  // gallery
   std::string scale = "2", speed = "1", colours, paper = "a4";
   bool tall = false, left_handed = false, screen_text = false;
@@ -73,25 +73,46 @@ struct progress_choices {
   std::string class_dir;  // the class joined's folder; "" for the user's
 };
 
+// What `kolvari class` and `kolvari class report` are given, as given but --wait.
+struct class_choices {
+  std::string verb;  // join, status, leave, send; report
+  std::string lrs, key, homepage, name, secret_file;
+  std::string class_dir;      // "" for the user's
+  std::string progress_path;  // "" for the user's
+  double wait = 30;
+  std::vector<std::string> from;
+  std::string since, until, html;
+  bool csv = false, matrix = false;
+};
+
 // Where the command line puts a row's value in a T: a flag, a text as given, a text one of
-// the row's argument's choices ("auto|software|accelerated"), or a text `read` takes,
-// returning what is wrong with it or "".
+// the row's argument's choices ("auto|software|accelerated"), one or more texts, a text
+// `read` takes, returning what is wrong with it or "", or the verb a row names.
 template <class T>
 struct bound_to {
   bool T::*flag = nullptr;
   std::string T::*text = nullptr;
   bool one_of_argument = false;
+  std::vector<std::string> T::*texts = nullptr;
+  std::string T::*verb = nullptr;
   std::string (*read)(T& into, const std::string& text) = nullptr;
 
   static constexpr bound_to as_flag(bool T::*f) { return {.flag = f}; }
   static constexpr bound_to as_text(std::string T::*t) { return {.text = t}; }
-  static constexpr bound_to as_choice(std::string T::*t) { return {.text = t, .one_of_argument = true}; }
-  static constexpr bound_to read_by(std::string (*r)(T&, const std::string&)) { return {.read = r}; }
+  static constexpr bound_to as_choice(std::string T::*t) {
+    return {.text = t, .one_of_argument = true};
+  }
+  static constexpr bound_to as_texts(std::vector<std::string> T::*t) { return {.texts = t}; }
+  static constexpr bound_to as_verb(std::string T::*t) { return {.verb = t}; }
+  static constexpr bound_to read_by(std::string (*r)(T&, const std::string&)) {
+    return {.read = r};
+  }
 };
 
 // None for a row the command line does not parse (PROGRAM's list, the lesson command's verbs).
-using option_binding = std::variant<std::monostate, bound_to<run_options>, bound_to<picture_choices>,
-                                    bound_to<progress_choices>>;
+using option_binding =
+    std::variant<std::monostate, bound_to<run_options>, bound_to<picture_choices>,
+                 bound_to<progress_choices>, bound_to<class_choices>>;
 
 // How a row stands in its command's usage line.
 enum class in_usage {
@@ -106,7 +127,9 @@ struct option_row {
   std::string_view help;      // --help's lines, broken where they break; "" where it has none
   std::string_view manual;    // the manual page's paragraph, in roff; "" where its prose tells it
   std::string_view url = {};  // the page's URL parameter; "" where the page has none
-  std::string_view commands = {};  // the commands that take it, "export gallery"; "" the run
+  std::string_view commands = {};     // the commands that take it, "export gallery"; "" the run
+  std::string_view verbs = {};        // the verbs of its command that take it, "join report"
+  std::string_view required_by = {};  // those of them that cannot go without it, "join"
   in_usage usage = in_usage::optional;
   std::string_view usage_argument = {};  // the argument as the usage spells it, where it differs
   std::string_view label = {};           // --help's label, where it is not names and argument
@@ -137,6 +160,10 @@ std::string parser_names(const option_row& r);
 std::vector<std::string> argument_choices(const option_row& r);
 // Whether `command` ("" the run) takes the row.
 bool takes(const option_row& r, std::string_view command);
+// Whether its command's verb `verb` takes the row; "" the command without a verb.
+bool verb_takes(const option_row& r, std::string_view verb);
+// Whether `verb` cannot go without the row.
+bool required_by(const option_row& r, std::string_view verb);
 
 // The usage lines of every command, "usage: kolvari ..." first.
 std::string usage_text();

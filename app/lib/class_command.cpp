@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/lib/version.h"
+#include "programs/option_parsing.h"
 #include "progress/class_settings.h"
 #include "progress/outbox.h"
 #include "progress/xapi.h"
@@ -235,24 +236,10 @@ int class_command(const std::vector<std::string>& args, std::istream& in, std::o
                   std::ostream& err) {
   CLI::App app("KOLVARI for Theater: the class's record store", "kolvari class");
   app.require_subcommand(1, 1);
-  std::string folder_given, progress_given, secret_file;
-  progress::class_settings s;
-  double wait = 30;
-  auto* join_cmd = app.add_subcommand("join", "join a class");
-  join_cmd->add_option("--lrs", s.lrs)->required();
-  join_cmd->add_option("--key", s.key)->required();
-  join_cmd->add_option("--homepage", s.homepage)->required();
-  join_cmd->add_option("--name", s.name)->required();
-  join_cmd->add_option("--secret-file", secret_file);
-  join_cmd->add_option("--class", folder_given);
-  auto* status_cmd = app.add_subcommand("status", "what is queued, sent, set aside, refused");
-  auto* leave_cmd = app.add_subcommand("leave", "leave the class");
-  auto* send_cmd = app.add_subcommand("send", "send what is queued and wait for it");
-  send_cmd->add_option("--wait", wait)->check(CLI::Range(0.1, 3600.0));
-  for (auto* cmd : {status_cmd, leave_cmd, send_cmd}) {
-    cmd->add_option("--class", folder_given);
-    cmd->add_option("--progress", progress_given);
-  }
+  class_choices o;
+  add_option_rows(app, "class", o);
+  // The report is a command of its own, for the teacher.
+  app.remove_subcommand(app.get_subcommand("report"));
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -264,7 +251,7 @@ int class_command(const std::vector<std::string>& args, std::istream& in, std::o
     err << "kolvari class: " << e.what() << "\n";
     return usage_status;
   }
-  std::filesystem::path folder = folder_given;
+  std::filesystem::path folder = o.class_dir;
   if (folder.empty()) {
     const auto found = progress::default_class_folder();
     if (!found) {
@@ -273,11 +260,18 @@ int class_command(const std::vector<std::string>& args, std::istream& in, std::o
     }
     folder = *found;
   }
-  if (join_cmd->parsed()) return join(s, secret_file, folder, in, out, err);
-  const std::filesystem::path store = store_path(progress_given);
-  if (status_cmd->parsed()) return status(folder, store, out, err);
-  if (leave_cmd->parsed()) return leave(folder, store, out, err);
-  return send(folder, store, wait, out, err);
+  if (o.verb == "join") {
+    progress::class_settings s;
+    s.lrs = o.lrs;
+    s.key = o.key;
+    s.homepage = o.homepage;
+    s.name = o.name;
+    return join(s, o.secret_file, folder, in, out, err);
+  }
+  const std::filesystem::path store = store_path(o.progress_path);
+  if (o.verb == "status") return status(folder, store, out, err);
+  if (o.verb == "leave") return leave(folder, store, out, err);
+  return send(folder, store, o.wait, out, err);
 }
 
 std::unique_ptr<class_link> class_link::open(const std::filesystem::path& folder,

@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 
+#include "programs/option_parsing.h"
 #include "programs/run.h"
 #include "progress/class_report.h"
 #include "progress/class_settings.h"
@@ -34,14 +35,6 @@ constexpr int unavailable_status = 69;  // the LRS could not be read
 // A learner's file: given by name, a file only (a pipe would wait for a writer, a device might
 // never end), larger than no store of years of answers would write.
 constexpr std::uintmax_t largest_csv = 2ull * 1024 * 1024 * 1024;
-
-struct report_options {
-  std::vector<std::string> from;
-  std::string lrs, key, secret_file, class_folder;
-  std::string since, until;
-  bool csv = false, matrix = false;
-  std::string html;
-};
 
 std::string first_line(const std::string& text) {
   const std::size_t end = text.find_first_of("\r\n");
@@ -172,20 +165,12 @@ bool write_html(const std::string& dir, const std::string& page, std::string& wh
 
 int class_report_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          std::ostream& err) {
-  report_options o;
+  class_choices o;
   CLI::App app("KOLVARI for Theater: class report", "kolvari class report");
   app.set_help_flag();
-  auto* from = app.add_option("--from", o.from)->expected(1, -1);
-  auto* lrs = app.add_option("--lrs", o.lrs);
-  from->excludes(lrs);
-  app.add_option("--key", o.key)->needs(lrs);
-  app.add_option("--secret-file", o.secret_file);
-  app.add_option("--class", o.class_folder);
-  app.add_option("--since", o.since);
-  app.add_option("--until", o.until);
-  app.add_flag("--csv", o.csv);
-  app.add_flag("--matrix", o.matrix);
-  app.add_option("--html", o.html);
+  add_option_rows(app, "class", o, "report");
+  app.get_option("--from")->excludes(app.get_option("--lrs"));
+  app.get_option("--key")->needs(app.get_option("--lrs"));
   auto refuse = [&](const std::string& what) {
     err << "kolvari class report: " << what << " (kolvari --help shows the options)\n";
     return usage_status;
@@ -211,7 +196,7 @@ int class_report_command(const std::vector<std::string>& args, std::istream& in,
   if (o.from.empty()) {
     // The class joined gives what the command line does not.
     std::optional<progress::class_settings> joined;
-    std::filesystem::path folder = o.class_folder;
+    std::filesystem::path folder = o.class_dir;
     if (folder.empty()) folder = progress::default_class_folder().value_or(fs::path());
     if (!folder.empty()) joined = progress::load_class(folder, why);
     const bool as_joined = joined &&

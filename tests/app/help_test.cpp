@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/lib/app.h"
+#include "frontends/headless/headless.h"
 #include "programs/option_parsing.h"
 #include "programs/options.h"
 #include "programs/registry.h"
 #include "programs/teacher_lessons.h"
 #include "progress/session.h"
-#include "frontends/headless/headless.h"
 #include "tests/support/env.h"
 
 namespace kolvari {
@@ -223,7 +223,8 @@ TEST(Help, WriteFailureIsNotReportedAsSuccess) {
 // The manual page in roff, with its escaped hyphens and blanks as plain ones and no font
 // changes.
 std::string manual_page() {
-  std::string text = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
+  std::string text =
+      with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
   text = std::regex_replace(text, std::regex(R"(\\ )"), " ");
   return std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
@@ -253,8 +254,7 @@ TEST(ManualPage, HasEveryOptionKeyProgramAndExitStatus) {
 // paragraph; entries of one paragraph share one entry.
 TEST(ManualPage, ListsTheRegistrysProgramsWithTheirParagraphsInItsOrder) {
   std::string missing;
-  const std::string page =
-      with_program_entries(read_source("packaging/kolvari.1.in"), &missing);
+  const std::string page = with_program_entries(read_source("packaging/kolvari.1.in"), &missing);
   EXPECT_EQ(missing, "");
   const std::vector<std::string> lines = part(page, ".SH PROGRAMS", ".SH");
   std::vector<std::string> named;
@@ -309,74 +309,113 @@ TEST(Options, TheCommandLineTakesTheTablesOptions) {
 }
 
 // Each command's parser is its rows: every row a command takes puts what it is given where
-// the row says, and a row that reads its value refuses a wrong one in its own name.
+// the row says, a verb names itself, and a row that reads its value refuses a wrong one in its
+// own name. A row of some verbs only is given after each of them and refused by the others.
 template <class T>
 void rows_bind(std::string_view command) {
+  std::vector<std::string> verbs;
+  for (const option_block& b : option_blocks())
+    for (const option_row& r : b.rows)
+      if (const auto* to = std::get_if<bound_to<T>>(&r.bind); to && to->verb && takes(r, command))
+        verbs.emplace_back(first_name(r));
   for (const option_block& b : option_blocks())
     for (const option_row& r : b.rows) {
       const auto* to = std::get_if<bound_to<T>>(&r.bind);
       if (!to || !takes(r, command)) continue;
       const std::string name(first_name(r));
-      SCOPED_TRACE(std::string(command) + " " + name);
       const bool operand = !name.starts_with("-");
       const std::vector<std::string> choices =
           to->one_of_argument ? argument_choices(r) : std::vector<std::string>{};
-      const std::string value = !choices.empty()              ? choices.back()
-                                : name == "--mode"            ? "3"
-                                : name == "--clock"           ? "01:02:03"
-                                : name == "--max-seconds"     ? "5"
-                                : name == "--date"            ? "2026-01-02"
-                                                              : "given-value";
-      // What the command needs besides, as its other rows say.
-      auto parse = [&](const std::string& given) {
+      const std::string value = !choices.empty()          ? choices.back()
+                                : name == "--mode"        ? "3"
+                                : name == "--clock"       ? "01:02:03"
+                                : name == "--max-seconds" ? "5"
+                                : name == "--date"        ? "2026-01-02"
+                                : name == "--wait"        ? "2.5"
+                                                          : "given-value";
+      // What the command (and the verb) needs besides, as its other rows say.
+      auto parse = [&](const std::string& verb, const std::string& given) {
         CLI::App app;
         T into;
         add_option_rows(app, command, into);
         std::vector<std::string> args;
+        if (!verb.empty()) args.push_back(verb);
         for (const option_block& ob : option_blocks())
-          for (const option_row& other : ob.rows)
-            if (&other != &r && takes(other, command) && other.usage == in_usage::required) {
+          for (const option_row& other : ob.rows) {
+            const auto* other_to = std::get_if<bound_to<T>>(&other.bind);
+            if (&other == &r || !takes(other, command) || !other_to || other_to->verb) continue;
+            if (other.usage == in_usage::required || required_by(other, verb)) {
               const std::string other_name(first_name(other));
               if (other_name.starts_with("-")) args.push_back(other_name);
-              if (!std::get_if<bound_to<T>>(&other.bind)->flag) args.push_back("x");
+              if (!other_to->flag) args.push_back("x");
             }
-        if (!operand) args.push_back(name);
-        if (!to->flag) args.push_back(given);
+          }
+        if (!operand && !to->verb) args.push_back(name);
+        if (!to->flag && !to->verb) args.push_back(given);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
         return into;
       };
-      if (to->flag) {
-        EXPECT_TRUE(parse("").*(to->flag));
-      } else if (to->text) {
-        EXPECT_EQ(parse(value).*(to->text), value);
-        if (!choices.empty()) {
-          EXPECT_THROW(parse("none-of-them"), CLI::ValidationError);
+      if (to->verb) {
+        SCOPED_TRACE(std::string(command) + " " + name);
+        EXPECT_EQ(parse(name, "").*(to->verb), name);
+        continue;
+      }
+      for (const std::string& verb : verbs.empty() ? std::vector<std::string>{""} : verbs) {
+        SCOPED_TRACE(std::string(command) + " " + verb + " " + name);
+        if (!verb_takes(r, verb)) {
+          EXPECT_THROW(parse(verb, value), CLI::ParseError);
+          continue;
         }
-      } else {
-        EXPECT_NO_THROW(parse(value));
-        try {
-          parse("x");
-          ADD_FAILURE() << "took x";
-        } catch (const CLI::ValidationError& e) {
-          EXPECT_TRUE(std::string(e.what()).starts_with(name + ": ")) << e.what();
+        if (to->flag) {
+          EXPECT_TRUE(parse(verb, "").*(to->flag));
+        } else if (to->text) {
+          EXPECT_EQ(parse(verb, value).*(to->text), value);
+          if (!choices.empty()) {
+            EXPECT_THROW(parse(verb, "none-of-them"), CLI::ValidationError);
+          }
+        } else if (to->texts) {
+          EXPECT_EQ(parse(verb, value).*(to->texts), std::vector<std::string>{value});
+        } else {
+          EXPECT_NO_THROW(parse(verb, value));
+          try {
+            parse(verb, "x");
+            ADD_FAILURE() << "took x";
+          } catch (const CLI::ValidationError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(name + ": ")) << e.what();
+          }
+        }
+        // A verb that cannot go without it refuses to go without it.
+        if (required_by(r, verb)) {
+          CLI::App app;
+          T into;
+          add_option_rows(app, command, into);
+          std::vector<std::string> args = {verb};
+          for (const option_block& ob : option_blocks())
+            for (const option_row& other : ob.rows)
+              if (&other != &r && takes(other, command) && required_by(other, verb)) {
+                args.emplace_back(first_name(other));
+                args.emplace_back("x");
+              }
+          std::vector<std::string> reversed(args.rbegin(), args.rend());
+          EXPECT_THROW(app.parse(reversed), CLI::RequiredError);
         }
       }
     }
 }
 
 TEST(Options, EveryCommandsRowsPutWhatTheyAreGivenWhereTheySay) {
-  // Every row is parsed from the table but the lesson command's verbs, which it reads itself,
-  // and the class command's, whose verbs each take options of their own.
+  // Every row is parsed from the table but the lesson command's verbs, which it reads itself.
   for (const option_block& b : option_blocks())
     for (const option_row& r : b.rows)
-      if (!takes(r, "lesson") && !takes(r, "class")) {
+      if (!takes(r, "lesson")) {
         EXPECT_FALSE(std::holds_alternative<std::monostate>(r.bind)) << r.names;
       }
   rows_bind<run_options>("");
   rows_bind<picture_choices>("export");
   rows_bind<picture_choices>("gallery");
   rows_bind<progress_choices>("progress");
+  rows_bind<class_choices>("class");
   // The run's flags and texts land where the run looks for them.
   std::string error;
   const auto o = parse_options({"CURTAIN2", "--mode", "3", "--slow", "--trace", "t.txt",
@@ -428,7 +467,8 @@ std::vector<std::string> usage_commands(const std::string& usage) {
 
 // The SYNOPSIS says what the usage says, word for word, in roff.
 TEST(Options, TheManualPagesSynopsisIsTheUsage) {
-  const std::string page = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
+  const std::string page =
+      with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   std::string words;
   for (const std::string& l : part(page, ".SH SYNOPSIS", ".SH")) {
     if (l == ".br") continue;
@@ -459,7 +499,8 @@ TEST(Options, TheManualPagesSynopsisIsTheUsage) {
 // The SYNOPSIS as roff has it, nothing rewritten: a bare "-" is a hyphen, which groff may
 // break a line at and sets as U+2010, so that a name copied from the page is no option.
 TEST(ManualPage, TheSynopsisEscapesEveryMinusSign) {
-  const std::string page = with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
+  const std::string page =
+      with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
   const std::vector<std::string> synopsis = part(page, ".SH SYNOPSIS", ".SH");
   ASSERT_FALSE(synopsis.empty());
   for (const std::string& l : synopsis)
@@ -474,7 +515,8 @@ TEST(ManualPage, GroffSetsTheSynopsisAsTheUsageWithNoWordBroken) {
     GTEST_SKIP() << "groff is not installed (Debian's groff-base)";
   const temp_folder dir;
   const std::string source = dir.file("kolvari.1");
-  std::ofstream(source) << with_program_entries(with_option_tables(read_source("packaging/kolvari.1.in")));
+  std::ofstream(source) << with_program_entries(
+      with_option_tables(read_source("packaging/kolvari.1.in")));
   for (const char* width : {"78n", "60n", "45n"}) {
     SCOPED_TRACE(width);
     const std::string set = dir.file("kolvari.txt");
