@@ -18,6 +18,7 @@
 #include "lesson/studio.h"
 #include "programs/registry.h"
 #include "programs/run.h"
+#include "progress/json_text.h"
 #include "runtime/pixels.h"
 #include "runtime/services.h"
 
@@ -38,21 +39,9 @@ studio_state& state() {
 }
 
 std::string json_text(std::string_view t) {
-  std::string out = "\"";
-  for (const char ch : t) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 32) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04x", c);
-      out += code;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
+  std::string out;
+  progress::json_text::append_string(out, t);
+  return out;
 }
 
 std::string number(double v) {

@@ -113,6 +113,19 @@ void exec(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) throw sql_error(db, rc);
 }
 
+// `work` under the write lock, all of it kept or none; its failure goes on up.
+template <class Work>
+void in_write_transaction(sqlite3* db, Work&& work) {
+  exec(db, "BEGIN IMMEDIATE");
+  try {
+    work();
+    exec(db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 // One prepared statement; throws on any failure.
 class statement {
  public:
@@ -341,8 +354,7 @@ sqlite3* open_connection(const std::filesystem::path& path, int flags, bool unch
 // Brings an empty database or one of an older schema up to date; another copy may be doing
 // the same, so the version is read again under the write lock.
 void migrate(sqlite3* db) {
-  exec(db, "BEGIN IMMEDIATE");
-  try {
+  in_write_transaction(db, [db] {
     const auto from = single_integer(db, "PRAGMA user_version");
     if (from < 0 || from > schema_version) throw std::runtime_error("an unknown schema version");
     if (from == 0) exec(db, ("PRAGMA application_id = " + std::to_string(application_id)).c_str());
@@ -351,11 +363,7 @@ void migrate(sqlite3* db) {
       if (migrations[v].fill) migrations[v].fill(db);
       exec(db, ("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
     }
-    exec(db, "COMMIT");
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+  });
 }
 
 // The whole file's check, on a connection of its own: false only when damage is found.
@@ -613,74 +621,74 @@ bool store::ensure_open_for_writing() {
 
 void store::record(const answer& a) {
   if (!ensure_open_for_writing()) return;
-  try {
-    exec(db_, "BEGIN IMMEDIATE");
-    try {
-      statement insert(db_, put_answer, prepared_);
-      insert.bind(1, kind_code(a.asked.kind))
-          .bind(2, a.asked.lesson)
-          .bind(3, a.asked.name)
-          .bind(4, a.typed)
-          .bind(5, outcome_code(a.result))
-          .bind_speed(6, a.asked.kind == item_kind::word ? a.speed : 0)
-          .bind(7, format_day(a.on))
-          .bind(8, std::clamp(a.second, 0, 86399));
-      insert.step();
-      const sqlite3_int64 answer_id = sqlite3_last_insert_rowid(db_);
-      const std::vector<letter_pair> pairs = confusions_of(a);
-      if (!pairs.empty()) {
-        const sqlite3_int64 id = answer_id;
-        for (const letter_pair& p : pairs) {
-          statement confused(
-              db_, "INSERT INTO confusions(answer, position, shown, typed) VALUES (?, ?, ?, ?)");
-          confused.bind(1, id)
-              .bind(2, static_cast<sqlite3_int64>(p.at))
-              .bind(3, std::string(1, p.shown))
-              .bind(4, std::string(1, p.typed));
-          confused.step();
-          statement counted(db_,
-                            "INSERT INTO confusion_counts(shown, typed, n) VALUES (?, ?, 1)"
-                            " ON CONFLICT(shown, typed) DO UPDATE SET n = n + 1");
-          counted.bind(1, std::string(1, p.shown)).bind(2, std::string(1, p.typed));
-          counted.step();
-        }
+  const bool written = write_or_give_up([&] {
+    statement insert(db_, put_answer, prepared_);
+    insert.bind(1, kind_code(a.asked.kind))
+        .bind(2, a.asked.lesson)
+        .bind(3, a.asked.name)
+        .bind(4, a.typed)
+        .bind(5, outcome_code(a.result))
+        .bind_speed(6, a.asked.kind == item_kind::word ? a.speed : 0)
+        .bind(7, format_day(a.on))
+        .bind(8, std::clamp(a.second, 0, 86399));
+    insert.step();
+    const sqlite3_int64 answer_id = sqlite3_last_insert_rowid(db_);
+    const std::vector<letter_pair> pairs = confusions_of(a);
+    if (!pairs.empty()) {
+      const sqlite3_int64 id = answer_id;
+      for (const letter_pair& p : pairs) {
+        statement confused(
+            db_, "INSERT INTO confusions(answer, position, shown, typed) VALUES (?, ?, ?, ?)");
+        confused.bind(1, id)
+            .bind(2, static_cast<sqlite3_int64>(p.at))
+            .bind(3, std::string(1, p.shown))
+            .bind(4, std::string(1, p.typed));
+        confused.step();
+        statement counted(db_,
+                          "INSERT INTO confusion_counts(shown, typed, n) VALUES (?, ?, 1)"
+                          " ON CONFLICT(shown, typed) DO UPDATE SET n = n + 1");
+        counted.bind(1, std::string(1, p.shown)).bind(2, std::string(1, p.typed));
+        counted.step();
       }
-      // The item's state, as its answers leave it, in the same transaction as the answer.
-      std::optional<item_state> was;
-      {
-        statement find(db_, find_state, prepared_);
-        find.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
-        if (find.step()) was = state_from(find);
-      }
-      if (!was || a.on >= was->last_asked) {
-        write_state(db_, after(was.value_or(item_state{}), a), prepared_);
-      } else {
-        // Dated before an answer kept earlier: the item's answers again, in calendar order.
-        std::vector<answer> its;
-        statement read(db_, answers_of_item);
-        read.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
-        while (read.step()) its.push_back(answer_from(read));
-        for (const auto& [key, st] : replay(its)) write_state(db_, st, prepared_);
-      }
-      speed_tally speed;
-      tally_speed(speed, a);
-      add_speeds(db_, speed);
-      if (member_) {
-        const std::string uuid = xapi::new_uuid();
-        queue_statement(uuid, xapi::answered_statement(*member_, a, uuid), answer_id);
-      }
-      exec(db_, "COMMIT");
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
     }
+    // The item's state, as its answers leave it, in the same transaction as the answer.
+    std::optional<item_state> was;
+    {
+      statement find(db_, find_state, prepared_);
+      find.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
+      if (find.step()) was = state_from(find);
+    }
+    if (!was || a.on >= was->last_asked) {
+      write_state(db_, after(was.value_or(item_state{}), a), prepared_);
+    } else {
+      // Dated before an answer kept earlier: the item's answers again, in calendar order.
+      std::vector<answer> its;
+      statement read(db_, answers_of_item);
+      read.bind(1, kind_code(a.asked.kind)).bind(2, a.asked.lesson).bind(3, a.asked.name);
+      while (read.step()) its.push_back(answer_from(read));
+      for (const auto& [key, st] : replay(its)) write_state(db_, st, prepared_);
+    }
+    speed_tally speed;
+    tally_speed(speed, a);
+    add_speeds(db_, speed);
+    if (member_) {
+      const std::string uuid = xapi::new_uuid();
+      queue_statement(uuid, xapi::answered_statement(*member_, a, uuid), answer_id);
+    }
+  });
+  if (written && member_ && on_queued) on_queued();
+}
+
+bool store::write_or_give_up(const std::function<void()>& work) {
+  try {
+    in_write_transaction(db_, work);
+    return true;
   } catch (const sql_error& e) {
     const bool busy = e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED;
     give_up(not_kept(path_, busy ? "is in use by another program"
                                  : std::string("could not be written (") + e.what() + ")"));
-    return;
+    return false;
   }
-  if (member_ && on_queued) on_queued();
 }
 
 void store::join(class_member who) {
@@ -697,23 +705,11 @@ void store::queue_statement(const std::string& uuid, const std::string& text, lo
 
 void store::record_test(const test_result& t) {
   if (!member_ || !ensure_open_for_writing()) return;
-  try {
-    exec(db_, "BEGIN IMMEDIATE");
-    try {
-      const std::string uuid = xapi::new_uuid();
-      queue_statement(uuid, xapi::test_statement(*member_, t, uuid), 0);
-      exec(db_, "COMMIT");
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
-  } catch (const sql_error& e) {
-    const bool busy = e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED;
-    give_up(not_kept(path_, busy ? "is in use by another program"
-                                 : std::string("could not be written (") + e.what() + ")"));
-    return;
-  }
-  if (on_queued) on_queued();
+  const bool written = write_or_give_up([&] {
+    const std::string uuid = xapi::new_uuid();
+    queue_statement(uuid, xapi::test_statement(*member_, t, uuid), 0);
+  });
+  if (written && on_queued) on_queued();
 }
 
 bool store::for_each_answer(const std::function<void(const answer&)>& each) const {

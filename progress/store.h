@@ -203,6 +203,8 @@ class store {
   // trusted is not read either.
   void give_up(const std::string& why, bool still_readable = true);
   bool ensure_open_for_writing();
+  // `work` in one write transaction; false, having given up with why, when SQLite failed.
+  bool write_or_give_up(const std::function<void()>& work);
   // The file keeps each item's state beside its answers (else they are replayed).
   bool has_items() const;
   bool item_states_beside_ = false;

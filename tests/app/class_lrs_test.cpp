@@ -20,24 +20,12 @@ namespace {
 using testing::child;
 using testing::finished;
 using testing::output_of;
+using testing::read_file;
 using testing::run_kolvari;
+using testing::shell_quoted;
 using testing::test_lrs;
 
 constexpr const char* secret = "s3cret-Never-Shown";
-
-// Quoted for the shell.
-std::string sq(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // One learner: a class folder and a progress store of their own.
 struct learner {
@@ -63,7 +51,7 @@ struct learner {
     return run_kolvari({"class", "status", "--class", classes(), "--progress", store()});
   }
   std::string sql(const std::string& query) const {
-    return output_of("sqlite3 " + sq(store()) + " " + sq(query));
+    return output_of("sqlite3 " + shell_quoted(store()) + " " + shell_quoted(query));
   }
   std::vector<std::string> uuids(const std::string& state = "") const {
     std::istringstream in(
@@ -113,7 +101,7 @@ TEST(ClassLrs, EveryProgramsStatementsReachTheRecordStoreAndPassTheValidator) {
   // A teacher's lesson too, whose name and words need escaping in their activities' ids.
   const std::string own = amy.dir.file("my.toml");
   ASSERT_EQ(output_of(std::string(KOLVARI_BINARY) + " lesson dump CURTAIN2 --as MY_CURTAIN-2 > " +
-                      sq(own) + "; echo $?"),
+                      shell_quoted(own) + "; echo $?"),
             "0\n");
   for (const auto& [program, keys] :
        std::vector<std::pair<std::string, std::string>>{{"CURTAIN1", curtain_test()},
@@ -154,7 +142,7 @@ TEST(ClassLrs, TheSecretIsKeptForItsOwnerOnlyAndNeverShownOrTraced) {
   // From a prompt: here a pipe.
   const std::string joined = output_of(
       "echo " + std::string(secret) + " | " + KOLVARI_BINARY + " class join --lrs " + lrs.endpoint +
-      " --key teacher --homepage https://school.example --name amy --class " + sq(amy.classes()) +
+      " --key teacher --homepage https://school.example --name amy --class " + shell_quoted(amy.classes()) +
       " 2>&1");
   EXPECT_NE(joined.find("Joined"), std::string::npos) << joined;
   struct stat st {};

@@ -20,24 +20,13 @@ namespace {
 using testing::child;
 using testing::finished;
 using testing::output_of;
+using testing::read_file;
 using testing::run_kolvari;
+using testing::shell_quoted;
 using testing::test_lrs;
 
 constexpr const char* secret = "Report-s3cret-Not-Shown";
 constexpr const char* report_header = "learner,kind,lesson,item,latest,day,first,second,missed\r\n";
-
-std::string sq(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -398,7 +387,7 @@ TEST(ClassReportLrs, EveryPageIsReadAndWhatIsNotAnAnswerOfOursIsPassedOverOrCoun
     const std::string posted = output_of(
         "curl -s -o /dev/null -w '%{http_code}' -u teacher:x -H 'X-Experience-API-Version: 1.0.3' "
         "-H 'Content-Type: application/json' --data-binary @" +
-        sq(dir.file("batch.json")) + " " + lrs.endpoint + "statements");
+        shell_quoted(dir.file("batch.json")) + " " + lrs.endpoint + "statements");
     ASSERT_EQ(posted, "200") << b.from;
   }
   write_file(dir.file("secret"), "x\n");
@@ -479,7 +468,7 @@ TEST(ClassReportLrs, ARecordStoreThatRefusesFailsOrIsAwayIsSaidAndTheSecretNever
   // The secret from a prompt, here a pipe; none given is said.
   const std::string piped =
       output_of("echo " + std::string(secret) + " | " + KOLVARI_BINARY + " class report --lrs " +
-                lrs.endpoint + " --key teacher --csv --class " + sq(dir.file("none")) + " 2>&1");
+                lrs.endpoint + " --key teacher --csv --class " + shell_quoted(dir.file("none")) + " 2>&1");
   EXPECT_EQ(piped, report_header);
   const finished none = run_kolvari({"class", "report", "--lrs", lrs.endpoint, "--key", "teacher",
                                      "--csv", "--class", dir.file("none")});
