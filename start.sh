@@ -27,7 +27,8 @@ if [[ ${1:-} == --web ]]; then
   cat >&2 <<END
 The page is in build/web/. To put it on any static web host, copy these files into one
 folder there: index.html suite_worker.js kolvari.js kolvari.wasm sw.js manifest.webmanifest
-icon-192.png icon-512.png studio.html studio.js studio.wasm. Serve it over https (or from localhost): only then does the browser keep it
+icon-192.png icon-512.png studio.html studio.js studio.wasm share_link.js. Serve it over https (or
+from localhost): only then does the browser keep it
 for use with no network and offer to install it.
 The suite is at http://127.0.0.1:$port/ and the sign studio at
 http://127.0.0.1:$port/studio.html (Ctrl+C stops the server)

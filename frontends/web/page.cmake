@@ -7,7 +7,7 @@ include(ExternalProject)
 set(page_source ${PROJECT_SOURCE_DIR}/frontends/web)
 set(page_out ${KOLVARI_WEB_OUTPUT})
 
-foreach(f index.html studio.html suite_worker.js manifest.webmanifest)
+foreach(f index.html studio.html share_link.js suite_worker.js manifest.webmanifest)
   add_custom_command(OUTPUT ${page_out}/${f}
                      COMMAND ${CMAKE_COMMAND} -E copy ${page_source}/${f} ${page_out}/${f}
                      DEPENDS ${page_source}/${f} VERBATIM)
@@ -33,7 +33,8 @@ add_custom_command(OUTPUT ${page_out}/icon-192.png ${page_out}/icon-512.png
                            ${page_out}/icon-512.png
                    DEPENDS kolvari_icon_tool ${icon_tool_dir}/bin/kolvari_icon VERBATIM)
 
-set(kept_files ${page_out}/index.html ${page_out}/studio.html ${page_out}/suite_worker.js
+set(kept_files ${page_out}/index.html ${page_out}/studio.html ${page_out}/share_link.js
+               ${page_out}/suite_worker.js
                ${page_out}/manifest.webmanifest
                ${page_out}/icon-192.png ${page_out}/icon-512.png)
 add_custom_command(OUTPUT ${page_out}/sw.js

@@ -4,7 +4,7 @@
 "use strict";
 const version = "kolvari-@KOLVARI_PAGE_VERSION@";
 const files = ["index.html", "suite_worker.js", "kolvari.js", "kolvari.wasm", "manifest.webmanifest",
-               "icon-192.png", "icon-512.png", "studio.html", "studio.js", "studio.wasm"];
+               "icon-192.png", "icon-512.png", "studio.html", "studio.js", "studio.wasm", "share_link.js"];
 
 self.addEventListener("install", (event) => {
   // From the network, not the browser's HTTP cache, so that the files are this build's.
